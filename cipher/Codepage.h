@@ -1,0 +1,18 @@
+// Text to bytes and back. Key words and owners are byte strings, one byte a character, in the
+// Western code page (Windows-1252) of the platform where locked files were first made, so that
+// the same words give the same keys everywhere.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tessel {
+
+/// Converts UTF-8 text to Windows-1252 bytes. Empty when the text is not valid UTF-8 or holds a
+/// character that has no byte in that code page.
+std::optional<std::string> utf8ToCp1252(const std::string& utf8);
+/// Converts Windows-1252 bytes to UTF-8. The five unassigned bytes (0x81, 0x8D, 0x8F, 0x90, 0x9D)
+/// map to the C1 control characters of the same value, so every byte string converts.
+std::string cp1252ToUtf8(const std::string& bytes);
+
+} // namespace tessel

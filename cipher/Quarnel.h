@@ -1,0 +1,170 @@
+// TQuarnel: the file cipher component. It holds the settings of one Encode or Decode, derives the
+// two keys, owns the locked-file format and runs the passes and the operations.
+//
+// Locked file: "LOCKED" (6 bytes), owner field (21 bytes: owner text, "%", filler), key-check bytes
+// A and B, then the body: the input transformed with counters that start at A and B.
+#pragma once
+
+#include "InfoBox.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tessel {
+
+/// One byte a character; all arithmetic on it is on unsigned byte values modulo 256.
+using ByteString = std::string;
+
+/// The component's built-in settings, all in one place.
+struct QuarnelDefaults {
+    /// Offset word both offsets start with (7 characters).
+    static constexpr const char* OffSet = "Quarnel";
+    /// Part both password parts start with (4 characters).
+    static constexpr const char* Password = "Vell";
+    /// Part stored instead of one that is longer than 6 characters (4 characters).
+    static constexpr const char* FallbackPassword = "Tess";
+    static constexpr const char* Owner = "Self";
+};
+
+/// File status: the file could be read and is not locked / starts with the marker / can't be used.
+enum : std::uint8_t { StatusFree = 0, StatusLocked = 1, StatusInaccessible = 2 };
+
+class TQuarnel {
+public:
+    static constexpr std::size_t BlockSize = 30000;
+    static constexpr std::size_t MarkerSize = 6;
+    static constexpr std::size_t OwnerFieldSize = 21;
+    static constexpr std::size_t HeaderSize = 29;
+    static constexpr std::size_t MaxOwner = 20;
+    static constexpr std::size_t MaxPassword = 6;
+
+    static constexpr const char* Marker = "LOCKED";
+    static constexpr const char* TempFileName = "Tempor.ghost";
+    static constexpr const char* DummyFileName = "dummy.ghost";
+
+    static constexpr const char* MsgMaxChars = "Max 6 char.";
+    static constexpr const char* MsgFileLocked = "File Locked";
+    static constexpr const char* MsgFileNotExist = "File not exist";
+    static constexpr const char* MsgFileNotLocked = "File not Locked";
+    static constexpr const char* MsgPasswordIncorrect = "Password incorrect";
+    static constexpr const char* MsgInternalProblem = "Possible Internal problem, contact Pellworth";
+    static constexpr const char* MsgKeyWordsMissing =
+        "Key words missing: both parts and both offset words need at least one character";
+    static constexpr const char* MsgReservedName =
+        "\"Tempor.ghost\" and \"dummy.ghost\" are Tessel's temporary files: rename the file first";
+
+    /// Filler byte source for the owner field; each value is reduced to 0..254.
+    using RandomSource = std::function<std::uint8_t()>;
+    /// Progress of Execute: bytes done out of bytes to do, over all its passes and checks.
+    using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+    /// Stores the start values and derives both keys. Messages go to the given box, which must
+    /// outlive the component.
+    explicit TQuarnel(InfoBox& infoBox);
+
+    // Properties. Writers enforce the rules; after any writer returns, each key is the derivation
+    // of its offset word and part, or marked not derived when either is empty.
+    const ByteString& About() const { return m_about; }
+    void SetAbout(const ByteString& value);
+    const ByteString& Owner() const { return m_owner; }
+    void SetOwner(const ByteString& value);
+    const ByteString& OffSet1() const { return m_offSet1; }
+    void SetOffSet1(const ByteString& value);
+    const ByteString& OffSet2() const { return m_offSet2; }
+    void SetOffSet2(const ByteString& value);
+    const ByteString& Password1() const { return m_password1; }
+    void SetPassword1(const ByteString& value);
+    const ByteString& Password2() const { return m_password2; }
+    void SetPassword2(const ByteString& value);
+    const std::string& File_Out() const { return m_fileOut; }
+    void SetFile_Out(const std::string& value) { m_fileOut = value; }
+    const std::string& File_In() const { return m_fileIn; }
+    void SetFile_In(const std::string& value) { m_fileIn = value; }
+    bool Backup() const { return m_backup; }
+    void SetBackup(bool value) { m_backup = value; }
+    const std::string& BackupDir() const { return m_backupDir; }
+    void SetBackupDir(const std::string& value) { m_backupDir = value; }
+    const std::string& BackupFileName() const { return m_backupFileName; }
+    void SetBackupFileName(const std::string& value) { m_backupFileName = value; }
+    bool Security() const { return m_security; }
+    void SetSecurity(bool value) { m_security = value; }
+
+    const ByteString& FKey1() const { return m_key1; }
+    const ByteString& FKey2() const { return m_key2; }
+    /// False when an offset word or a part is empty: no key can be derived, and Execute refuses.
+    bool KeysDerived() const { return m_key1Derived && m_key2Derived; }
+    const ByteString& OwnerField() const { return m_ownerField; }
+
+    /// Appends the key derived from an offset word and a part to key. Both must be non-empty;
+    /// the key has as many bytes as the part.
+    static void DeriveKey(const ByteString& offset, const ByteString& part, ByteString& key);
+    /// The key-check bytes A and B of a derived key.
+    static std::uint8_t KeyCheckA(const ByteString& key);
+    static std::uint8_t KeyCheckB(const ByteString& key);
+
+    /// 0 free, 1 locked, 2 inaccessible (missing, read-only, not a regular file, shorter than 6
+    /// bytes, empty name). Never raises and shows nothing.
+    std::uint8_t GetFileStatus(const std::string& fileName) const noexcept;
+    /// The owner text of a locked file: the owner field up to its first "%", or the whole field
+    /// when it holds none. Raises FileError when the file can't be opened or is shorter than 27 bytes.
+    void ReadOwner(const std::string& fileName, ByteString& owner) const;
+
+    /// Fills the owner field: Owner, "%", then filler from the random source.
+    void ComposeOwnerField();
+    /// Writes a locked file of inName to outName through "Tempor.ghost". Raises FileError; the
+    /// rename at the end never replaces an existing outName.
+    void EncodePass(const std::string& inName, const std::string& outName, const ByteString& key);
+    /// Restores the plain file of a locked inName to outName through "Tempor.ghost". False, with
+    /// nothing written, when the key-check bytes don't match. Raises FileError.
+    bool DecodePass(const std::string& inName, const std::string& outName, const ByteString& key);
+
+    /// 'c' encodes File_In to File_Out, 'd' decodes it; anything else does nothing. Reports every
+    /// refusal and failure in the information box and raises nothing. Changes no property.
+    void Execute(char action);
+    /// Overwrites the file with zero bytes in place, flushes it to the disk. Raises FileError.
+    void WipeFile(const std::string& fileName);
+    /// Creates every missing directory of a "/"-separated path; failures are ignored.
+    void MakeDirPath(const std::string& dir);
+
+    void SetRandomSource(RandomSource source) { m_random = std::move(source); }
+    void SetProgress(Progress progress) { m_progress = std::move(progress); }
+
+private:
+    void derive(const ByteString& offset, const ByteString& part, ByteString& key, bool& derived);
+    void writePassword(ByteString& stored, const ByteString& value, const ByteString& offset, ByteString& key,
+                       bool& derived);
+    void encodeOperation();
+    void decodeOperation();
+    void makeBackup();
+    void removeTemporaries() noexcept;
+    bool isReservedName(const std::string& fileName) const;
+    void report(std::uint64_t bytes);
+    void beginProgress(std::uint64_t total);
+
+    InfoBox* m_infoBox;
+    ByteString m_about;
+    ByteString m_ownerField;
+    ByteString m_owner;
+    ByteString m_key1;
+    ByteString m_password1;
+    ByteString m_key2;
+    ByteString m_password2;
+    ByteString m_offSet1;
+    ByteString m_offSet2;
+    std::string m_fileOut;
+    std::string m_fileIn;
+    bool m_backup = false;
+    std::string m_backupDir;
+    std::string m_backupFileName;
+    bool m_security = false;
+    bool m_key1Derived = false;
+    bool m_key2Derived = false;
+
+    RandomSource m_random;
+    Progress m_progress;
+    std::uint64_t m_progressDone = 0;
+    std::uint64_t m_progressTotal = 0;
+};
+
+} // namespace tessel
