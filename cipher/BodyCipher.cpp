@@ -1,1 +1,78 @@
-// placeholder
+#include "BodyCipher.h"
+
+#include <algorithm>
+
+namespace tessel {
+
+namespace {
+
+// How far each counter moves over one whole block: 1 + 2 + ... + 30000, modulo 256.
+constexpr std::uint8_t kBlockDrift = static_cast<std::uint8_t>((kBlockSize * (kBlockSize + 1) / 2) % 256);
+
+void addOffsets(std::uint8_t* __restrict data, const std::uint8_t* __restrict offsets, std::size_t n,
+                std::uint8_t shift) {
+    for (std::size_t i = 0; i < n; ++i) {
+        data[i] = static_cast<std::uint8_t>(data[i] + offsets[i] + shift);
+    }
+}
+
+void subtractOffsets(std::uint8_t* __restrict data, const std::uint8_t* __restrict offsets, std::size_t n,
+                     std::uint8_t shift) {
+    for (std::size_t i = 0; i < n; ++i) {
+        data[i] = static_cast<std::uint8_t>(data[i] - offsets[i] - shift);
+    }
+}
+
+template <typename Kernel>
+void forEachBlockRun(std::uint8_t* data, std::size_t n, std::uint64_t bodyOffset, const std::uint8_t* offsets,
+                     Kernel kernel) {
+    while (n > 0) {
+        const std::uint64_t block = bodyOffset / kBlockSize;
+        const std::size_t position = static_cast<std::size_t>(bodyOffset % kBlockSize);
+        const std::size_t run = std::min(n, kBlockSize - position);
+        const auto shift = static_cast<std::uint8_t>(block * kBlockDrift);
+        kernel(data, offsets + position, run, shift);
+        data += run;
+        n -= run;
+        bodyOffset += run;
+    }
+}
+
+} // namespace
+
+BodyCipher::BodyCipher(std::uint8_t a, std::uint8_t b) {
+    std::uint8_t triangle = 0;
+    for (std::size_t j = 1; j <= kBlockSize; ++j) {
+        triangle = static_cast<std::uint8_t>(triangle + j);
+        const std::uint8_t start = (j % 2 == 1) ? static_cast<std::uint8_t>(-a) : b;
+        m_offsets[j - 1] = static_cast<std::uint8_t>(triangle + start);
+    }
+}
+
+void BodyCipher::encode(std::uint8_t* data, std::size_t n, std::uint64_t bodyOffset) const {
+    forEachBlockRun(data, n, bodyOffset, m_offsets.data(), addOffsets);
+}
+
+void BodyCipher::decode(std::uint8_t* data, std::size_t n, std::uint64_t bodyOffset) const {
+    forEachBlockRun(data, n, bodyOffset, m_offsets.data(), subtractOffsets);
+}
+
+void referenceEncodeBlock(std::uint8_t* data, std::size_t n, std::uint8_t& a, std::uint8_t& b) {
+    for (std::size_t j = 1; j <= n; ++j) {
+        a = static_cast<std::uint8_t>(a - j);
+        b = static_cast<std::uint8_t>(b + j);
+        std::uint8_t& c = data[j - 1];
+        c = (j % 2 == 1) ? static_cast<std::uint8_t>(c - a) : static_cast<std::uint8_t>(c + b);
+    }
+}
+
+void referenceDecodeBlock(std::uint8_t* data, std::size_t n, std::uint8_t& a, std::uint8_t& b) {
+    for (std::size_t j = 1; j <= n; ++j) {
+        a = static_cast<std::uint8_t>(a - j);
+        b = static_cast<std::uint8_t>(b + j);
+        std::uint8_t& c = data[j - 1];
+        c = (j % 2 == 1) ? static_cast<std::uint8_t>(c + a) : static_cast<std::uint8_t>(c - b);
+    }
+}
+
+} // namespace tessel

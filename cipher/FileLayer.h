@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 
 namespace tessel {
 
@@ -77,8 +78,10 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     const std::string& path() const { return m_path; }
 
-private:
+    /// Takes ownership of an open descriptor.
     File(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+
+private:
     int m_fd = -1;
     std::string m_path;
 };

@@ -1,0 +1,223 @@
+#include "FileLayer.h"
+#include "Quarnel.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessel {
+namespace {
+
+using namespace test;
+
+const std::string kOffset1 = "Tk7Qz";
+const std::string kPart1 = "x9!a";
+const std::string kOffset2 = "OffSetWord";
+const std::string kPart2 = "P4rt";
+
+std::string key1() {
+    std::string key;
+    TQuarnel::DeriveKey(kOffset1, kPart1, key);
+    return key;
+}
+
+class Format : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    RecordingInfoBox box;
+    TQuarnel q{box};
+    void SetUp() override { useZeroFiller(q); }
+};
+
+// Known-answer files (tests/data/vectors/MANIFEST.txt): one pass, owner "Accounts Dept", filler 0x00.
+class OnePassVectors : public Format, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(OnePassVectors, EncodeWritesAndDecodeReadsTheKnownFile) {
+    const std::size_t n = GetParam();
+    const std::string name = "pass_" + std::to_string(n) + ".locked";
+    const std::string expected = vectorFile(name);
+    writeAll("plain", vectorPlain(n));
+    q.SetOwner("Accounts Dept");
+    q.EncodePass("plain", "out", key1());
+    EXPECT_EQ(readAll("out"), expected);
+
+    writeAll("given", expected);
+    ASSERT_TRUE(q.DecodePass("given", "back", key1()));
+    EXPECT_EQ(readAll("back"), vectorPlain(n));
+    EXPECT_EQ(listDir("."), (std::vector<std::string>{"back", "given", "out", "plain"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(KnownAnswers, OnePassVectors, ::testing::Values(0, 1, 2, 300, 30000, 30001, 60123));
+
+TEST_F(Format, TwentyCharacterOwnerFillsTheFieldUpToTheSeparator) {
+    const std::string expected = vectorFile("owner20.locked");
+    writeAll("plain", vectorPlain(expected.size() - TQuarnel::HeaderSize));
+    q.SetOwner("ABCDEFGHIJKLMNOPQRST");
+    q.EncodePass("plain", "out", key1());
+    EXPECT_EQ(readAll("out"), expected);
+    ByteString owner;
+    q.ReadOwner("out", owner);
+    EXPECT_EQ(owner, "ABCDEFGHIJKLMNOPQRST");
+}
+
+// Two-layer known-answer files, made by the whole Encode: first key 1, then key 2, owner "Self".
+class TwoLayerVectors : public Format, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(TwoLayerVectors, ExecuteEncodesAndDecodesTheKnownFile) {
+    const std::size_t n = GetParam();
+    const std::string expected = vectorFile("encode_" + std::to_string(n) + ".locked");
+    writeAll("plain", vectorPlain(n));
+    setKeyWords(q, kPart1, kPart2, kOffset1, kOffset2);
+    q.SetFile_In("plain");
+    q.SetFile_Out("plain.Tessel");
+    q.Execute('c');
+    EXPECT_TRUE(box.texts.empty());
+    EXPECT_EQ(readAll("plain.Tessel"), expected);
+    EXPECT_FALSE(fileExists("plain"));
+
+    q.SetFile_In("plain.Tessel");
+    q.SetFile_Out("plain");
+    q.Execute('d');
+    EXPECT_TRUE(box.texts.empty());
+    EXPECT_EQ(readAll("plain"), vectorPlain(n));
+    EXPECT_EQ(listDir("."), std::vector<std::string>{"plain"});
+}
+
+INSTANTIATE_TEST_SUITE_P(KnownAnswers, TwoLayerVectors, ::testing::Values(6, 30001));
+
+TEST_F(Format, RoundTripsEveryLengthAndNestsASecondPass) {
+    q.SetRandomSource({}); // real filler: readers must not depend on it
+    for (const std::size_t n : {0u, 1u, 29999u, 30000u, 30001u, 60001u}) {
+        SCOPED_TRACE(n);
+        const std::string plain = randomBytes(n, static_cast<std::uint32_t>(n));
+        writeAll("plain", plain);
+        q.EncodePass("plain", "inner", key1());
+        ASSERT_EQ(readAll("inner").size(), n + 29);
+        q.EncodePass("inner", "outer", "\x01\x02");
+        const std::string outer = readAll("outer");
+        ASSERT_EQ(outer.size(), n + 58);
+        ASSERT_TRUE(q.DecodePass("outer", "peeled", "\x01\x02"));
+        EXPECT_EQ(readAll("peeled").substr(0, 6), "LOCKED");
+        ASSERT_TRUE(q.DecodePass("peeled", "back", key1()));
+        EXPECT_EQ(readAll("back"), plain);
+        for (const char* name : {"inner", "outer", "peeled", "back"}) {
+            ::unlink(name);
+        }
+    }
+}
+
+TEST_F(Format, WrongKeyWritesNothingAndAnEqualCheckDecodesTheSame) {
+    const std::string plain = randomBytes(1000, 7);
+    writeAll("plain", plain);
+    q.EncodePass("plain", "locked", key1());
+    EXPECT_FALSE(q.DecodePass("locked", "back", "wrong"));
+    EXPECT_EQ(listDir("."), (std::vector<std::string>{"locked", "plain"}));
+
+    // Another key with the same check bytes: the key enters the body only through A and B.
+    const std::string key = key1();
+    // Adding (+1, -2, +1) to the first three bytes keeps both weighted sums.
+    std::string twin = key;
+    twin[0] = static_cast<char>(twin[0] + 1);
+    twin[1] = static_cast<char>(twin[1] - 2);
+    twin[2] = static_cast<char>(twin[2] + 1);
+    ASSERT_NE(twin, key);
+    ASSERT_EQ(TQuarnel::KeyCheckA(twin), TQuarnel::KeyCheckA(key));
+    ASSERT_EQ(TQuarnel::KeyCheckB(twin), TQuarnel::KeyCheckB(key));
+    ASSERT_TRUE(q.DecodePass("locked", "back", twin));
+    EXPECT_EQ(readAll("back"), plain);
+}
+
+TEST_F(Format, ExistingOutputFailsAtTheRenameAndStaysUntouched) {
+    writeAll("plain", randomBytes(40000, 3));
+    writeAll("out", "mine");
+    EXPECT_THROW(q.EncodePass("plain", "out", key1()), FileError);
+    EXPECT_EQ(readAll("out"), "mine");
+    EXPECT_EQ(readAll("Tempor.ghost").size(), 40029u);
+
+    ::unlink("Tempor.ghost");
+    q.EncodePass("plain", "locked", key1());
+    EXPECT_THROW(q.DecodePass("locked", "out", key1()), FileError);
+    EXPECT_EQ(readAll("out"), "mine");
+    EXPECT_TRUE(fileExists("Tempor.ghost"));
+}
+
+TEST_F(Format, LinkPlantedAtTheTemporaryNameLeavesItsTargetAlone) {
+    writeAll("victim", "precious");
+    ASSERT_EQ(::symlink("victim", "Tempor.ghost"), 0);
+    writeAll("plain", "some plain text");
+    q.EncodePass("plain", "out", key1());
+    EXPECT_EQ(readAll("victim"), "precious");
+    ASSERT_TRUE(q.DecodePass("out", "back", key1()));
+    EXPECT_EQ(readAll("back"), "some plain text");
+}
+
+struct StatusCase {
+    const char* name;
+    std::string contents; // empty with create=false: no file
+    bool create;
+    mode_t mode;
+    int status;
+};
+
+class FileStatus : public Format, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(FileStatus, ReadsTheMarker) {
+    const StatusCase c = GetParam();
+    if (c.create) {
+        writeAll("f", c.contents);
+        ::chmod("f", c.mode);
+    }
+    EXPECT_EQ(q.GetFileStatus("f"), c.status);
+    EXPECT_TRUE(box.texts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileStatus,
+                         ::testing::Values(StatusCase{"missing", "", false, 0644, 2},
+                                           StatusCase{"empty", "", true, 0644, 2},
+                                           StatusCase{"one_byte", "L", true, 0644, 2},
+                                           StatusCase{"five_bytes", "LOCKE", true, 0644, 2},
+                                           StatusCase{"marker_only", "LOCKED", true, 0644, 1},
+                                           StatusCase{"plain_text_with_marker", "LOCKED doors", true, 0644, 1},
+                                           StatusCase{"lower_case", "locked", true, 0644, 0},
+                                           StatusCase{"plain", "hello world", true, 0644, 0},
+                                           // Read-only even for root: nobody may write it.
+                                           StatusCase{"read_only", "hello world", true, 0444, 2},
+                                           StatusCase{"read_only_locked", "LOCKED.......", true, 0444, 2}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(Format, DirectoryAndEmptyNameAreInaccessible) {
+    ASSERT_EQ(::mkdir("sub", 0755), 0);
+    EXPECT_EQ(q.GetFileStatus("sub"), 2);
+    EXPECT_EQ(q.GetFileStatus(""), 2);
+}
+
+TEST_F(Format, ReadOwnerStopsAtTheFirstSeparator) {
+    const std::string rest(2, 'A');
+    struct Case {
+        std::string field;
+        std::string owner;
+    };
+    for (const Case& c : {Case{"%" + std::string(20, 'x'), ""}, Case{"Bob%%" + std::string(16, 'y'), "Bob"},
+                          // Not written by us: no separator in the field gives all of it.
+                          Case{std::string(21, 'z'), std::string(21, 'z')}}) {
+        writeAll("f", "LOCKED" + c.field + rest);
+        ByteString owner = "stale";
+        q.ReadOwner("f", owner);
+        EXPECT_EQ(owner, c.owner);
+    }
+}
+
+TEST_F(Format, ReadOwnerOfAShortFileRaises) {
+    writeAll("f", "LOCKED" + std::string(20, 'x'));
+    ByteString owner;
+    EXPECT_THROW(q.ReadOwner("f", owner), FileError);
+    EXPECT_THROW(q.ReadOwner("missing", owner), FileError);
+    writeAll("g", "LOCKED");
+    EXPECT_THROW(q.DecodePass("g", "out", key1()), FileError);
+    EXPECT_FALSE(fileExists("out"));
+}
+
+} // namespace
+} // namespace tessel

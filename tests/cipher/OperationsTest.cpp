@@ -1,0 +1,308 @@
+#include "FileLayer.h"
+#include "Quarnel.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tessel {
+namespace {
+
+using namespace test;
+
+const std::string kInternal = TQuarnel::MsgInternalProblem;
+
+class Operations : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    RecordingInfoBox box;
+    TQuarnel q{box};
+
+    void SetUp() override { setKeyWords(q, "first", "second", "off1", "off2"); }
+    void TearDown() override { FaultInjection::disarm(); }
+
+    void encode(const std::string& in, const std::string& out) {
+        q.SetFile_In(in);
+        q.SetFile_Out(out);
+        q.Execute('c');
+    }
+    void decode(const std::string& in, const std::string& out) {
+        q.SetFile_In(in);
+        q.SetFile_Out(out);
+        q.Execute('d');
+    }
+    std::vector<std::string> shown() { return std::exchange(box.texts, {}); }
+};
+
+TEST_F(Operations, EncodeThenDecodeRestoresTheBytesWithBackupAndWipe) {
+    const std::string plain = randomBytes(100000, 5);
+    writeAll("doc", plain);
+    ::chmod("doc", 0640);
+    q.SetBackup(true);
+    q.SetBackupDir(dir.path() + "/keep/deeper/");
+    q.SetBackupFileName("doc.Backup");
+    q.SetSecurity(true);
+    encode("doc", "doc.Tessel");
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(listDir("."), (std::vector<std::string>{"doc.Tessel", "keep"}));
+    EXPECT_EQ(readAll("keep/deeper/doc.Backup"), plain);
+    struct stat info {};
+    ::stat("doc.Tessel", &info);
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << "the output takes the input's permission bits";
+
+    q.SetBackupFileName("doc.Tessel.Backup");
+    const std::string locked = readAll("doc.Tessel");
+    decode("doc.Tessel", "doc");
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(readAll("doc"), plain);
+    EXPECT_EQ(readAll("keep/deeper/doc.Tessel.Backup"), locked);
+    EXPECT_EQ(listDir("."), (std::vector<std::string>{"doc", "keep"}));
+}
+
+TEST_F(Operations, RefusalsShowTheirMessageAndLeaveTheFilesAlone) {
+    writeAll("tiny", "12345");
+    writeAll("free", "plain text here");
+    writeAll("locked", "LOCKED but not really ours");
+    struct Case {
+        char action;
+        const char* input;
+        const char* message;
+    };
+    for (const Case& c : {Case{'c', "tiny", "File not exist"}, Case{'c', "missing", "File not exist"},
+                          Case{'c', "locked", "File Locked"}, Case{'d', "free", "File not Locked"},
+                          Case{'d', "missing", "File not exist"}, Case{'c', "", "File not exist"}}) {
+        SCOPED_TRACE(c.input);
+        q.SetFile_In(c.input);
+        q.SetFile_Out("out");
+        q.Execute(c.action);
+        EXPECT_EQ(shown(), std::vector<std::string>{c.message});
+        EXPECT_EQ(listDir("."), (std::vector<std::string>{"free", "locked", "tiny"}));
+    }
+    q.Execute('x');
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(Operations, EncodeOfALockedFileStillMakesTheBackupFirst) {
+    writeAll("locked", "LOCKED and more");
+    q.SetBackup(true);
+    q.SetBackupDir(dir.path() + "/");
+    q.SetBackupFileName("locked.Backup");
+    encode("locked", "out");
+    EXPECT_EQ(shown(), std::vector<std::string>{"File Locked"});
+    EXPECT_EQ(readAll("locked.Backup"), "LOCKED and more");
+}
+
+TEST_F(Operations, WrongKeysLeaveTheLockedFileAndNoTemporaries) {
+    const std::string plain = randomBytes(70001, 9);
+    writeAll("doc", plain);
+    encode("doc", "doc.Tessel");
+    const std::string locked = readAll("doc.Tessel");
+
+    setKeyWords(q, "second", "first", "off1", "off2"); // parts swapped: the outer check fails
+    decode("doc.Tessel", "doc");
+    EXPECT_EQ(shown(), std::vector<std::string>{"Password incorrect"});
+    EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+
+    setKeyWords(q, "wrong", "second", "off1", "off2"); // outer right, inner wrong
+    decode("doc.Tessel", "doc");
+    EXPECT_EQ(shown(), std::vector<std::string>{"Password incorrect"});
+    EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+    EXPECT_EQ(readAll("doc.Tessel"), locked);
+}
+
+TEST_F(Operations, ExistingOutputIsNeverReplaced) {
+    writeAll("doc", "the input text");
+    writeAll("doc.Tessel", "somebody's file");
+    encode("doc", "doc.Tessel");
+    EXPECT_EQ(shown(), std::vector<std::string>{kInternal});
+    EXPECT_EQ(readAll("doc"), "the input text");
+    EXPECT_EQ(readAll("doc.Tessel"), "somebody's file");
+    EXPECT_EQ(listDir("."), (std::vector<std::string>{"doc", "doc.Tessel"}));
+
+    encode("doc", "doc.locked");
+    decode("doc.locked", "doc.Tessel");
+    EXPECT_EQ(shown(), std::vector<std::string>{kInternal});
+    EXPECT_EQ(readAll("doc.Tessel"), "somebody's file");
+    EXPECT_EQ(listDir("."), (std::vector<std::string>{"doc.Tessel", "doc.locked"}));
+}
+
+TEST_F(Operations, LeftoverTemporariesDoNotDisturbTheNextRun) {
+    writeAll("Tempor.ghost", "left from a crash");
+    writeAll("dummy.ghost", "left from a crash");
+    writeAll("doc", "contents of doc");
+    encode("doc", "doc.Tessel");
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+}
+
+TEST_F(Operations, EmptyKeyWordsAndTemporaryNamesAreRefusedBeforeAnything) {
+    writeAll("doc", "contents of doc");
+    writeAll("dummy.ghost", "a user's file that happens to have this name");
+    q.SetBackup(true);
+    q.SetBackupDir(dir.path() + "/b/");
+    q.SetBackupFileName("doc.Backup");
+    const std::vector<std::string> before = listDir(".");
+
+    q.SetOffSet2("");
+    encode("doc", "doc.Tessel");
+    EXPECT_EQ(shown(), std::vector<std::string>{TQuarnel::MsgKeyWordsMissing});
+    EXPECT_EQ(listDir("."), before);
+
+    q.SetOffSet2("off2");
+    encode("dummy.ghost", "x");
+    encode("doc", "./Tempor.ghost");
+    EXPECT_EQ(shown(), (std::vector<std::string>{TQuarnel::MsgReservedName, TQuarnel::MsgReservedName}));
+    EXPECT_EQ(listDir("."), before);
+}
+
+TEST_F(Operations, ExecuteChangesNoProperty) {
+    writeAll("doc", "contents of doc");
+    q.SetOwner("Owner");
+    q.SetSecurity(true);
+    encode("doc", "doc.Tessel");
+    EXPECT_EQ(q.File_In(), "doc");
+    EXPECT_EQ(q.File_Out(), "doc.Tessel");
+    EXPECT_EQ(q.Owner(), "Owner");
+    EXPECT_EQ(q.Password1(), "first");
+    EXPECT_EQ(q.OffSet2(), "off2");
+    EXPECT_TRUE(q.Security());
+    EXPECT_FALSE(q.Backup());
+}
+
+TEST_F(Operations, WipeOverwritesEveryByteInPlace) {
+    writeAll("big", randomBytes(70001, 4));
+    struct stat before {};
+    ::stat("big", &before);
+    q.WipeFile("big");
+    struct stat after {};
+    ::stat("big", &after);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same blocks, not a new file";
+    EXPECT_EQ(readAll("big"), std::string(70001, '\0'));
+}
+
+// Fails every call of the file layer in turn, until a run makes none fail. Whatever failed, the
+// user's data must be whole: the input as it was, or a complete output that gives it back.
+struct FaultCase {
+    const char* name;
+    bool decode;
+    bool backup;
+    bool security;
+};
+
+class FaultInjectionSweep : public Operations, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FaultInjectionSweep, EveryFailureKeepsTheDataWhole) {
+    const FaultCase c = GetParam();
+    const std::string plain = randomBytes(2 * 30000 + 77, 11);
+    const std::string in = c.decode ? "doc.Tessel" : "doc";
+    const std::string out = c.decode ? "doc" : "doc.Tessel";
+    std::string original = plain;
+    if (c.decode) {
+        writeAll("doc", plain);
+        encode("doc", "doc.Tessel");
+        ASSERT_TRUE(shown().empty());
+        original = readAll("doc.Tessel");
+    }
+    q.SetBackup(c.backup);
+    q.SetBackupDir(dir.path() + "/backup/");
+    q.SetBackupFileName("copy");
+    q.SetSecurity(c.security);
+
+    for (std::uint64_t n = 1;; ++n) {
+        SCOPED_TRACE("failing call " + std::to_string(n));
+        writeAll(in, original);
+        ::unlink(out.c_str());
+        FaultInjection::arm(n);
+        c.decode ? decode(in, out) : encode(in, out);
+        const bool fired = FaultInjection::fired();
+        FaultInjection::disarm();
+        const std::vector<std::string> messages = shown();
+
+        EXPECT_FALSE(fileExists("Tempor.ghost"));
+        EXPECT_FALSE(fileExists("dummy.ghost"));
+        if (fileExists(out)) {
+            // The output is complete: decoding (or encoding) it back must give what we started from.
+            if (c.decode) {
+                EXPECT_EQ(readAll(out), plain);
+            } else {
+                RecordingInfoBox checkBox;
+                TQuarnel check(checkBox);
+                setKeyWords(check, "first", "second", "off1", "off2");
+                ASSERT_TRUE(check.DecodePass(out, "peel1", check.FKey2()));
+                ASSERT_TRUE(check.DecodePass("peel1", "peel2", check.FKey1()));
+                EXPECT_EQ(readAll("peel2"), plain);
+                ::unlink("peel1");
+                ::unlink("peel2");
+            }
+        } else {
+            ASSERT_TRUE(fileExists(in)) << "neither input nor output is left";
+            EXPECT_EQ(readAll(in), original);
+        }
+        if (!fired) {
+            EXPECT_TRUE(messages.empty());
+            EXPECT_FALSE(fileExists(in));
+            EXPECT_GT(n, 10u);
+            break;
+        }
+        // A failed backup is silent by design; every other failure is reported.
+        if (fileExists(in) && readAll(in) == original) {
+            EXPECT_TRUE(messages.empty() || messages == std::vector<std::string>{kInternal} ||
+                        messages == std::vector<std::string>{"File not exist"})
+                << (messages.empty() ? "" : messages.front());
+        }
+        ASSERT_LT(n, 500u) << "the operation never ran clean";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, FaultInjectionSweep,
+                         ::testing::Values(FaultCase{"encode", false, false, false},
+                                           FaultCase{"encode_backup_wipe", false, true, true},
+                                           FaultCase{"decode", true, false, false},
+                                           FaultCase{"decode_backup_wipe", true, true, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A disk that holds the input and one layer but not a second: the encode must fail cleanly.
+TEST(OperationsDiskFull, NothingIsLostAndNoTemporaryIsLeft) {
+    ScratchDir scratch;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // In a private mount namespace, so the small file system is seen by this child only.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tessel-test", scratch.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
+            ::_exit(77);
+        }
+        int failures = 0;
+        try {
+            ::chdir(scratch.path().c_str());
+            const std::string plain = randomBytes(100 * 1024, 2);
+            writeAll("doc", plain);
+            RecordingInfoBox box;
+            TQuarnel q(box);
+            q.SetFile_In("doc");
+            q.SetFile_Out("doc.Tessel");
+            q.Execute('c');
+            failures += box.texts != std::vector<std::string>{kInternal};
+            failures += readAll("doc") != plain;
+            failures += listDir(".") != std::vector<std::string>{"doc"};
+        } catch (...) {
+            failures = 100;
+        }
+        ::_exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) {
+        GTEST_SKIP() << "mounting a small file system is not allowed here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks in the child";
+}
+
+} // namespace
+} // namespace tessel

@@ -1,0 +1,99 @@
+#include "TestSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessel::test {
+
+ScratchDir::ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tessel-test.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    m_path = pattern;
+    m_previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(m_path);
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code error;
+    std::filesystem::current_path(m_previous, error);
+    // Tests make files read-only; give write back so the tree can go.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_path, error)) {
+        ::chmod(entry.path().c_str(), 0700);
+    }
+    std::filesystem::remove_all(m_path, error);
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+bool fileExists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> listDir(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string randomBytes(std::size_t n, std::uint32_t seed) {
+    std::mt19937 engine(seed);
+    std::string bytes(n, '\0');
+    for (auto& c : bytes) {
+        c = static_cast<char>(engine() & 0xFF);
+    }
+    return bytes;
+}
+
+std::string vectorPlain(std::size_t n) {
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) {
+        bytes[i] = static_cast<char>(((i * 7 + 3) ^ (i >> 8)) & 0xFF);
+    }
+    return bytes;
+}
+
+std::string vectorFile(const std::string& name) { return readAll(std::string(TESSEL_VECTORS_DIR) + "/" + name); }
+
+void useZeroFiller(TQuarnel& quarnel) {
+    quarnel.SetRandomSource([] { return std::uint8_t{0}; });
+}
+
+void setKeyWords(TQuarnel& quarnel, const std::string& part1, const std::string& part2, const std::string& offset1,
+                 const std::string& offset2) {
+    quarnel.SetOffSet1(offset1);
+    quarnel.SetOffSet2(offset2);
+    quarnel.SetPassword1(part1);
+    quarnel.SetPassword2(part2);
+}
+
+} // namespace tessel::test

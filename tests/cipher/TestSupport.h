@@ -1,0 +1,50 @@
+// Small fixtures shared by the cipher tests.
+#pragma once
+
+#include "InfoBox.h"
+#include "Quarnel.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tessel::test {
+
+/// Records every text the component shows.
+class RecordingInfoBox : public InfoBox {
+public:
+    void Show(const std::string& text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+};
+
+/// A fresh temporary directory that is the current directory for the object's life.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+    std::string m_previous;
+};
+
+std::string readAll(const std::string& path);
+void writeAll(const std::string& path, const std::string& bytes);
+bool fileExists(const std::string& path);
+/// Names in the directory, sorted.
+std::vector<std::string> listDir(const std::string& dir);
+/// Deterministic pseudo-random bytes.
+std::string randomBytes(std::size_t n, std::uint32_t seed);
+/// The plain bytes of the known-answer files: byte i = ((i*7+3) xor (i >> 8)) mod 256.
+std::string vectorPlain(std::size_t n);
+std::string vectorFile(const std::string& name);
+/// A component with filler fixed to zero, as in the known-answer files.
+void useZeroFiller(TQuarnel& quarnel);
+/// Sets both offset words and parts the way the window does: offsets first.
+void setKeyWords(TQuarnel& quarnel, const std::string& part1, const std::string& part2, const std::string& offset1,
+                 const std::string& offset2);
+
+} // namespace tessel::test
