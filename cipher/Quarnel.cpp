@@ -168,18 +168,7 @@ void TQuarnel::EncodePass(const std::string& inName, const std::string& outName,
     header[28] = static_cast<char>(b);
     temp.writeAll(header.data(), header.size());
 
-    const BodyCipher cipher(a, b);
-    std::vector<std::uint8_t> buffer(kIoChunk);
-    std::uint64_t offset = 0;
-    while (const std::size_t n = input.readUpTo(buffer.data(), buffer.size())) {
-        cipher.encode(buffer.data(), n, offset);
-        temp.writeAll(buffer.data(), n);
-        offset += n;
-        report(n);
-    }
-    input.close();
-    temp.close();
-    renameNoReplace(TempFileName, outName);
+    streamBody(input, temp, BodyCipher(a, b), true, outName);
 }
 
 bool TQuarnel::DecodePass(const std::string& inName, const std::string& outName, const ByteString& key) {
@@ -194,19 +183,28 @@ bool TQuarnel::DecodePass(const std::string& inName, const std::string& outName,
         return false;
     }
     File temp = File::createNew(TempFileName);
-    const BodyCipher cipher(a, b);
+    streamBody(input, temp, BodyCipher(a, b), false, outName);
+    return true;
+}
+
+void TQuarnel::streamBody(File& input, File& temp, const BodyCipher& cipher, bool encoding,
+                          const std::string& outName) {
     std::vector<std::uint8_t> buffer(kIoChunk);
     std::uint64_t offset = 0;
     while (const std::size_t n = input.readUpTo(buffer.data(), buffer.size())) {
-        cipher.decode(buffer.data(), n, offset);
+        if (encoding) {
+            cipher.encode(buffer.data(), n, offset);
+        } else {
+            cipher.decode(buffer.data(), n, offset);
+        }
         temp.writeAll(buffer.data(), n);
         offset += n;
         report(n);
     }
     input.close();
     temp.close();
+    // The output appears only now, complete, and never in place of an existing file.
     renameNoReplace(TempFileName, outName);
-    return true;
 }
 
 void TQuarnel::beginProgress(std::uint64_t total) {

@@ -13,6 +13,9 @@
 
 namespace tessel {
 
+class BodyCipher;
+class File;
+
 /// One byte a character; all arithmetic on it is on unsigned byte values modulo 256.
 using ByteString = std::string;
 
@@ -131,6 +134,16 @@ public:
     void SetProgress(Progress progress) { m_progress = std::move(progress); }
 
 private:
+    /// How far a guarded operation got, which decides what a failure may clean up.
+    struct GuardState {
+        bool outputMade = false;
+        bool destroying = false;
+    };
+
+    void streamBody(File& input, File& temp, const BodyCipher& cipher, bool encoding, const std::string& outName);
+    void replaceInput(const std::string& lockedName, const std::string& plainName, unsigned mode, bool backupFirst,
+                      GuardState& state);
+    void failGuarded(const GuardState& state);
     void derive(const ByteString& offset, const ByteString& part, ByteString& key, bool& derived);
     void writePassword(ByteString& stored, const ByteString& value, const ByteString& offset, ByteString& key,
                        bool& derived);

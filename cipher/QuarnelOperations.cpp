@@ -164,33 +164,17 @@ void TQuarnel::encodeOperation() {
         return;
     }
     removeTemporaries();
-    bool outputMade = false;
-    bool destroying = false;
+    GuardState state;
     try {
         const InputFacts input = inputFacts(m_fileIn);
         beginProgress(3 * input.size + 2 * HeaderSize + (m_security ? input.size : 0));
         EncodePass(m_fileIn, DummyFileName, m_key1);
         EncodePass(DummyFileName, m_fileOut, m_key2);
-        outputMade = true;
+        state.outputMade = true;
         removeFile(DummyFileName);
-        secureOutput(m_fileOut, input.mode);
-        LayerPeeler peeler(m_key2, m_key1);
-        if (!peeler.matches(m_fileOut, m_fileIn, [this](std::uint64_t n) { report(n); })) {
-            throw VerificationFailed();
-        }
-        destroying = true;
-        if (m_security) {
-            WipeFile(m_fileIn);
-        }
-        removeFile(m_fileIn);
+        replaceInput(m_fileOut, m_fileIn, input.mode, false, state);
     } catch (const std::exception&) {
-        removeTemporaries();
-        // Until the input is touched, a failure leaves things as they were: the input, no output.
-        // Once the input is being destroyed, the verified output is all the user has.
-        if (outputMade && !destroying) {
-            removeQuietly(m_fileOut);
-        }
-        m_infoBox->Show(MsgInternalProblem);
+        failGuarded(state);
     }
 }
 
@@ -205,8 +189,7 @@ void TQuarnel::decodeOperation() {
         return;
     }
     removeTemporaries();
-    bool outputMade = false;
-    bool destroying = false;
+    GuardState state;
     try {
         const InputFacts input = inputFacts(m_fileIn);
         beginProgress(3 * input.size + (m_security ? input.size : 0));
@@ -214,33 +197,45 @@ void TQuarnel::decodeOperation() {
             m_infoBox->Show(MsgPasswordIncorrect);
             return;
         }
-        const bool innerMatched = DecodePass(DummyFileName, m_fileOut, m_key1);
+        state.outputMade = DecodePass(DummyFileName, m_fileOut, m_key1);
         removeFile(DummyFileName);
-        if (!innerMatched) {
+        if (!state.outputMade) {
             m_infoBox->Show(MsgPasswordIncorrect);
             return;
         }
-        outputMade = true;
-        secureOutput(m_fileOut, input.mode);
-        LayerPeeler peeler(m_key2, m_key1);
-        if (!peeler.matches(m_fileIn, m_fileOut, [this](std::uint64_t n) { report(n); })) {
-            throw VerificationFailed();
-        }
-        if (m_backup) {
-            makeBackup();
-        }
-        destroying = true;
-        if (m_security) {
-            WipeFile(m_fileIn);
-        }
-        removeFile(m_fileIn);
+        replaceInput(m_fileIn, m_fileOut, input.mode, m_backup, state);
     } catch (const std::exception&) {
-        removeTemporaries();
-        if (outputMade && !destroying) {
-            removeQuietly(m_fileOut);
-        }
-        m_infoBox->Show(MsgInternalProblem);
+        failGuarded(state);
     }
+}
+
+// The new file exists. Make it durable, prove it gives back the plain bytes, and only then
+// destroy the input.
+void TQuarnel::replaceInput(const std::string& lockedName, const std::string& plainName, unsigned mode,
+                            bool backupFirst, GuardState& state) {
+    secureOutput(m_fileOut, static_cast<mode_t>(mode));
+    LayerPeeler peeler(m_key2, m_key1);
+    if (!peeler.matches(lockedName, plainName, [this](std::uint64_t n) { report(n); })) {
+        throw VerificationFailed();
+    }
+    if (backupFirst) {
+        makeBackup();
+    }
+    state.destroying = true;
+    if (m_security) {
+        WipeFile(m_fileIn);
+    }
+    removeFile(m_fileIn);
+}
+
+void TQuarnel::failGuarded(const GuardState& state) {
+    removeTemporaries();
+    // Until the input is touched, a failure leaves things as they were: the input, no output.
+    // Once the input is being destroyed, the verified output is all the user has.
+    if (state.outputMade && !state.destroying) {
+        removeQuietly(m_fileOut);
+    }
+    m_infoBox->Show(MsgInternalProblem);
 }
 
 void TQuarnel::makeBackup() {
