@@ -1,0 +1,21 @@
+#include "ConsoleInfoBox.h"
+
+#include "Codepage.h"
+#include "ProgressMeter.h"
+
+namespace tessel::cli {
+
+void ConsoleInfoBox::Show(const std::string& text) {
+    ++m_shown;
+    if (m_meter != nullptr) {
+        m_meter->clear();
+    }
+    std::string line = cp1252ToUtf8(text);
+    if (line.empty() || line.back() != '\n') {
+        line.push_back('\n');
+    }
+    std::fwrite(line.data(), 1, line.size(), m_out);
+    std::fflush(m_out);
+}
+
+} // namespace tessel::cli

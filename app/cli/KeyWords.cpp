@@ -1,0 +1,201 @@
+#include "KeyWords.h"
+
+#include "Codepage.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <termios.h>
+#include <unistd.h>
+
+namespace tessel::cli {
+
+KeyWordsResult checkKeyWords(const std::array<std::string, 4>& utf8Words) {
+    std::array<std::string, 4> bytes;
+    for (std::size_t i = 0; i < utf8Words.size(); ++i) {
+        const std::string label = kKeyWordLabels[i];
+        if (utf8Words[i].empty()) {
+            return {std::nullopt, label + " is empty: every key word needs 1 to 6 characters"};
+        }
+        const auto converted = utf8ToCp1252(utf8Words[i]);
+        if (!converted) {
+            return {std::nullopt, label + " holds a character that has no Windows-1252 byte"};
+        }
+        if (converted->size() > kMaxKeyWord) {
+            return {std::nullopt,
+                    label + " is " + std::to_string(converted->size()) + " characters long; at most 6 are allowed"};
+        }
+        bytes[i] = *converted;
+    }
+    return {KeyWords{bytes[0], bytes[1], bytes[2], bytes[3]}, {}};
+}
+
+namespace {
+
+// A key word is a handful of characters; a longer line means the wrong thing is on stdin.
+constexpr std::size_t kMaxLine = 1024;
+
+enum class LineStatus { Read, End, TooLong, Failed };
+
+LineStatus readLine(int fd, std::string& line, int& errorNumber) {
+    line.clear();
+    for (;;) {
+        char c = 0;
+        const ssize_t got = ::read(fd, &c, 1);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            errorNumber = errno;
+            return LineStatus::Failed;
+        }
+        if (got == 0) {
+            // A last line without its newline still counts.
+            return line.empty() ? LineStatus::End : LineStatus::Read;
+        }
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            return LineStatus::Read;
+        }
+        if (line.size() == kMaxLine) {
+            return LineStatus::TooLong;
+        }
+        line.push_back(c);
+    }
+}
+
+void writeAllToStderr(const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+// The terminal settings to restore; the signal handlers read them, so they live at file scope.
+int g_terminalFd = -1;
+termios g_savedTerminal{};
+termios g_quietTerminal{};
+volatile std::sig_atomic_t g_echoIsOff = 0;
+
+constexpr std::array<int, 5> kSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+std::array<struct sigaction, kSignals.size()> g_previousActions{};
+
+extern "C" void onSignalWhileQuiet(int signalNumber);
+
+void installHandler(int signalNumber, struct sigaction* previous) {
+    struct sigaction action {};
+    action.sa_handler = onSignalWhileQuiet;
+    sigemptyset(&action.sa_mask);
+    // Without SA_NODEFER the re-raised signal would wait until the handler returns, and a stop
+    // could then not be followed by turning echo off again.
+    action.sa_flags = SA_NODEFER;
+    sigaction(signalNumber, &action, previous);
+}
+
+// Only async-signal-safe calls in here: tcsetattr, write, sigaction, raise.
+extern "C" void onSignalWhileQuiet(int signalNumber) {
+    const int savedErrno = errno;
+    if (g_echoIsOff != 0) {
+        tcsetattr(g_terminalFd, TCSANOW, &g_savedTerminal);
+        const char newline = '\n';
+        [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, &newline, 1);
+    }
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    sigaction(signalNumber, &defaultAction, nullptr);
+    raise(signalNumber);
+    // Only a stop comes back here, once the shell continues the process: ask quietly again.
+    installHandler(signalNumber, nullptr);
+    if (g_echoIsOff != 0) {
+        tcsetattr(g_terminalFd, TCSANOW, &g_quietTerminal);
+    }
+    errno = savedErrno;
+}
+
+// Turns echo off for its lifetime; signals that end or stop the process bring echo back first.
+class QuietTerminal {
+public:
+    explicit QuietTerminal(int fd) {
+        if (tcgetattr(fd, &g_savedTerminal) != 0) {
+            return;
+        }
+        g_terminalFd = fd;
+        g_quietTerminal = g_savedTerminal;
+        g_quietTerminal.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK);
+        g_quietTerminal.c_lflag |= ICANON;
+        for (std::size_t i = 0; i < kSignals.size(); ++i) {
+            installHandler(kSignals[i], &g_previousActions[i]);
+        }
+        g_echoIsOff = 1;
+        if (tcsetattr(fd, TCSANOW, &g_quietTerminal) != 0) {
+            g_echoIsOff = 0;
+        }
+        m_active = true;
+    }
+    QuietTerminal(const QuietTerminal&) = delete;
+    QuietTerminal& operator=(const QuietTerminal&) = delete;
+    ~QuietTerminal() {
+        if (!m_active) {
+            return;
+        }
+        if (g_echoIsOff != 0) {
+            tcsetattr(g_terminalFd, TCSANOW, &g_savedTerminal);
+            g_echoIsOff = 0;
+        }
+        for (std::size_t i = 0; i < kSignals.size(); ++i) {
+            sigaction(kSignals[i], &g_previousActions[i], nullptr);
+        }
+    }
+
+private:
+    bool m_active = false;
+};
+
+} // namespace
+
+std::optional<std::array<std::string, 4>> readKeyWordLines(int fd, std::string& error) {
+    const bool terminal = isatty(fd) != 0;
+    std::optional<QuietTerminal> quiet;
+    if (terminal) {
+        quiet.emplace(fd);
+    }
+    std::array<std::string, 4> words;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (terminal) {
+            writeAllToStderr(std::string(kKeyWordLabels[i]) + ": ");
+        }
+        int errorNumber = 0;
+        const LineStatus status = readLine(fd, words[i], errorNumber);
+        if (terminal) {
+            // The user's Enter was not echoed.
+            writeAllToStderr("\n");
+        }
+        switch (status) {
+        case LineStatus::Read:
+            break;
+        case LineStatus::End:
+            error = "standard input ended after " + std::to_string(i) + " of 4 key words (" + kKeyWordLabels[i] +
+                    " is missing)";
+            return std::nullopt;
+        case LineStatus::TooLong:
+            error = std::string(kKeyWordLabels[i]) + ": the line on standard input is far too long for a key word";
+            return std::nullopt;
+        case LineStatus::Failed:
+            error = std::string("cannot read the key words from standard input: ") + std::strerror(errorNumber);
+            return std::nullopt;
+        }
+    }
+    return words;
+}
+
+} // namespace tessel::cli

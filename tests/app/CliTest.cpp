@@ -1,0 +1,413 @@
+// tessel-cli end to end: the real binary, key words fed through standard input, each test in a
+// directory of its own.
+#include "TempDir.h"
+
+#include "Quarnel.h"
+#include "Version.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tessel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kKeys = "abc\ndef\nghi\njkl\n";
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string sampleBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>(i * 7 + i / 251);
+    }
+    return bytes;
+}
+
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// The files of one test live under work/; the child's stdin, stdout and stderr beside it, so
+// listing work/ shows exactly what tessel-cli left behind.
+class Sandbox {
+public:
+    Sandbox() { fs::create_directory(work()); }
+
+    fs::path work() const { return m_temp.path() / "work"; }
+    fs::path at(const std::string& relative) const { return work() / relative; }
+    void write(const std::string& relative, const std::string& bytes) const { writeBytes(at(relative), bytes); }
+    std::string read(const std::string& relative) const { return readBytes(at(relative)); }
+
+    /// Every file under work/ with its contents; directories as "name/".
+    std::map<std::string, std::string> snapshot() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(work())) {
+            const std::string name = fs::relative(entry.path(), work()).string();
+            if (entry.is_directory()) {
+                files[name + "/"] = "";
+            } else {
+                files[name] = readBytes(entry.path());
+            }
+        }
+        return files;
+    }
+
+    Result run(const std::vector<std::string>& args, const std::string& input = kKeys,
+               const std::string& cwd = ".") const {
+        const fs::path in = m_temp.path() / "stdin";
+        const fs::path out = m_temp.path() / "stdout";
+        const fs::path err = m_temp.path() / "stderr";
+        writeBytes(in, input);
+        const fs::path directory = at(cwd);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+
+        std::vector<std::string> argvStrings{TESSEL_CLI_PATH};
+        argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& arg : argvStrings) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+
+        Result result;
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, TESSEL_CLI_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << TESSEL_CLI_PATH;
+            return result;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << "tessel-cli did not exit normally";
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = readBytes(out);
+        result.err = readBytes(err);
+        return result;
+    }
+
+    /// Encodes a file with kKeys, as a setup step.
+    void encode(const std::string& relative) const {
+        const Result result = run({"encode", relative});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+    }
+
+private:
+    TempDir m_temp;
+};
+
+TEST(Cli, EncodeThenDecodeRestoresTheFileUnderTheDefaultNames) {
+    const Sandbox box;
+    const std::string plain = sampleBytes(70001);
+    box.write("report.pdf", plain);
+    // Key words and owner as typed at a UTF-8 terminal; files carry their Windows-1252 bytes.
+    const std::string keys = "é€\nab\nçx\nÿz\n";
+
+    const Result encoded = box.run({"encode", "report.pdf", "--owner", "Zoë"}, keys);
+    ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+    EXPECT_EQ(encoded.err, "");
+    const std::string locked = box.read("report.pdf.Tessel");
+    EXPECT_EQ(box.snapshot().size(), 1u);
+    ASSERT_EQ(locked.size(), plain.size() + 58);
+    // The outer layer is made with SOffSet Number and Second Part, as bytes 0xFF 'z' and "ab".
+    ByteString outerKey;
+    TQuarnel::DeriveKey("\xFFz", "ab", outerKey);
+    EXPECT_EQ(static_cast<std::uint8_t>(locked[27]), TQuarnel::KeyCheckA(outerKey));
+    EXPECT_EQ(static_cast<std::uint8_t>(locked[28]), TQuarnel::KeyCheckB(outerKey));
+
+    const Result status = box.run({"status", "report.pdf.Tessel"}, "");
+    EXPECT_EQ(status.exitCode, 0);
+    EXPECT_EQ(status.out, "report.pdf.Tessel: File Locked (owner: Zoë)\n");
+
+    const Result decoded = box.run({"decode", "report.pdf.Tessel"}, keys);
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+    EXPECT_EQ(decoded.err, "");
+    EXPECT_EQ(box.snapshot(), (std::map<std::string, std::string>{{"report.pdf", plain}}));
+}
+
+// The temporary files belong beside the output, never in the directory the user happens to be in.
+TEST(Cli, ResolvesRelativePathsAndRunsInTheOutputsDirectory) {
+    const Sandbox box;
+    const std::string plain = sampleBytes(1000);
+    box.write("in/data.bin", plain);
+    fs::create_directories(box.at("shell"));
+    fs::create_directories(box.at("out"));
+
+    const Result encoded = box.run(
+        {"encode", "--backup", "../bk/deep/data.bak", "../in/data.bin", "-o", "../out/data.locked"}, kKeys, "shell");
+    ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+    const std::string locked = box.read("out/data.locked");
+    EXPECT_EQ(box.snapshot(), (std::map<std::string, std::string>{{"bk/", ""},
+                                                                  {"bk/deep/", ""},
+                                                                  {"bk/deep/data.bak", plain},
+                                                                  {"in/", ""},
+                                                                  {"out/", ""},
+                                                                  {"out/data.locked", locked},
+                                                                  {"shell/", ""}}));
+
+    const Result decoded = box.run(
+        {"decode", "../out/data.locked", "--output=../in/data.bin", "--backup", box.at("bk/data.locked.bak").string()},
+        kKeys, "shell");
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+    EXPECT_EQ(box.read("in/data.bin"), plain);
+    EXPECT_EQ(box.read("bk/data.locked.bak"), locked);
+    EXPECT_FALSE(fs::exists(box.at("out/data.locked")));
+    EXPECT_TRUE(fs::is_empty(box.at("shell")));
+    EXPECT_TRUE(fs::is_empty(box.at("out")));
+}
+
+// A second name on the same file shows what --wipe did to its contents before the delete.
+TEST(Cli, WipeZeroFillsTheInputBeforeDeletingIt) {
+    const Sandbox box;
+    box.write("secret.txt", sampleBytes(65000));
+    fs::create_hard_link(box.at("secret.txt"), box.at("other-name"));
+
+    const Result result = box.run({"encode", "secret.txt", "--wipe"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_FALSE(fs::exists(box.at("secret.txt")));
+    EXPECT_EQ(box.read("other-name"), std::string(65000, '\0'));
+}
+
+// The component goes on when the copy fails; the exit status must not say all went well.
+TEST(Cli, ReportsABackupThatCouldNotBeMade) {
+    const Sandbox box;
+    box.write("doc", "my own words");
+    box.write("blocker", "a file where the backup directory should be");
+
+    const Result result = box.run({"encode", "doc", "--backup", "blocker/doc.bak"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("encoded, but the backup copy"), std::string::npos) << result.err;
+    EXPECT_TRUE(fs::exists(box.at("doc.Tessel")));
+}
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(const Sandbox&)> setup;
+    std::vector<std::string> args;
+    std::string input;
+    int exitCode;
+    // The component's refusals are checked word for word: the first line of stderr is the
+    // message. Anything else is checked for this part of stderr.
+    enum Match { FirstLine, Part } match;
+    std::string message;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+// Whatever is refused, every file stays as it was and no temporary file is left.
+TEST_P(CliRefusal, ReportsAndTouchesNothing) {
+    const RefusalCase& c = GetParam();
+    const Sandbox box;
+    c.setup(box);
+    const auto before = box.snapshot();
+
+    const Result result = box.run(c.args, c.input);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    if (c.match == RefusalCase::FirstLine) {
+        EXPECT_EQ(firstLine(result.err), c.message) << result.err;
+    } else {
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(box.snapshot(), before);
+}
+
+void plainDoc(const Sandbox& box) {
+    box.write("doc", "my own words");
+}
+
+void lockedDoc(const Sandbox& box) {
+    box.write("doc", "my own words");
+    box.encode("doc");
+}
+
+const std::string kWrongSecondPart = "abc\nxyz\nghi\njkl\n";
+// The outer layer opens (second part and its offset are right), the inner one does not.
+const std::string kWrongFirstPart = "abd\ndef\nghi\njkl\n";
+const std::string kInternal = "Possible Internal problem, contact Pellworth";
+
+const RefusalCase kRefusals[] = {
+    // Refused by the component, in its own words.
+    {"EncodeLockedFile",
+     [](const Sandbox& box) { box.write("doc", "LOCKED and then some bytes"); },
+     {"encode", "doc"},
+     kKeys,
+     1,
+     RefusalCase::FirstLine,
+     "File Locked"},
+    {"EncodeMissingFile", plainDoc, {"encode", "nothing"}, kKeys, 1, RefusalCase::FirstLine, "File not exist"},
+    {"EncodeFileShorterThanTheMarker",
+     [](const Sandbox& box) { box.write("doc", "12345"); },
+     {"encode", "doc"},
+     kKeys,
+     1,
+     RefusalCase::FirstLine,
+     "File not exist"},
+    {"DecodeFreeFile", plainDoc, {"decode", "doc", "-o", "plain"}, kKeys, 1, RefusalCase::FirstLine, "File not Locked"},
+    {"DecodeWithWrongSecondPart",
+     lockedDoc,
+     {"decode", "doc.Tessel"},
+     kWrongSecondPart,
+     1,
+     RefusalCase::FirstLine,
+     "Password incorrect"},
+    {"DecodeWithWrongFirstPart",
+     lockedDoc,
+     {"decode", "doc.Tessel"},
+     kWrongFirstPart,
+     1,
+     RefusalCase::FirstLine,
+     "Password incorrect"},
+    {"EncodeOntoExistingOutput",
+     [](const Sandbox& box) {
+         box.write("doc", "my own words");
+         box.write("doc.Tessel", "someone else's file");
+     },
+     {"encode", "doc"},
+     kKeys,
+     1,
+     RefusalCase::FirstLine,
+     kInternal},
+    {"DecodeOntoExistingOutput",
+     [](const Sandbox& box) {
+         lockedDoc(box);
+         box.write("doc", "written since");
+     },
+     {"decode", "doc.Tessel"},
+     kKeys,
+     1,
+     RefusalCase::FirstLine,
+     kInternal},
+    {"OutputDirectoryMissing",
+     plainDoc,
+     {"encode", "doc", "-o", "no/such/dir/doc.Tessel"},
+     kKeys,
+     1,
+     RefusalCase::Part,
+     "tessel-cli: cannot work in the output's directory"},
+    // Refused key words: nothing reaches the component.
+    {"PartOfSevenCharacters",
+     plainDoc,
+     {"encode", "doc"},
+     "abcdefg\ndef\nghi\njkl\n",
+     2,
+     RefusalCase::Part,
+     "First Part is 7 characters long"},
+    {"EmptyOffset", plainDoc, {"encode", "doc"}, "abc\ndef\n\njkl\n", 2, RefusalCase::Part, "OffSet Number is empty"},
+    {"CharacterOutsideWindows1252",
+     lockedDoc,
+     {"decode", "doc.Tessel"},
+     "abc\ndef\nghi\njő\n",
+     2,
+     RefusalCase::Part,
+     "SOffSet Number holds a character that has no Windows-1252 byte"},
+    {"TooFewKeyWords",
+     plainDoc,
+     {"encode", "doc"},
+     "abc\ndef\n",
+     2,
+     RefusalCase::Part,
+     "standard input ended after 2 of 4 key words"},
+    // Usage errors.
+    {"DecodeWithoutSuffixOrOutput",
+     lockedDoc,
+     {"decode", "doc"},
+     kKeys,
+     2,
+     RefusalCase::Part,
+     "does not end in .Tessel"},
+    {"UnknownOption", plainDoc, {"encode", "doc", "--force"}, kKeys, 2, RefusalCase::Part, "unknown option --force"},
+    {"OwnerTooLong",
+     plainDoc,
+     {"encode", "doc", "--owner", "ABCDEFGHIJKLMNOPQRSTU"},
+     kKeys,
+     2,
+     RefusalCase::Part,
+     "21 characters long"},
+    {"BackupIsADirectory", plainDoc, {"encode", "doc", "--backup", "."}, kKeys, 2, RefusalCase::Part, "is a directory"},
+    {"NoCommand", plainDoc, {}, kKeys, 2, RefusalCase::Part, "Try 'tessel-cli --help'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliRefusal, ::testing::ValuesIn(kRefusals),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Cli, StatusShowsEveryFileAndGoesOnPastOneItCannotRead) {
+    const Sandbox box;
+    box.write("free.txt", "hello world");
+    box.write("mine", "hello world");
+    ASSERT_EQ(box.run({"encode", "mine", "--owner", "Zoë"}).exitCode, 0);
+    box.write("empty", "");
+    box.write("readonly", "hello world");
+    fs::permissions(box.at("readonly"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // Starts with the marker but ends before the owner field.
+    box.write("short", "LOCKED");
+
+    const Result result = box.run({"status", "free.txt", "mine.Tessel", "missing", "short", "empty", "readonly"}, "");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "free.txt: File Free\n"
+                          "mine.Tessel: File Locked (owner: Zoë)\n"
+                          "missing: File access denied\n"
+                          "empty: File access denied\n"
+                          "readonly: File access denied\n");
+    EXPECT_NE(result.err.find("cannot read the owner"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("short"), std::string::npos) << result.err;
+
+    const Result readable = box.run({"status", "free.txt", "missing"}, "");
+    EXPECT_EQ(readable.exitCode, 0);
+    EXPECT_EQ(readable.err, "");
+}
+
+TEST(Cli, HelpAndVersion) {
+    const Sandbox box;
+    const Result version = box.run({"--version"}, "");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, std::string("tessel-cli ") + kVersion + "\n");
+
+    const Result help = box.run({"encode", "--help"}, "");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Usage:"), std::string::npos);
+    EXPECT_NE(help.out.find("First Part, Second Part, OffSet Number, SOffSet Number"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+}
+
+} // namespace
+} // namespace tessel::cli

@@ -1,0 +1,106 @@
+#include "KeyWords.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace tessel::cli {
+namespace {
+
+struct CheckCase {
+    const char* name;
+    std::array<std::string, 4> words;
+    // Empty errorPart: accepted with these bytes (Password1, Password2, OffSet1, OffSet2).
+    std::array<std::string, 4> bytes;
+    std::string errorPart;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CheckKeyWordsTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckKeyWordsTest, ConvertsOrRefuses) {
+    const CheckCase& c = GetParam();
+    const KeyWordsResult result = checkKeyWords(c.words);
+    if (!c.errorPart.empty()) {
+        ASSERT_FALSE(result.keyWords);
+        EXPECT_NE(result.error.find(c.errorPart), std::string::npos) << result.error;
+        // The message names the word by its label and never shows what was typed.
+        for (const auto& word : c.words) {
+            if (word.size() > 1) {
+                EXPECT_EQ(result.error.find(word), std::string::npos) << result.error;
+            }
+        }
+        return;
+    }
+    ASSERT_TRUE(result.keyWords) << result.error;
+    EXPECT_EQ(result.keyWords->Password1, c.bytes[0]);
+    EXPECT_EQ(result.keyWords->Password2, c.bytes[1]);
+    EXPECT_EQ(result.keyWords->OffSet1, c.bytes[2]);
+    EXPECT_EQ(result.keyWords->OffSet2, c.bytes[3]);
+}
+
+const CheckCase kCheckCases[] = {
+    {"PlainAscii", {"ab", "cd", "ef", "gh"}, {"ab", "cd", "ef", "gh"}, ""},
+    // A character counts once, whatever its UTF-8 length: six euro signs are six characters.
+    {"Windows1252Characters",
+     {"é€", "€€€€€€", "ÿ", "Š•"},
+     {"\xE9\x80", "\x80\x80\x80\x80\x80\x80", "\xFF", "\x8A\x95"},
+     ""},
+    {"SixCharactersIsTheLimit", {"abcdef", "abcdef", "abcdef", "abcdef"}, {"abcdef", "abcdef", "abcdef", "abcdef"}, ""},
+    {"PartOfSevenCharacters", {"abcdefg", "cd", "ef", "gh"}, {}, "First Part is 7 characters"},
+    {"OffsetOfSevenCharacters", {"ab", "cd", "ef", "éééééé€"}, {}, "SOffSet Number is 7 characters"},
+    {"EmptyPart", {"ab", "", "ef", "gh"}, {}, "Second Part is empty"},
+    {"EmptyOffset", {"ab", "cd", "", "gh"}, {}, "OffSet Number is empty"},
+    {"CharacterOutsideWindows1252", {"ab", "cd", "őr", "gh"}, {}, "OffSet Number holds a character"},
+    {"NotUtf8", {"a\xFF", "cd", "ef", "gh"}, {}, "First Part holds a character"},
+};
+
+INSTANTIATE_TEST_SUITE_P(KeyWords, CheckKeyWordsTest, ::testing::ValuesIn(kCheckCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Feeds text through a pipe, as a script would.
+std::optional<std::array<std::string, 4>> readFrom(const std::string& input, std::string& error) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        ADD_FAILURE() << "pipe";
+        return std::nullopt;
+    }
+    EXPECT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(fds[1]);
+    auto result = readKeyWordLines(fds[0], error);
+    close(fds[0]);
+    return result;
+}
+
+TEST(ReadKeyWordLines, StripsLineEndsIncludingWindowsOnes) {
+    for (const std::string input :
+         {"ab\ncd\nef\ngh\n", "ab\r\ncd\r\nef\r\ngh\r\n", "ab\ncd\nef\ngh", "ab\ncd\nef\ngh\nextra\n"}) {
+        std::string error;
+        const auto words = readFrom(input, error);
+        ASSERT_TRUE(words) << error;
+        EXPECT_EQ(*words, (std::array<std::string, 4>{"ab", "cd", "ef", "gh"}));
+    }
+    // An empty line is an empty word, for checkKeyWords to refuse; it does not end the input.
+    std::string error;
+    const auto words = readFrom("ab\n\nef\ngh\n", error);
+    ASSERT_TRUE(words) << error;
+    EXPECT_EQ((*words)[1], "");
+}
+
+TEST(ReadKeyWordLines, ReportsInputThatEndsEarlyOrIsNoKeyWord) {
+    std::string error;
+    EXPECT_FALSE(readFrom("ab\ncd\n", error));
+    EXPECT_NE(error.find("after 2 of 4 key words (OffSet Number is missing)"), std::string::npos) << error;
+
+    EXPECT_FALSE(readFrom("", error));
+    EXPECT_NE(error.find("after 0 of 4"), std::string::npos) << error;
+
+    EXPECT_FALSE(readFrom(std::string(5000, 'x') + "\n", error));
+    EXPECT_NE(error.find("First Part: the line on standard input is far too long"), std::string::npos) << error;
+}
+
+} // namespace
+} // namespace tessel::cli
