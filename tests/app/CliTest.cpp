@@ -215,15 +215,22 @@ TEST(Cli, ReportsABackupThatCouldNotBeMade) {
     EXPECT_TRUE(fs::exists(box.at("doc.Tessel")));
 }
 
+// The component's refusals are checked word for word: the first line of stderr is its message.
+// The tool's own errors are checked for a part of stderr.
+struct Outcome {
+    int exitCode;
+    bool wholeFirstLine;
+};
+constexpr Outcome kComponentSaid{1, true};
+constexpr Outcome kFailed{1, false};
+constexpr Outcome kRefused{2, false};
+
 struct RefusalCase {
     const char* name;
     std::function<void(const Sandbox&)> setup;
     std::vector<std::string> args;
     std::string input;
-    int exitCode;
-    // The component's refusals are checked word for word: the first line of stderr is the
-    // message. Anything else is checked for this part of stderr.
-    enum Match { FirstLine, Part } match;
+    Outcome outcome;
     std::string message;
 };
 
@@ -241,8 +248,8 @@ TEST_P(CliRefusal, ReportsAndTouchesNothing) {
     const auto before = box.snapshot();
 
     const Result result = box.run(c.args, c.input);
-    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
-    if (c.match == RefusalCase::FirstLine) {
+    EXPECT_EQ(result.exitCode, c.outcome.exitCode) << result.err;
+    if (c.outcome.wholeFirstLine) {
         EXPECT_EQ(firstLine(result.err), c.message) << result.err;
     } else {
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
@@ -255,116 +262,70 @@ void plainDoc(const Sandbox& box) {
     box.write("doc", "my own words");
 }
 
+void markedDoc(const Sandbox& box) {
+    box.write("doc", "LOCKED and then some bytes");
+}
+
+void tinyDoc(const Sandbox& box) {
+    box.write("doc", "12345");
+}
+
 void lockedDoc(const Sandbox& box) {
     box.write("doc", "my own words");
     box.encode("doc");
+}
+
+void occupiedOutput(const Sandbox& box) {
+    box.write("doc", "my own words");
+    box.write("doc.Tessel", "someone else's file");
+}
+
+void decodedOutputExists(const Sandbox& box) {
+    lockedDoc(box);
+    box.write("doc", "written since");
 }
 
 const std::string kWrongSecondPart = "abc\nxyz\nghi\njkl\n";
 // The outer layer opens (second part and its offset are right), the inner one does not.
 const std::string kWrongFirstPart = "abd\ndef\nghi\njkl\n";
 const std::string kInternal = "Possible Internal problem, contact Pellworth";
+const std::vector<std::string> kEncodeDoc{"encode", "doc"};
+const std::vector<std::string> kDecodeDoc{"decode", "doc.Tessel"};
 
 const RefusalCase kRefusals[] = {
     // Refused by the component, in its own words.
-    {"EncodeLockedFile",
-     [](const Sandbox& box) { box.write("doc", "LOCKED and then some bytes"); },
-     {"encode", "doc"},
-     kKeys,
-     1,
-     RefusalCase::FirstLine,
-     "File Locked"},
-    {"EncodeMissingFile", plainDoc, {"encode", "nothing"}, kKeys, 1, RefusalCase::FirstLine, "File not exist"},
-    {"EncodeFileShorterThanTheMarker",
-     [](const Sandbox& box) { box.write("doc", "12345"); },
-     {"encode", "doc"},
-     kKeys,
-     1,
-     RefusalCase::FirstLine,
-     "File not exist"},
-    {"DecodeFreeFile", plainDoc, {"decode", "doc", "-o", "plain"}, kKeys, 1, RefusalCase::FirstLine, "File not Locked"},
-    {"DecodeWithWrongSecondPart",
-     lockedDoc,
-     {"decode", "doc.Tessel"},
-     kWrongSecondPart,
-     1,
-     RefusalCase::FirstLine,
-     "Password incorrect"},
-    {"DecodeWithWrongFirstPart",
-     lockedDoc,
-     {"decode", "doc.Tessel"},
-     kWrongFirstPart,
-     1,
-     RefusalCase::FirstLine,
-     "Password incorrect"},
-    {"EncodeOntoExistingOutput",
-     [](const Sandbox& box) {
-         box.write("doc", "my own words");
-         box.write("doc.Tessel", "someone else's file");
-     },
-     {"encode", "doc"},
-     kKeys,
-     1,
-     RefusalCase::FirstLine,
-     kInternal},
-    {"DecodeOntoExistingOutput",
-     [](const Sandbox& box) {
-         lockedDoc(box);
-         box.write("doc", "written since");
-     },
-     {"decode", "doc.Tessel"},
-     kKeys,
-     1,
-     RefusalCase::FirstLine,
-     kInternal},
+    {"EncodeLockedFile", markedDoc, kEncodeDoc, kKeys, kComponentSaid, "File Locked"},
+    {"EncodeMissingFile", plainDoc, {"encode", "nothing"}, kKeys, kComponentSaid, "File not exist"},
+    {"EncodeFileShorterThanTheMarker", tinyDoc, kEncodeDoc, kKeys, kComponentSaid, "File not exist"},
+    {"DecodeFreeFile", plainDoc, {"decode", "doc", "-o", "plain"}, kKeys, kComponentSaid, "File not Locked"},
+    {"DecodeWithWrongSecondPart", lockedDoc, kDecodeDoc, kWrongSecondPart, kComponentSaid, "Password incorrect"},
+    {"DecodeWithWrongFirstPart", lockedDoc, kDecodeDoc, kWrongFirstPart, kComponentSaid, "Password incorrect"},
+    {"EncodeOntoExistingOutput", occupiedOutput, kEncodeDoc, kKeys, kComponentSaid, kInternal},
+    {"DecodeOntoExistingOutput", decodedOutputExists, kDecodeDoc, kKeys, kComponentSaid, kInternal},
     {"OutputDirectoryMissing",
      plainDoc,
      {"encode", "doc", "-o", "no/such/dir/doc.Tessel"},
      kKeys,
-     1,
-     RefusalCase::Part,
+     kFailed,
      "tessel-cli: cannot work in the output's directory"},
     // Refused key words: nothing reaches the component.
-    {"PartOfSevenCharacters",
-     plainDoc,
-     {"encode", "doc"},
-     "abcdefg\ndef\nghi\njkl\n",
-     2,
-     RefusalCase::Part,
+    {"PartOfSevenCharacters", plainDoc, kEncodeDoc, "abcdefg\ndef\nghi\njkl\n", kRefused,
      "First Part is 7 characters long"},
-    {"EmptyOffset", plainDoc, {"encode", "doc"}, "abc\ndef\n\njkl\n", 2, RefusalCase::Part, "OffSet Number is empty"},
-    {"CharacterOutsideWindows1252",
-     lockedDoc,
-     {"decode", "doc.Tessel"},
-     "abc\ndef\nghi\njő\n",
-     2,
-     RefusalCase::Part,
+    {"EmptyOffset", plainDoc, kEncodeDoc, "abc\ndef\n\njkl\n", kRefused, "OffSet Number is empty"},
+    {"CharacterOutsideWindows1252", lockedDoc, kDecodeDoc, "abc\ndef\nghi\njő\n", kRefused,
      "SOffSet Number holds a character that has no Windows-1252 byte"},
-    {"TooFewKeyWords",
-     plainDoc,
-     {"encode", "doc"},
-     "abc\ndef\n",
-     2,
-     RefusalCase::Part,
-     "standard input ended after 2 of 4 key words"},
+    {"TooFewKeyWords", plainDoc, kEncodeDoc, "abc\ndef\n", kRefused, "standard input ended after 2 of 4 key words"},
     // Usage errors.
-    {"DecodeWithoutSuffixOrOutput",
-     lockedDoc,
-     {"decode", "doc"},
-     kKeys,
-     2,
-     RefusalCase::Part,
-     "does not end in .Tessel"},
-    {"UnknownOption", plainDoc, {"encode", "doc", "--force"}, kKeys, 2, RefusalCase::Part, "unknown option --force"},
+    {"DecodeWithoutSuffixOrOutput", lockedDoc, {"decode", "doc"}, kKeys, kRefused, "does not end in .Tessel"},
+    {"UnknownOption", plainDoc, {"encode", "doc", "--force"}, kKeys, kRefused, "unknown option --force"},
     {"OwnerTooLong",
      plainDoc,
      {"encode", "doc", "--owner", "ABCDEFGHIJKLMNOPQRSTU"},
      kKeys,
-     2,
-     RefusalCase::Part,
+     kRefused,
      "21 characters long"},
-    {"BackupIsADirectory", plainDoc, {"encode", "doc", "--backup", "."}, kKeys, 2, RefusalCase::Part, "is a directory"},
-    {"NoCommand", plainDoc, {}, kKeys, 2, RefusalCase::Part, "Try 'tessel-cli --help'"},
+    {"BackupIsADirectory", plainDoc, {"encode", "doc", "--backup", "."}, kKeys, kRefused, "is a directory"},
+    {"NoCommand", plainDoc, {}, kKeys, kRefused, "Try 'tessel-cli --help'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliRefusal, ::testing::ValuesIn(kRefusals),
