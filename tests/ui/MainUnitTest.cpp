@@ -1,0 +1,473 @@
+#include "MainUnit.h"
+
+#include "DirectoryChooser.h"
+#include "FileBrowser.h"
+#include "MessageBoxSeam.h"
+#include "Panel.h"
+#include "UiTestSupport.h"
+
+#include <QCheckBox>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+using tessel::DirectoryChooser;
+using tessel::MessageBoxSeam;
+using tessel::TMainForm;
+using tessel::TPanel;
+using tessel::TQuarnel;
+using namespace tessel::test;
+
+namespace {
+
+const QString Information = QStringLiteral("Information");
+
+QString captionOf(const QWidget* widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text();
+    if (const auto* button = qobject_cast<const QPushButton*>(widget))
+        return button->text();
+    if (const auto* panel = qobject_cast<const TPanel*>(widget))
+        return panel->Caption();
+    return {};
+}
+
+} // namespace
+
+class MainUnitTest : public QObject {
+    Q_OBJECT
+
+private:
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    QString plain(const QString& name) const { return QDir(m_dir->path()).canonicalPath() + QLatin1Char('/') + name; }
+
+    // Clicks a file of the browsed directory, as the user would.
+    void clickFile(const QString& name) {
+        QModelIndex index;
+        QTRY_VERIFY((index = m_form->FileListBox->fileModel()->index(m_form->FileListBox->Directory() + '/' + name))
+                        .isValid() &&
+                    listedFiles(m_form->FileListBox).contains(name));
+        m_form->FileListBox->scrollTo(index);
+        QTest::mouseClick(m_form->FileListBox->viewport(), Qt::LeftButton, {},
+                          m_form->FileListBox->visualRect(index).center());
+    }
+
+    void fillKeys(const char* first = "ab1", const char* second = "x9z", const char* sOffSet = "q",
+                  const char* offSet = "77") {
+        QTest::keyClicks(m_form->FirstPass, QLatin1String(first));
+        QTest::keyClicks(m_form->SecondPass, QLatin1String(second));
+        QTest::keyClicks(m_form->SOffSetNum, QLatin1String(sOffSet));
+        QTest::keyClicks(m_form->OffSetNum, QLatin1String(offSet));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TMainForm> m_form;
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        MessageBoxSeam::arm();
+        m_form = std::make_unique<TMainForm>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
+    void cleanup() {
+        m_form.reset();
+        QDir::setCurrent(QDir::rootPath());
+        m_dir.reset();
+        DirectoryChooser::disarm();
+        const QList<MessageBoxSeam::Shown> unexpected = MessageBoxSeam::takeShown();
+        MessageBoxSeam::disarm();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).text));
+    }
+
+    void window() {
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Tessel v. 1.0 (.exe)"));
+        QCOMPARE(m_form->size(), QSize(490, 347));
+        QCOMPARE(m_form->minimumSize(), QSize(490, 347));
+        QCOMPARE(m_form->maximumSize(), QSize(490, 347));
+        QCOMPARE(m_form->pos(), QPoint(142, 132));
+        const Qt::WindowFlags flags = m_form->windowFlags();
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(m_form->font().pointSize(), 8);
+        QVERIFY(m_form->Panel9->Caption().startsWith(QStringLiteral("Tessel ")));
+    }
+
+    void layout_data() {
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("bounds");
+        QTest::addColumn<QString>("caption");
+        // Labels size to their text in the platform's font: only their place is checked.
+        const auto row = [](const char* name, const char* parent, QRect bounds, const char* caption = "") {
+            QTest::newRow(name) << QString::fromLatin1(parent) << bounds << QString::fromLatin1(caption);
+        };
+        row("Panel1", "MainForm", {0, 0, 490, 347}, "Panel1");
+        row("Panel2", "Panel1", {5, 40, 337, 147}, "Panel1");
+        row("DirectoryListBox", "Panel2", {2, 2, 166, 143});
+        row("Panel3", "Panel1", {5, 5, 337, 33});
+        row("DriveComboBox1", "Panel3", {8, 7, 145, 19});
+        row("FilterComboBox1", "Panel3", {184, 6, 145, 21});
+        row("Panel4", "Panel1", {5, 189, 337, 33});
+        row("Label1", "Panel4", {7, 10, 0, 0}, "Outer File:");
+        row("OuterFileName", "Panel4", {121, 6, 211, 21});
+        row("Panel5", "Panel1", {5, 224, 337, 33});
+        row("Label2", "Panel5", {7, 10, 0, 0}, "Owner:");
+        row("OwnerName", "Panel5", {122, 6, 210, 21});
+        row("Panel6", "Panel1", {4, 259, 338, 59});
+        row("Label9", "Panel6", {5, 5, 0, 0}, "Backup:");
+        row("BackupYN", "Panel6", {10, 31, 18, 17});
+        row("Label3", "Panel6", {58, 12, 0, 0}, "Directory:");
+        row("BckDirectory", "Panel6", {122, 5, 210, 21});
+        row("Label4", "Panel6", {58, 35, 0, 0}, "File Name:");
+        row("BckFileName", "Panel6", {122, 31, 210, 21});
+        row("Panel7", "Panel1", {345, 5, 140, 313});
+        row("Label5", "Panel7", {10, 9, 0, 0}, "First Part:");
+        row("FirstPass", "Panel7", {10, 24, 121, 21});
+        row("Label6", "Panel7", {10, 54, 0, 0}, "Second Part:");
+        row("SecondPass", "Panel7", {10, 68, 121, 21});
+        row("Label7", "Panel7", {10, 98, 0, 0}, "SOffSet Number:");
+        row("SOffSetNum", "Panel7", {10, 112, 121, 21});
+        row("Label8", "Panel7", {10, 144, 0, 0}, "OffSet Number:");
+        row("OffSetNum", "Panel7", {10, 159, 121, 21});
+        row("Panel8", "Panel7", {10, 185, 122, 76});
+        row("Label11", "Panel8", {4, 5, 0, 0}, "File Status:");
+        row("FileStatus", "Panel8", {5, 22, 0, 0});
+        row("Label10", "Panel8", {3, 42, 0, 0}, "Owner:");
+        row("FileOwner", "Panel8", {5, 59, 0, 0});
+        row("Label12", "Panel7", {10, 264, 0, 0}, "Security");
+        row("CheckSecurity", "Panel7", {20, 284, 18, 17});
+        row("ExecutePanel", "Panel7", {70, 264, 62, 43});
+        row("SpeedButton1", "ExecutePanel", {3, 3, 56, 18}, "Encode");
+        row("SpeedButton2", "ExecutePanel", {3, 22, 56, 18}, "Decode");
+        row("Panel9", "Panel1", {4, 320, 481, 21});
+    }
+
+    void layout() {
+        QFETCH(QString, parent);
+        QFETCH(QRect, bounds);
+        QFETCH(QString, caption);
+        const auto* widget = m_form->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(widget);
+        QCOMPARE(widget->parentWidget()->objectName(), parent);
+        if (bounds.isEmpty())
+            QCOMPARE(widget->pos(), bounds.topLeft());
+        else
+            QCOMPARE(widget->geometry(), bounds);
+        if (!caption.isEmpty())
+            QCOMPARE(captionOf(widget), caption);
+    }
+
+    void listsMeetInPanel2() {
+        // The file list fills what the directory list leaves of the panel's inside.
+        const QRect inside = m_form->Panel2->contentsRect();
+        const QRect dirs = m_form->DirectoryListBox->geometry();
+        const QRect files = m_form->FileListBox->geometry();
+        QCOMPARE(files.right(), inside.right());
+        QCOMPARE(files.top(), dirs.top());
+        QCOMPARE(files.height(), dirs.height());
+        QVERIFY(files.left() >= dirs.right() + 1);
+        QVERIFY(files.left() <= dirs.right() + 1 + 4);
+    }
+
+    void tabOrder() {
+        QApplication::setActiveWindow(m_form.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        // The backup fields join the order once they are enabled.
+        m_form->BackupYN->setChecked(true);
+        m_form->FileListBox->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), m_form->FileListBox);
+        QStringList order{QApplication::focusWidget()->objectName()};
+        for (int i = 0; i < 14; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order,
+                 (QStringList{"FileListBox", "DirectoryListBox", "DriveComboBox1", "FilterComboBox1", "OuterFileName",
+                              "OwnerName", "BckDirectory", "BckFileName", "BackupYN", "FirstPass", "SecondPass",
+                              "SOffSetNum", "OffSetNum", "CheckSecurity", "FileListBox"}));
+    }
+
+    void keyFields_data() {
+        QTest::addColumn<QString>("field");
+        for (const char* name : {"FirstPass", "SecondPass", "SOffSetNum", "OffSetNum"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void keyFields() {
+        QFETCH(QString, field);
+        auto* edit = m_form->findChild<QLineEdit*>(field);
+        QVERIFY(edit);
+        QTest::keyClicks(edit, QStringLiteral("abcdefg"));
+        QCOMPARE(edit->text(), QStringLiteral("abcdef"));
+        QCOMPARE(edit->displayText(), QStringLiteral("******"));
+    }
+
+    void firstShow() {
+        QCOMPARE(m_form->BckFileName->text(), QStringLiteral("Backup Disabled"));
+        QVERIFY(!m_form->BckFileName->isEnabled());
+        QCOMPARE(m_form->BckDirectory->text(), QString());
+        QVERIFY(!m_form->BckDirectory->isEnabled());
+        QVERIFY(!m_form->BackupYN->isChecked());
+        QVERIFY(!m_form->CheckSecurity->isChecked());
+        QCOMPARE(m_form->FileStatus->text(), QString());
+        QCOMPARE(m_form->FileOwner->text(), QString());
+        QCOMPARE(m_form->FileListBox->FileName(), QString());
+        QCOMPARE(m_form->DirectoryListBox->Directory(), QDir(m_dir->path()).canonicalPath());
+
+        const TQuarnel& quarnel = m_form->quarnel();
+        QCOMPARE(quarnel.Owner(), std::string("Self"));
+        QCOMPARE(quarnel.OffSet1().size(), 1u);
+        QCOMPARE(quarnel.OffSet2().size(), 1u);
+        QCOMPARE(quarnel.Password1().size(), 3u);
+        QCOMPARE(quarnel.Password2().size(), 3u);
+        QVERIFY(quarnel.KeysDerived());
+    }
+
+    void showResetsSecurity() {
+        // Shown again, the window agrees with its unchecked box whatever the component held.
+        m_form->hide();
+        m_form->quarnel().SetSecurity(true);
+        m_form->show();
+        QVERIFY(!m_form->quarnel().Security());
+        m_form->CheckSecurity->click();
+        QVERIFY(m_form->quarnel().Security());
+        m_form->CheckSecurity->click();
+        QVERIFY(!m_form->quarnel().Security());
+    }
+
+    void encodeAndDecode() {
+        const QByteArray original = QByteArray("Dear Zoë,\n") + QByteArray(40000, 'x') + "\nend";
+        writeFile(path("letter.txt"), original);
+        writeFile(path("other.txt"), "unrelated");
+        clickFile(QStringLiteral("letter.txt"));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Free"));
+        QCOMPARE(m_form->FileOwner->text(), QString());
+        QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("letter.txt.Tessel"));
+
+        fillKeys();
+        m_form->OwnerName->setText(QStringLiteral("Zoë Ærø"));
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QTRY_COMPARE(listedFiles(m_form->FileListBox), (QStringList{"letter.txt.Tessel", "other.txt"}));
+        QVERIFY(!QFile::exists(path("letter.txt")));
+
+        // The outer layer is locked with the second part and its offset, and records the owner
+        // in the Western code page.
+        const QByteArray locked = readFile(path("letter.txt.Tessel"));
+        QCOMPARE(locked.size(), original.size() + 58);
+        QVERIFY(locked.startsWith("LOCKEDZo\xEB \xC6r\xF8%"));
+        std::string key;
+        TQuarnel::DeriveKey("q", "x9z", key);
+        QCOMPARE(quint8(locked[27]), TQuarnel::KeyCheckA(key));
+        QCOMPARE(quint8(locked[28]), TQuarnel::KeyCheckB(key));
+
+        clickFile(QStringLiteral("letter.txt.Tessel"));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Locked"));
+        QCOMPARE(m_form->FileOwner->text(), QStringLiteral("Zoë Ærø"));
+        QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("letter.txt.Tessel.Tessel"));
+
+        m_form->OuterFileName->setText(QStringLiteral("letter.txt"));
+        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(readFile(path("letter.txt")), original);
+        QVERIFY(!QFile::exists(path("letter.txt.Tessel")));
+        QTRY_COMPARE(listedFiles(m_form->FileListBox), (QStringList{"letter.txt", "other.txt"}));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), (QStringList{"letter.txt", "other.txt"}));
+    }
+
+    void wrongPartsLeaveTheLockedFile() {
+        writeFile(path("a.txt"), "secret text");
+        clickFile(QStringLiteral("a.txt"));
+        fillKeys("one", "two");
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        const QByteArray locked = readFile(path("a.txt.Tessel"));
+
+        clickFile(QStringLiteral("a.txt.Tessel"));
+        m_form->FirstPass->setText(QStringLiteral("two"));
+        m_form->SecondPass->setText(QStringLiteral("one"));
+        m_form->OuterFileName->setText(QStringLiteral("a.txt"));
+        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Information);
+        QCOMPARE(shown[0].caption, Information);
+        QCOMPARE(shown[0].text, QStringLiteral("Password incorrect"));
+        QCOMPARE(readFile(path("a.txt.Tessel")), locked);
+        QVERIFY(!QFile::exists(path("a.txt")));
+    }
+
+    void refusals_data() {
+        QTest::addColumn<bool>("select");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<bool>("backup");
+        QTest::addColumn<QString>("message");
+        const QStringList keys{"ab", "cd", "e", "f"};
+        QTest::newRow("nothing selected") << false << keys << "me" << false << "File not exist";
+        QTest::newRow("empty first part")
+            << true << QStringList{"", "cd", "e", "f"} << "me" << false
+            << "The First Part is empty: both parts and both offset numbers need at least one character";
+        QTest::newRow("empty soffset number")
+            << true << QStringList{"ab", "cd", "", "f"} << "me" << false
+            << "The SOffSet Number is empty: both parts and both offset numbers need at least one character";
+        QTest::newRow("part outside the code page")
+            << true << QStringList{"ab", "cΩ", "e", "f"} << "me" << false
+            << "The Second Part holds \"Ω\", a character locked files can't store: use the letters, digits and "
+               "signs of Western European languages";
+        QTest::newRow("owner outside the code page")
+            << true << keys << "Zoë → me" << false
+            << "The Owner holds \"→\", a character locked files can't store: use the letters, digits and signs "
+               "of Western European languages";
+        QTest::newRow("backup without a directory")
+            << true << keys << "me" << true << "The backup Directory is empty: name the directory for the backup copy";
+    }
+
+    void refusals() {
+        QFETCH(bool, select);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, owner);
+        QFETCH(bool, backup);
+        QFETCH(QString, message);
+        writeFile(path("a.txt"), "precious");
+        if (select)
+            clickFile(QStringLiteral("a.txt"));
+        QLineEdit* fields[] = {m_form->FirstPass, m_form->SecondPass, m_form->SOffSetNum, m_form->OffSetNum};
+        for (int i = 0; i < 4; ++i)
+            fields[i]->setText(keys[i]);
+        m_form->OwnerName->setText(owner);
+        if (backup) {
+            m_form->BackupYN->click();
+            m_form->BckDirectory->clear();
+        }
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Information);
+        QCOMPARE(shown[0].caption, Information);
+        QCOMPARE(shown[0].text, message);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
+        QCOMPARE(readFile(path("a.txt")), QByteArray("precious"));
+        QVERIFY(!QFile::exists(QStringLiteral("/a.txt.Backup")));
+    }
+
+    void statusOfUnusableFiles() {
+        writeFile(path("readonly.txt"), "can't touch this");
+        QVERIFY(QFile::setPermissions(path("readonly.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        writeFile(path("tiny.txt"), "LOCK");
+        clickFile(QStringLiteral("readonly.txt"));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File access denied"));
+        QCOMPARE(m_form->FileOwner->text(), QString());
+        clickFile(QStringLiteral("tiny.txt"));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File access denied"));
+    }
+
+    void shortLockedFileReachesTheErrorDisplay() {
+        writeFile(path("a.txt"), "a plain file");
+        writeFile(path("trap.txt"), "LOCKED but short");
+        clickFile(QStringLiteral("a.txt"));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Free"));
+
+        // The failed click counts as not handled.
+        QTest::ignoreMessage(QtWarningMsg, "Mouse event \"MousePress\" not accepted by receiving widget");
+        clickFile(QStringLiteral("trap.txt"));
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Critical);
+        QCOMPARE(shown[0].caption, QStringLiteral("Tessel"));
+        QVERIFY2(shown[0].text.contains(QStringLiteral("trap.txt")), qPrintable(shown[0].text));
+        QVERIFY(shown[0].text.endsWith(QLatin1Char('.')));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Free"));
+
+        // The program goes on.
+        clickFile(QStringLiteral("a.txt"));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Free"));
+        QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("a.txt.Tessel"));
+    }
+
+    void backupFields() {
+        const QString here = QDir(m_dir->path()).canonicalPath();
+        QVERIFY(QDir(here).mkdir(QStringLiteral("sub")));
+        writeFile(path("a.txt"), "text");
+
+        m_form->BackupYN->click();
+        QVERIFY(m_form->BckDirectory->isEnabled() && m_form->BckFileName->isEnabled());
+        QCOMPARE(m_form->BckFileName->text(), QStringLiteral(".Backup"));
+        QCOMPARE(m_form->BckDirectory->text(), here);
+        clickFile(QStringLiteral("a.txt"));
+        QCOMPARE(m_form->BckFileName->text(), QStringLiteral("a.txt.Backup"));
+
+        // The chooser opens on the browsed directory; its answer stays until the browser moves.
+        DirectoryChooser::setNextAnswer(QStringLiteral("/chosen/place"));
+        DirectoryChooser::setNextAnswer(std::nullopt);
+        doubleClick(m_form->Label3);
+        QCOMPARE(DirectoryChooser::takeAsked(), QList<QString>{here});
+        QCOMPARE(m_form->BckDirectory->text(), QStringLiteral("/chosen/place"));
+        doubleClick(m_form->Label3);
+        QCOMPARE(DirectoryChooser::takeAsked(), QList<QString>{here});
+        QCOMPARE(m_form->BckDirectory->text(), QStringLiteral("/chosen/place"));
+        m_form->DirectoryListBox->SetDirectory(here + QStringLiteral("/sub"));
+        QCOMPARE(m_form->BckDirectory->text(), here + QStringLiteral("/sub"));
+
+        m_form->BackupYN->click();
+        QVERIFY(!m_form->BckDirectory->isEnabled() && !m_form->BckFileName->isEnabled());
+        QCOMPARE(m_form->BckDirectory->text(), QString());
+        QCOMPARE(m_form->BckFileName->text(), QStringLiteral("Backup Disabled"));
+        DirectoryChooser::setNextAnswer(QStringLiteral("/not/asked"));
+        doubleClick(m_form->Label3);
+        QVERIFY(DirectoryChooser::takeAsked().isEmpty());
+        m_form->DirectoryListBox->SetDirectory(here);
+        QCOMPARE(m_form->BckDirectory->text(), QString());
+    }
+
+    void backupCopyGoesToTheChosenDirectory() {
+        writeFile(path("a.txt"), "keep me twice");
+        m_form->BackupYN->click();
+        clickFile(QStringLiteral("a.txt"));
+        DirectoryChooser::setNextAnswer(path("copies/new"));
+        doubleClick(m_form->Label3);
+        fillKeys();
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(readFile(path("copies/new/a.txt.Backup")), QByteArray("keep me twice"));
+        QVERIFY(QFile::exists(path("a.txt.Tessel")));
+    }
+
+    void largeWorkShowsProgressAndWaitCursor() {
+        writeFile(path("a.txt"), QByteArray(100000, 'p'));
+        clickFile(QStringLiteral("a.txt"));
+        fillKeys();
+        m_form->SetProgressThreshold(0);
+        // Runs on the first turn of the event loop, which only the progress display makes.
+        QPointer<QProgressDialog> progress;
+        bool modal = false, cancellable = true, waiting = false;
+        QTimer::singleShot(0, m_form.get(), [&] {
+            progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            modal = progress && progress->isModal();
+            cancellable = progress && progress->findChild<QPushButton*>();
+            waiting = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        });
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QVERIFY(modal);
+        QVERIFY(!cancellable);
+        QVERIFY(waiting);
+        QVERIFY(!progress);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(QFile::exists(path("a.txt.Tessel")));
+    }
+};
+
+TESSEL_UI_TEST_MAIN(MainUnitTest)
+#include "MainUnitTest.moc"

@@ -1,0 +1,262 @@
+#include "FileBrowser.h"
+
+#include "FileLayer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
+#include <QStorageInfo>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+namespace tessel {
+
+namespace {
+
+constexpr int ItemHeight = 16;
+
+// Rows of one fixed height, whatever the font, so both lists keep the same rhythm.
+class FixedHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(ItemHeight);
+        return size;
+    }
+};
+
+bool isSelfOrAncestor(const QString& path, const QString& of) {
+    if (path == of)
+        return true;
+    return of.startsWith(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
+}
+
+} // namespace
+
+// Lets through the browsed directory, its ancestors and its subdirectories; the model holds many
+// more (every sibling of every ancestor once listed).
+class BrowsedPathFilter : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void setBrowsed(const QString& dir) {
+        m_browsed = dir;
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override {
+        const auto* model = static_cast<const QFileSystemModel*>(sourceModel());
+        if (sourceParent.isValid() && model->filePath(sourceParent) == m_browsed)
+            return true;
+        return isSelfOrAncestor(model->filePath(model->index(sourceRow, 0, sourceParent)), m_browsed);
+    }
+
+private:
+    QString m_browsed;
+};
+
+// ---- file list
+
+TFileListBox::TFileListBox(QWidget* parent) : QListView(parent) {
+    setItemDelegate(new FixedHeightDelegate(this));
+    setUniformItemSizes(true);
+    setIconSize(QSize(ItemHeight, ItemHeight));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+TFileListBox::~TFileListBox() = default;
+
+void TFileListBox::SetDirectory(const QString& dir) {
+    m_directory = dir;
+    Update();
+}
+
+void TFileListBox::SetMask(const QStringList& patterns) {
+    m_mask = patterns;
+    Update();
+}
+
+QString TFileListBox::FileName() const {
+    if (!m_model || !selectionModel())
+        return {};
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QString() : m_model->filePath(selected.first());
+}
+
+void TFileListBox::Update() {
+    // A fresh model reads the directory anew; the old one may not have caught every change yet.
+    auto model = std::make_unique<QFileSystemModel>();
+    model->setIconProvider(&m_iconProvider);
+    model->setReadOnly(true);
+    model->setFilter(QDir::Files | QDir::NoDotAndDotDot);
+    model->setNameFilters(m_mask);
+    model->setNameFilterDisables(false);
+    model->sort(0, Qt::AscendingOrder);
+    const QModelIndex root = model->setRootPath(m_directory);
+    setModel(model.get());
+    setRootIndex(root);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!FileName().isEmpty())
+            emit Click();
+    });
+    m_model = std::move(model);
+}
+
+// ---- directory list
+
+TDirectoryListBox::TDirectoryListBox(QWidget* parent)
+    : QTreeView(parent), m_model(new QFileSystemModel(this)), m_filter(new BrowsedPathFilter(this)) {
+    m_model->setIconProvider(&m_iconProvider);
+    m_model->setReadOnly(true);
+    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    m_model->sort(0, Qt::AscendingOrder);
+    m_filter->setSourceModel(m_model);
+    setModel(m_filter);
+    for (int column = 1; column < m_model->columnCount(); ++column)
+        hideColumn(column);
+    setHeaderHidden(true);
+    setItemDelegate(new FixedHeightDelegate(this));
+    setUniformRowHeights(true);
+    setIconSize(QSize(ItemHeight, ItemHeight));
+    setIndentation(10);
+    // The tree is the path and the subdirectories; opening, not expanding, is how one moves.
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(this, &QAbstractItemView::activated, this,
+            [this](const QModelIndex& index) { SetDirectory(pathAt(index)); });
+}
+
+void TDirectoryListBox::SetDirectory(const QString& dir) {
+    QString target = QFileInfo(dir).canonicalFilePath();
+    if (target.isEmpty())
+        target = QDir::cleanPath(QDir(dir).absolutePath());
+    if (::chdir(QFile::encodeName(target).constData()) != 0)
+        throw FileError("open directory", target.toStdString(), errno);
+
+    m_directory = target;
+    m_model->setRootPath(target);
+    m_filter->setBrowsed(target);
+    const QModelIndex source = m_model->index(target);
+    for (QModelIndex level = source; level.isValid(); level = level.parent())
+        expand(m_filter->mapFromSource(level));
+    if (m_model->canFetchMore(source))
+        m_model->fetchMore(source);
+    const QModelIndex shown = m_filter->mapFromSource(source);
+    setCurrentIndex(shown);
+    scrollTo(shown);
+
+    if (m_fileList)
+        m_fileList->SetDirectory(target);
+    emit Changed();
+}
+
+QString TDirectoryListBox::pathAt(const QModelIndex& index) const {
+    return m_model->filePath(m_filter->mapToSource(index));
+}
+
+QModelIndex TDirectoryListBox::indexOf(const QString& dir) const {
+    return m_filter->mapFromSource(m_model->index(dir));
+}
+
+// ---- drive list
+
+TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
+    Refresh();
+    connect(this, &QComboBox::activated, this, &TDriveComboBox::choose);
+}
+
+QString TDriveComboBox::Drive() const {
+    return currentData().toString();
+}
+
+void TDriveComboBox::SetDirList(TDirectoryListBox* dirList) {
+    m_dirList = dirList;
+    connect(dirList, &TDirectoryListBox::Changed, this, [this] { showVolumeOf(m_dirList->Directory()); });
+}
+
+void TDriveComboBox::Refresh() {
+    QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
+    volumes.append(QStorageInfo::root());
+    std::sort(volumes.begin(), volumes.end(),
+              [](const QStorageInfo& a, const QStorageInfo& b) { return a.rootPath() < b.rootPath(); });
+    const QString shown = Drive();
+    clear();
+    for (const QStorageInfo& volume : volumes) {
+        // Files bound over files (a container's resolv.conf, say) are mounts too, but not drives.
+        if (!volume.isValid() || !QFileInfo(volume.rootPath()).isDir() || findData(volume.rootPath()) >= 0)
+            continue;
+        const QString name = volume.name();
+        addItem(name.isEmpty() ? volume.rootPath() : QStringLiteral("%1 [%2]").arg(volume.rootPath(), name),
+                volume.rootPath());
+    }
+    setCurrentIndex(std::max(0, findData(shown)));
+}
+
+void TDriveComboBox::showVolumeOf(const QString& dir) {
+    const QString root = QStorageInfo(dir).rootPath();
+    if (findData(root) < 0)
+        Refresh();
+    const int index = findData(root);
+    if (index >= 0)
+        setCurrentIndex(index);
+}
+
+void TDriveComboBox::choose(int index) {
+    if (!m_dirList)
+        return;
+    try {
+        m_dirList->SetDirectory(itemData(index).toString());
+    } catch (const FileError&) {
+        // The list stays where it was; so does the volume shown.
+        showVolumeOf(m_dirList->Directory());
+        throw;
+    }
+}
+
+// ---- filter list
+
+TFilterComboBox::TFilterComboBox(QWidget* parent) : QComboBox(parent) {
+    connect(this, &QComboBox::currentIndexChanged, this, &TFilterComboBox::apply);
+}
+
+void TFilterComboBox::SetFilter(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    const QSignalBlocker quiet(this);
+    clear();
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        addItem(parts[i], parts[i + 1]);
+    setCurrentIndex(count() > 0 ? 0 : -1);
+    apply();
+}
+
+QStringList TFilterComboBox::Mask() const {
+    QStringList patterns = currentData().toString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& pattern : patterns) {
+        pattern = pattern.trimmed();
+        if (pattern == QLatin1String("*.*"))
+            pattern = QStringLiteral("*");
+    }
+    return patterns.isEmpty() ? QStringList{QStringLiteral("*")} : patterns;
+}
+
+void TFilterComboBox::SetFileList(TFileListBox* fileList) {
+    m_fileList = fileList;
+    apply();
+}
+
+void TFilterComboBox::apply() {
+    if (m_fileList && m_fileList->Mask() != Mask())
+        m_fileList->SetMask(Mask());
+}
+
+} // namespace tessel

@@ -1,0 +1,131 @@
+// The file browser of the main window: a drive list, a directory list, a file list and a
+// file-type filter list, linked the way the window needs them. All of them read the disk through
+// QFileSystemModel, which lists directories on its own worker thread.
+//
+// The directory list keeps the process's current directory equal to the browsed directory: the
+// cipher component is handed bare file names and resolves them, and its temporary files, there.
+#pragma once
+
+#include <QComboBox>
+#include <QFileIconProvider>
+#include <QListView>
+#include <QStringList>
+#include <QTreeView>
+
+#include <memory>
+
+class QFileSystemModel;
+
+namespace tessel {
+
+class TFileListBox;
+class BrowsedPathFilter;
+
+/// The files of one directory with their icons, sorted by name and filtered by a mask.
+class TFileListBox : public QListView {
+    Q_OBJECT
+public:
+    explicit TFileListBox(QWidget* parent);
+    ~TFileListBox() override;
+
+    const QString& Directory() const { return m_directory; }
+    /// Shows the files of dir; the selection is cleared.
+    void SetDirectory(const QString& dir);
+    const QStringList& Mask() const { return m_mask; }
+    /// Shows only the files matching one of the patterns (case-insensitive); the selection is cleared.
+    void SetMask(const QStringList& patterns);
+    /// The full path of the selected file; empty when none is selected.
+    QString FileName() const;
+    /// Reads the directory again, so new and removed files show; the selection is cleared.
+    void Update();
+    /// The model behind the list (a fresh one after every Update).
+    QFileSystemModel* fileModel() const { return m_model.get(); }
+
+signals:
+    /// The selection moved to a file, by mouse or keyboard.
+    void Click();
+
+private:
+    // Declared before the model: the model's worker asks it for icons until the model is gone.
+    QFileIconProvider m_iconProvider;
+    std::unique_ptr<QFileSystemModel> m_model;
+    QString m_directory;
+    QStringList m_mask{QStringLiteral("*")};
+};
+
+/// The browsed directory as a tree: its ancestors from the root down, then its subdirectories.
+/// Opening a directory (double click or Enter) browses it.
+class TDirectoryListBox : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TDirectoryListBox(QWidget* parent);
+
+    /// The browsed directory: absolute, links resolved, no trailing "/" except at the root.
+    const QString& Directory() const { return m_directory; }
+    /// Browses dir: makes it the process's current directory, shows it, moves the linked file
+    /// list there, then emits Changed. Raises FileError, changing nothing, when the directory
+    /// can't be entered.
+    void SetDirectory(const QString& dir);
+    /// The file list that follows the browsed directory.
+    void SetFileList(TFileListBox* fileList) { m_fileList = fileList; }
+    /// The directory shown in a row of the tree.
+    QString pathAt(const QModelIndex& index) const;
+    /// The row that shows a directory (invalid when it is not shown).
+    QModelIndex indexOf(const QString& dir) const;
+
+signals:
+    /// The browsed directory changed; the linked file list has followed already.
+    void Changed();
+
+protected:
+    /// No branch marks: the tree can't be folded, only opened one directory at a time.
+    void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
+
+private:
+    QFileIconProvider m_iconProvider;
+    QFileSystemModel* m_model;
+    BrowsedPathFilter* m_filter;
+    TFileListBox* m_fileList = nullptr;
+    QString m_directory;
+};
+
+/// The mounted volumes. Choosing one moves the linked directory list to its root; the list shows
+/// the volume that holds the browsed directory.
+class TDriveComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TDriveComboBox(QWidget* parent);
+
+    /// The root of the volume shown.
+    QString Drive() const;
+    void SetDirList(TDirectoryListBox* dirList);
+    /// Reads the mounted volumes again.
+    void Refresh();
+
+private:
+    void showVolumeOf(const QString& dir);
+    void choose(int index);
+
+    TDirectoryListBox* m_dirList = nullptr;
+};
+
+/// File types: pairs of description and mask in "Description|mask|..." form; a mask holds one or
+/// more patterns separated by ";". Choosing an entry applies its mask to the linked file list.
+class TFilterComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TFilterComboBox(QWidget* parent);
+
+    void SetFilter(const QString& filter);
+    /// The patterns of the chosen entry. "*.*" means every file, with a dot in its name or not,
+    /// and becomes "*".
+    QStringList Mask() const;
+    void SetFileList(TFileListBox* fileList);
+
+private:
+    void apply();
+
+    TFileListBox* m_fileList = nullptr;
+};
+
+} // namespace tessel

@@ -1,0 +1,494 @@
+#include "MainUnit.h"
+
+#include "Codepage.h"
+#include "DirectoryChooser.h"
+#include "FileBrowser.h"
+#include "MessageBoxSeam.h"
+#include "Panel.h"
+#include "Version.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QProxyStyle>
+#include <QPushButton>
+
+#include <algorithm>
+#include <iterator>
+
+namespace tessel {
+
+namespace {
+
+const QString InformationCaption = QStringLiteral("Information");
+
+// The key fields echo "*", whatever the platform's own password character is.
+class StarEchoStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// One style for every key field of every window. A widget does not own its style and still looks
+// at it while it is destroyed, so the style lives as long as the application.
+QStyle* starEchoStyle() {
+    static QPointer<StarEchoStyle> style;
+    if (!style) {
+        style = new StarEchoStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+// The progress display can't be cancelled or closed: an operation stopped halfway would leave
+// its temporary files and a half-done input behind.
+class ProgressDisplay : public QProgressDialog {
+public:
+    using QProgressDialog::QProgressDialog;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape)
+            event->accept();
+        else
+            QProgressDialog::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// File names go to the disk in the system's encoding; key words and owners are Windows-1252 bytes.
+std::string localName(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
+
+QString fileNamePart(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The first character of text that has no Windows-1252 byte.
+QString firstCharacterWithoutByte(const QString& text) {
+    for (const char32_t character : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&character, 1);
+        if (!utf8ToCp1252(one.toStdString()))
+            return one;
+    }
+    return {};
+}
+
+template <typename Widget> Widget* place(Widget* widget, const char* name, const QRect& bounds) {
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(bounds);
+    return widget;
+}
+
+TPanel* makePanel(QWidget* parent, const char* name, const QRect& bounds) {
+    return place(new TPanel(parent, TPanel::Bevel::Raised), name, bounds);
+}
+
+// Labels size to their text, as the result labels do when they change: the platform's font may
+// be wider than the one the bounds were drawn for.
+QLabel* makeLabel(QWidget* parent, const char* name, const QRect& bounds, const char* text) {
+    QLabel* label = place(new QLabel(QString::fromUtf8(text), parent), name, bounds);
+    if (!label->text().isEmpty())
+        label->adjustSize();
+    return label;
+}
+
+QLineEdit* makeEdit(QWidget* parent, const char* name, const QRect& bounds) {
+    return place(new QLineEdit(parent), name, bounds);
+}
+
+QLineEdit* makeKeyEdit(QWidget* parent, const char* name, const QRect& bounds) {
+    QLineEdit* edit = makeEdit(parent, name, bounds);
+    edit->setMaxLength(static_cast<int>(TQuarnel::MaxPassword));
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyle(starEchoStyle());
+    return edit;
+}
+
+QLabel* makeResultLabel(QWidget* parent, const char* name, const QRect& bounds) {
+    QLabel* label = makeLabel(parent, name, bounds, "");
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSize(8);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(palette);
+    return label;
+}
+
+QCheckBox* makeCheckBox(QWidget* parent, const char* name, const QRect& bounds) {
+    return place(new QCheckBox(parent), name, bounds);
+}
+
+QPushButton* makeFlatButton(QWidget* parent, const char* name, const QRect& bounds, const char* text) {
+    QPushButton* button = place(new QPushButton(QString::fromUtf8(text), parent), name, bounds);
+    button->setFlat(true);
+    // Like a tool bar button: clicked, never tabbed to.
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+void WindowInfoBox::Show(const std::string& text) {
+    // The operation's wait cursor would sit on the box; the user is asked to act here.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    MessageBoxSeam::information(m_window, InformationCaption, QString::fromStdString(cp1252ToUtf8(text)));
+    QApplication::restoreOverrideCursor();
+}
+
+TMainForm::TMainForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_infoBox(this), Quarnel(m_infoBox) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QString::fromLatin1(Caption));
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(8);
+    setFont(font);
+    setFixedSize(ClientWidth, ClientHeight);
+    move(142, 132);
+
+    buildControls();
+    buildTabOrder();
+
+    Quarnel.SetOwner(MainFormSettings::Owner);
+    Quarnel.SetOffSet1(MainFormSettings::OffSet1);
+    Quarnel.SetOffSet2(MainFormSettings::OffSet2);
+    Quarnel.SetPassword1(MainFormSettings::Password1);
+    Quarnel.SetPassword2(MainFormSettings::Password2);
+    Quarnel.SetProgress([this](std::uint64_t done, std::uint64_t total) { reportProgress(done, total); });
+
+    linkControls();
+    DirectoryListBox->SetDirectory(QDir::currentPath());
+    FileListBox->setFocus();
+}
+
+TMainForm::~TMainForm() = default;
+
+// Panel2: directory list | splitter | file list
+void TMainForm::buildPanel2() {
+    Panel2 = place(new TPanel(Panel1, TPanel::Bevel::RaisedOuterLoweredInner, 1), "Panel2", {5, 40, 337, 147});
+    Panel2->SetCaption(QStringLiteral("Panel1"));
+    DirectoryListBox = place(new TDirectoryListBox(Panel2), "DirectoryListBox", {2, 2, 166, 143});
+    FileListBox = place(new TFileListBox(Panel2), "FileListBox", {168, 2, 167, 143});
+}
+
+void TMainForm::buildControls() {
+    Panel1 = place(new TPanel(this, TPanel::Bevel::RaisedOuterLoweredInner, 2), "Panel1", {0, 0, 490, 347});
+    Panel1->SetCaption(QStringLiteral("Panel1"));
+
+    buildPanel2();
+
+    Panel3 = makePanel(Panel1, "Panel3", {5, 5, 337, 33});
+    DriveComboBox1 = place(new TDriveComboBox(Panel3), "DriveComboBox1", {8, 7, 145, 19});
+    FilterComboBox1 = place(new TFilterComboBox(Panel3), "FilterComboBox1", {184, 6, 145, 21});
+
+    Panel4 = makePanel(Panel1, "Panel4", {5, 189, 337, 33});
+    Label1 = makeLabel(Panel4, "Label1", {7, 10, 48, 13}, "Outer File:");
+    OuterFileName = makeEdit(Panel4, "OuterFileName", {121, 6, 211, 21});
+
+    Panel5 = makePanel(Panel1, "Panel5", {5, 224, 337, 33});
+    Label2 = makeLabel(Panel5, "Label2", {7, 10, 34, 13}, "Owner:");
+    OwnerName = makeEdit(Panel5, "OwnerName", {122, 6, 210, 21});
+
+    Panel6 = makePanel(Panel1, "Panel6", {4, 259, 338, 59});
+    Label9 = makeLabel(Panel6, "Label9", {5, 5, 40, 13}, "Backup:");
+    BackupYN = makeCheckBox(Panel6, "BackupYN", {10, 31, 18, 17});
+    Label3 = makeLabel(Panel6, "Label3", {58, 12, 45, 13}, "Directory:");
+    BckDirectory = makeEdit(Panel6, "BckDirectory", {122, 5, 210, 21});
+    Label4 = makeLabel(Panel6, "Label4", {58, 35, 50, 13}, "File Name:");
+    BckFileName = makeEdit(Panel6, "BckFileName", {122, 31, 210, 21});
+
+    Panel7 = makePanel(Panel1, "Panel7", {345, 5, 140, 313});
+    Label5 = makeLabel(Panel7, "Label5", {10, 9, 44, 13}, "First Part:");
+    FirstPass = makeKeyEdit(Panel7, "FirstPass", {10, 24, 121, 21});
+    Label6 = makeLabel(Panel7, "Label6", {10, 54, 62, 13}, "Second Part:");
+    SecondPass = makeKeyEdit(Panel7, "SecondPass", {10, 68, 121, 21});
+    Label7 = makeLabel(Panel7, "Label7", {10, 98, 98, 13}, "SOffSet Number:");
+    SOffSetNum = makeKeyEdit(Panel7, "SOffSetNum", {10, 112, 121, 21});
+    Label8 = makeLabel(Panel7, "Label8", {10, 144, 83, 13}, "OffSet Number:");
+    OffSetNum = makeKeyEdit(Panel7, "OffSetNum", {10, 159, 121, 21});
+    Panel8 = makePanel(Panel7, "Panel8", {10, 185, 122, 76});
+    Label11 = makeLabel(Panel8, "Label11", {4, 5, 52, 13}, "File Status:");
+    FileStatus = makeResultLabel(Panel8, "FileStatus", {5, 22, 5, 13});
+    Label10 = makeLabel(Panel8, "Label10", {3, 42, 34, 13}, "Owner:");
+    FileOwner = makeResultLabel(Panel8, "FileOwner", {5, 59, 5, 13});
+    Label12 = makeLabel(Panel7, "Label12", {10, 264, 38, 13}, "Security");
+    CheckSecurity = makeCheckBox(Panel7, "CheckSecurity", {20, 284, 18, 17});
+    ExecutePanel = makePanel(Panel7, "ExecutePanel", {70, 264, 62, 43});
+    SpeedButton1 = makeFlatButton(ExecutePanel, "SpeedButton1", {3, 3, 56, 18}, "Encode");
+    SpeedButton2 = makeFlatButton(ExecutePanel, "SpeedButton2", {3, 22, 56, 18}, "Decode");
+
+    Panel9 = makePanel(Panel1, "Panel9", {4, 320, 481, 21});
+    Panel9->SetCaption(QStringLiteral("Tessel %1 \u2014 files locked with two parts and two offset words")
+                           .arg(QString::fromLatin1(kVersion)));
+}
+
+void TMainForm::buildTabOrder() {
+    // Panel by panel, and within each panel in the order its fields are filled in.
+    const QWidget* chain[] = {FileListBox, DirectoryListBox, DriveComboBox1, FilterComboBox1, OuterFileName,
+                              OwnerName,   BckDirectory,     BckFileName,    BackupYN,        FirstPass,
+                              SecondPass,  SOffSetNum,       OffSetNum,      CheckSecurity};
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        QWidget::setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
+}
+
+void TMainForm::linkControls() {
+    DriveComboBox1->SetDirList(DirectoryListBox);
+    DirectoryListBox->SetFileList(FileListBox);
+    FilterComboBox1->SetFilter(QString::fromLatin1(FilterText));
+    FilterComboBox1->SetFileList(FileListBox);
+
+    connect(DirectoryListBox, &TDirectoryListBox::Changed, this, &TMainForm::DirectoryListBoxChange);
+    connect(FileListBox, &TFileListBox::Click, this, &TMainForm::FileListBoxClick);
+    connect(BackupYN, &QCheckBox::toggled, this, &TMainForm::BackupYNClick);
+    connect(CheckSecurity, &QCheckBox::toggled, this, &TMainForm::CheckSecurityClick);
+    connect(SpeedButton1, &QPushButton::clicked, this, &TMainForm::SpeedButton1Click);
+    connect(SpeedButton2, &QPushButton::clicked, this, &TMainForm::SpeedButton2Click);
+    Label3->installEventFilter(this);
+}
+
+void TMainForm::showStatus(const QString& status, const QString& owner) {
+    FileStatus->setText(status);
+    FileStatus->adjustSize();
+    FileOwner->setText(owner);
+    FileOwner->adjustSize();
+}
+
+void TMainForm::FileListBoxClick() {
+    const QString path = FileListBox->FileName();
+    Quarnel.SetFile_In(localName(path));
+    OuterFileName->setText(fileNamePart(path + QStringLiteral(".Tessel")));
+    const std::uint8_t status = Quarnel.GetFileStatus(localName(path));
+    if (BackupYN->isChecked()) {
+        BckFileName->setEnabled(true);
+        BckDirectory->setEnabled(true);
+        BckFileName->setText(fileNamePart(path + QStringLiteral(".Backup")));
+    }
+    switch (status) {
+    case StatusFree:
+        showStatus(QStringLiteral("File Free"), {});
+        break;
+    case StatusLocked: {
+        // Read before anything is shown: a file too short for its header raises, and the labels
+        // then keep what they said.
+        ByteString owner;
+        Quarnel.ReadOwner(localName(path), owner);
+        showStatus(QStringLiteral("File Locked"), QString::fromStdString(cp1252ToUtf8(owner)));
+        break;
+    }
+    default:
+        showStatus(QStringLiteral("File access denied"), {});
+        break;
+    }
+}
+
+void TMainForm::DirectoryListBoxChange() {
+    if (BackupYN->isChecked())
+        BckDirectory->setText(DirectoryListBox->Directory());
+}
+
+void TMainForm::BackupYNClick() {
+    const bool on = BackupYN->isChecked();
+    BckFileName->setEnabled(on);
+    BckDirectory->setEnabled(on);
+    if (on) {
+        BckFileName->setText(fileNamePart(FileListBox->FileName() + QStringLiteral(".Backup")));
+        BckDirectory->setText(DirectoryListBox->Directory());
+    } else {
+        BckDirectory->clear();
+        BckFileName->setText(QStringLiteral("Backup Disabled"));
+    }
+}
+
+void TMainForm::Label3DblClick() {
+    if (!BackupYN->isChecked())
+        return;
+    if (const std::optional<QString> chosen = DirectoryChooser::choose(this, DirectoryListBox->Directory()))
+        BckDirectory->setText(*chosen);
+}
+
+void TMainForm::CheckSecurityClick() {
+    Quarnel.SetSecurity(CheckSecurity->isChecked());
+}
+
+void TMainForm::SpeedButton1Click() {
+    runOperation('c');
+}
+
+void TMainForm::SpeedButton2Click() {
+    runOperation('d');
+}
+
+void TMainForm::FormShow() {
+    BckFileName->setText(QStringLiteral("Backup Disabled"));
+    BckFileName->setEnabled(false);
+    BckDirectory->setEnabled(false);
+    Quarnel.SetSecurity(false);
+}
+
+void TMainForm::FormClose(QCloseEvent* event) {
+    // An operation can't be left halfway; otherwise closing the window ends the program.
+    if (m_running)
+        event->ignore();
+    else
+        event->accept();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    FormClose(event);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Label3 && event->type() == QEvent::MouseButtonDblClick) {
+        Label3DblClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+std::optional<TMainForm::KeyEntries> TMainForm::readKeyEntries() {
+    struct Field {
+        const QLineEdit* edit;
+        const char* label;
+        ByteString KeyEntries::*bytes;
+        bool key;
+    };
+    const Field fields[] = {
+        {FirstPass, "First Part", &KeyEntries::Password1, true},
+        {SecondPass, "Second Part", &KeyEntries::Password2, true},
+        {SOffSetNum, "SOffSet Number", &KeyEntries::OffSet2, true},
+        {OffSetNum, "OffSet Number", &KeyEntries::OffSet1, true},
+        {OwnerName, "Owner", &KeyEntries::Owner, false},
+    };
+    KeyEntries entries;
+    for (const Field& field : fields) {
+        const QString text = field.edit->text();
+        if (field.key && text.isEmpty()) {
+            MessageBoxSeam::information(
+                this, InformationCaption,
+                QStringLiteral("The %1 is empty: both parts and both offset numbers need at least one character")
+                    .arg(QLatin1String(field.label)));
+            return std::nullopt;
+        }
+        const std::optional<std::string> bytes = utf8ToCp1252(text.toStdString());
+        if (!bytes) {
+            MessageBoxSeam::information(this, InformationCaption,
+                                        QStringLiteral("The %1 holds \"%2\", a character locked files can't store: "
+                                                       "use the letters, digits and signs of Western European "
+                                                       "languages")
+                                            .arg(QLatin1String(field.label), firstCharacterWithoutByte(text)));
+            return std::nullopt;
+        }
+        entries.*field.bytes = *bytes;
+    }
+    return entries;
+}
+
+bool TMainForm::backupEntriesAcceptable() {
+    if (!BackupYN->isChecked())
+        return true;
+    // An empty directory would put the copy into the file system's root.
+    const char* missing = BckDirectory->text().isEmpty()  ? "backup Directory is empty: name the directory"
+                          : BckFileName->text().isEmpty() ? "backup File Name is empty: name the file"
+                                                          : nullptr;
+    if (!missing)
+        return true;
+    MessageBoxSeam::information(this, InformationCaption,
+                                QStringLiteral("The %1 for the backup copy").arg(QLatin1String(missing)));
+    return false;
+}
+
+void TMainForm::runOperation(char action) {
+    if (m_running)
+        return;
+    const std::optional<KeyEntries> entries = readKeyEntries();
+    if (!entries || !backupEntriesAcceptable())
+        return;
+
+    if (BackupYN->isChecked()) {
+        Quarnel.SetBackup(true);
+        Quarnel.SetBackupDir(localName(BckDirectory->text() + QLatin1Char('/')));
+        Quarnel.SetBackupFileName(localName(BckFileName->text()));
+    } else {
+        Quarnel.SetBackup(false);
+    }
+    // Offsets before parts: each offset derives a key with the previous part, the part written
+    // next derives the final one.
+    Quarnel.SetOffSet1(entries->OffSet1);
+    Quarnel.SetOffSet2(entries->OffSet2);
+    Quarnel.SetFile_In(localName(fileNamePart(FileListBox->FileName())));
+    Quarnel.SetFile_Out(localName(OuterFileName->text()));
+    Quarnel.SetOwner(entries->Owner);
+    Quarnel.SetPassword1(entries->Password1);
+    Quarnel.SetPassword2(entries->Password2);
+
+    {
+        // Ends the operation's state however Execute returns.
+        struct Running {
+            TMainForm& form;
+            ~Running() {
+                form.m_progress.reset();
+                form.m_running = false;
+            }
+        } running{*this};
+        m_running = true;
+        m_progressLabel = action == 'c' ? QStringLiteral("Encoding...") : QStringLiteral("Decoding...");
+        const WaitCursor wait;
+        Quarnel.Execute(action);
+    }
+    FileListBox->Update();
+}
+
+void TMainForm::reportProgress(std::uint64_t done, std::uint64_t total) {
+    if (total <= m_progressThreshold)
+        return;
+    const int permille = static_cast<int>(std::min(done, total) * 1000 / total);
+    if (!m_progress) {
+        m_progress = std::make_unique<ProgressDisplay>(m_progressLabel, QString(), 0, 1000, this);
+        m_progress->setWindowTitle(QString::fromLatin1(Caption));
+        m_progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        m_progress->setCancelButton(nullptr);
+        m_progress->setWindowModality(Qt::ApplicationModal);
+        m_progress->setAutoClose(false);
+        m_progress->setAutoReset(false);
+        m_progress->setMinimumDuration(0);
+        m_progress->show();
+    } else if (permille == m_progress->value()) {
+        return;
+    }
+    m_progress->setValue(permille);
+    // Paint now: nothing else runs the event loop until the operation returns.
+    QCoreApplication::processEvents();
+}
+
+} // namespace tessel

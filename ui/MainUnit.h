@@ -1,0 +1,152 @@
+// TMainForm: Tessel's one window. The file browser on the left, the key fields on the right, the
+// backup and security options and the Encode and Decode buttons; it owns the cipher component
+// Quarnel and drives it, and nothing else does.
+#pragma once
+
+#include "InfoBox.h"
+#include "Quarnel.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressDialog;
+class QPushButton;
+
+namespace tessel {
+
+class TDirectoryListBox;
+class TDriveComboBox;
+class TFileListBox;
+class TFilterComboBox;
+class TPanel;
+
+/// The settings the window writes into its component when it is built, in this order.
+struct MainFormSettings {
+    static constexpr const char* Owner = "Self";
+    static constexpr const char* OffSet1 = "T";
+    static constexpr const char* OffSet2 = "V";
+    static constexpr const char* Password1 = "Tes";
+    static constexpr const char* Password2 = "Sel";
+};
+
+/// The component's information box, shown as the window's message box.
+class WindowInfoBox : public InfoBox {
+public:
+    explicit WindowInfoBox(QWidget* window) : m_window(window) {}
+    void Show(const std::string& text) override;
+
+private:
+    QWidget* m_window;
+};
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int ClientWidth = 490;
+    static constexpr int ClientHeight = 347;
+    static constexpr const char* Caption = "Tessel v. 1.0 (.exe)";
+    static constexpr const char* FilterText = "All files (*.*)|*.*|MsWord (*.doc)|*.doc|Lotus WordPro (*.lwp)|*.lwp|"
+                                              "Text (*.txt)|*.txt|C (*.c)|*.c|CPP (*.cpp)|*.cpp|H (*.h)|*.h;*.hpp";
+    /// Work larger than this (bytes over all passes) gets a progress display.
+    static constexpr std::uint64_t DefaultProgressThreshold = 64u << 20;
+
+    /// Builds the window on the process's current directory.
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    TQuarnel& quarnel() { return Quarnel; }
+    /// Work larger than this many bytes gets the progress display.
+    void SetProgressThreshold(std::uint64_t bytes) { m_progressThreshold = bytes; }
+
+    // The controls, named as on the form.
+    TPanel* Panel1;
+    TPanel* Panel2;
+    TDirectoryListBox* DirectoryListBox;
+    TFileListBox* FileListBox;
+    TPanel* Panel3;
+    TDriveComboBox* DriveComboBox1;
+    TFilterComboBox* FilterComboBox1;
+    TPanel* Panel4;
+    QLabel* Label1;
+    QLineEdit* OuterFileName;
+    TPanel* Panel5;
+    QLabel* Label2;
+    QLineEdit* OwnerName;
+    TPanel* Panel6;
+    QLabel* Label9;
+    QCheckBox* BackupYN;
+    QLabel* Label3;
+    QLineEdit* BckDirectory;
+    QLabel* Label4;
+    QLineEdit* BckFileName;
+    TPanel* Panel7;
+    QLabel* Label5;
+    QLineEdit* FirstPass;
+    QLabel* Label6;
+    QLineEdit* SecondPass;
+    QLabel* Label7;
+    QLineEdit* SOffSetNum;
+    QLabel* Label8;
+    QLineEdit* OffSetNum;
+    TPanel* Panel8;
+    QLabel* Label11;
+    QLabel* FileStatus;
+    QLabel* Label10;
+    QLabel* FileOwner;
+    QLabel* Label12;
+    QCheckBox* CheckSecurity;
+    TPanel* ExecutePanel;
+    QPushButton* SpeedButton1;
+    QPushButton* SpeedButton2;
+    TPanel* Panel9;
+
+    // The handlers.
+    void FileListBoxClick();
+    void DirectoryListBoxChange();
+    void BackupYNClick();
+    void Label3DblClick();
+    void CheckSecurityClick();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void FormShow();
+    void FormClose(QCloseEvent* event);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildPanel2();
+    void buildControls();
+    void buildTabOrder();
+    void linkControls();
+    struct KeyEntries {
+        ByteString Password1, Password2, OffSet1, OffSet2, Owner;
+    };
+    /// The key fields and the owner as bytes; nothing, after saying why in an information box,
+    /// when a field is empty or holds a character that has no byte.
+    std::optional<KeyEntries> readKeyEntries();
+    /// Refuses, in an information box, backup fields that name no place for the copy.
+    bool backupEntriesAcceptable();
+    void runOperation(char action);
+    void reportProgress(std::uint64_t done, std::uint64_t total);
+    void showStatus(const QString& status, const QString& owner);
+
+    WindowInfoBox m_infoBox;
+    // Declared after the box it speaks through.
+    TQuarnel Quarnel;
+    std::uint64_t m_progressThreshold = DefaultProgressThreshold;
+    std::unique_ptr<QProgressDialog> m_progress;
+    QString m_progressLabel;
+    bool m_running = false;
+};
+
+} // namespace tessel

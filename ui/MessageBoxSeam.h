@@ -1,0 +1,39 @@
+// The one way the window speaks to the user in a message box. A test arms the seam and answers
+// in advance: armed, a box is recorded instead of shown, so no test ever waits on a modal box.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace tessel {
+
+class MessageBoxSeam {
+public:
+    enum class Icon { Information, Critical, Question };
+    struct Shown {
+        Icon icon;
+        QString caption;
+        QString text;
+    };
+
+    /// A modal box with the information icon and one OK button; returns when it is closed.
+    static void information(QWidget* parent, const QString& caption, const QString& text);
+    /// A modal box with the critical icon and one OK button; returns when it is closed.
+    static void critical(QWidget* parent, const QString& caption, const QString& text);
+    /// A modal Yes/No question, No the default. True when the user answered Yes.
+    static bool question(QWidget* parent, const QString& caption, const QString& text);
+
+    /// Test seam: from now on boxes are recorded, not shown; questions take the next queued
+    /// answer, or No when none is left.
+    static void arm();
+    /// Queues the answer to the next question and arms the seam.
+    static void setNextAnswer(bool yes);
+    /// Shows real boxes again and forgets queued answers and records.
+    static void disarm();
+    /// The boxes recorded since the last call (or since arming), oldest first.
+    static QList<Shown> takeShown();
+};
+
+} // namespace tessel

@@ -1,0 +1,32 @@
+#include "Panel.h"
+
+#include <QPainter>
+
+namespace tessel {
+
+TPanel::TPanel(QWidget* parent, Bevel bevel, int bevelWidth) : QFrame(parent) {
+    if (bevel == Bevel::Raised) {
+        setFrameStyle(QFrame::Panel | QFrame::Raised);
+        setLineWidth(bevelWidth);
+    } else {
+        // A raised ring outside a lowered one: the box shape draws exactly that pair.
+        setFrameStyle(QFrame::Box | QFrame::Raised);
+        setLineWidth(bevelWidth);
+        setMidLineWidth(0);
+    }
+}
+
+void TPanel::SetCaption(const QString& caption) {
+    m_caption = caption;
+    update();
+}
+
+void TPanel::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (m_caption.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.drawText(contentsRect(), Qt::AlignCenter, m_caption);
+}
+
+} // namespace tessel

@@ -1,0 +1,26 @@
+// A panel: a frame with bevels and a caption drawn in its middle, under any children.
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+namespace tessel {
+
+class TPanel : public QFrame {
+    Q_OBJECT
+public:
+    enum class Bevel { Raised, RaisedOuterLoweredInner };
+
+    TPanel(QWidget* parent, Bevel bevel, int bevelWidth = 1);
+
+    const QString& Caption() const { return m_caption; }
+    void SetCaption(const QString& caption);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_caption;
+};
+
+} // namespace tessel

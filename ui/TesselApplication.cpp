@@ -1,0 +1,26 @@
+#include "TesselApplication.h"
+
+#include "MessageBoxSeam.h"
+
+namespace tessel {
+
+TesselApplication::TesselApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Only the name: a display name would be appended to every window caption.
+    setApplicationName(QString::fromLatin1(Title));
+}
+
+bool TesselApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        showError(error);
+    }
+    return false;
+}
+
+void TesselApplication::showError(const std::exception& error) {
+    MessageBoxSeam::critical(activeWindow(), QString::fromLatin1(Title),
+                             QString::fromUtf8(error.what()) + QLatin1Char('.'));
+}
+
+} // namespace tessel
