@@ -24,6 +24,6 @@ ensure_packages() {
 
 # What building and testing needs.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-    libbenchmark-dev fonts-dejavu-core util-linux)
+    libbenchmark-dev fonts-dejavu-core util-linux desktop-file-utils groff-base man-db)
 
 jobs_count() { nproc 2>/dev/null || echo 2; }
