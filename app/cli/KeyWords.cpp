@@ -15,13 +15,15 @@ KeyWordsResult checkKeyWords(const std::array<std::string, 4>& utf8Words) {
     for (std::size_t i = 0; i < utf8Words.size(); ++i) {
         const std::string label = kKeyWordLabels[i];
         if (utf8Words[i].empty()) {
-            return {std::nullopt, label + " is empty: every key word needs 1 to 6 characters"};
+            return {std::nullopt, label + " is empty: every key word needs at least one character"};
         }
         const auto converted = utf8ToCp1252(utf8Words[i]);
         if (!converted) {
             return {std::nullopt, label + " holds a character that has no Windows-1252 byte"};
         }
-        if (converted->size() > kMaxKeyWord) {
+        // Only the parts are limited; an offset word of any length is part of a valid key, and files
+        // locked elsewhere with a longer one must still open here.
+        if (i < 2 && converted->size() > kMaxKeyWord) {
             return {std::nullopt,
                     label + " is " + std::to_string(converted->size()) + " characters long; at most 6 are allowed"};
         }

@@ -51,7 +51,7 @@ const CheckCase kCheckCases[] = {
      ""},
     {"SixCharactersIsTheLimit", {"abcdef", "abcdef", "abcdef", "abcdef"}, {"abcdef", "abcdef", "abcdef", "abcdef"}, ""},
     {"PartOfSevenCharacters", {"abcdefg", "cd", "ef", "gh"}, {}, "First Part is 7 characters"},
-    {"OffsetOfSevenCharacters", {"ab", "cd", "ef", "éééééé€"}, {}, "SOffSet Number is 7 characters"},
+    {"OffsetLongerThanSixCharacters", {"ab", "cd", "OffSetWord", "éééééé€"}, {"ab", "cd", "OffSetWord", "\xE9\xE9\xE9\xE9\xE9\xE9\x80"}, ""},
     {"EmptyPart", {"ab", "", "ef", "gh"}, {}, "Second Part is empty"},
     {"EmptyOffset", {"ab", "cd", "", "gh"}, {}, "OffSet Number is empty"},
     {"CharacterOutsideWindows1252", {"ab", "cd", "őr", "gh"}, {}, "OffSet Number holds a character"},
