@@ -32,7 +32,7 @@ DirAndName splitFilePath(const std::string& absolute, const std::string& what) {
         throw UsageError(what + " '" + absolute + "' names a directory, not a file");
     }
     if (parts.dir.empty()) {
-        parts.dir = "/";
+        parts.dir.push_back('/'); // not = "/": g++ 12 at -O3 warns falsely about that assignment
     }
     return parts;
 }
