@@ -5,6 +5,7 @@
 #include "FileBrowser.h"
 #include "MessageBoxSeam.h"
 #include "Panel.h"
+#include "VellSplitter.h"
 #include "Version.h"
 
 #include <QApplication>
@@ -193,7 +194,18 @@ void TMainForm::buildPanel2() {
     Panel2 = place(new TPanel(Panel1, TPanel::Bevel::RaisedOuterLoweredInner, 1), "Panel2", {5, 40, 337, 147});
     Panel2->SetCaption(QStringLiteral("Panel1"));
     DirectoryListBox = place(new TDirectoryListBox(Panel2), "DirectoryListBox", {2, 2, 166, 143});
-    FileListBox = place(new TFileListBox(Panel2), "FileListBox", {168, 2, 167, 143});
+    AlignPanel::setAlign(DirectoryListBox, TAlign::Left);
+    VellSplitter1 = place(new TVellSplitter(Panel2), "VellSplitter1", {168, 2, 4, 143});
+    VellSplitter1->SetOrientation(soVertical);
+    VellSplitter1->setCursor(Qt::SizeHorCursor);
+    VellSplitter1->setFrameStyle(QFrame::NoFrame);
+    VellSplitter1->SetTag(1);
+    VellSplitter1->SetLeftTopControl(DirectoryListBox);
+    FileListBox = place(new TFileListBox(Panel2), "FileListBox", {172, 2, 163, 143});
+    VellSplitter1->SetRightBottomControl(FileListBox);
+    AlignPanel::setAlign(FileListBox, TAlign::Client);
+    // Once every piece is in place the bar aligns left, so it rides on the directory list's edge.
+    VellSplitter1->Loaded();
 }
 
 void TMainForm::buildControls() {

@@ -26,6 +26,7 @@ class TDriveComboBox;
 class TFileListBox;
 class TFilterComboBox;
 class TPanel;
+class TVellSplitter;
 
 /// The settings the window writes into its component when it is built, in this order.
 struct MainFormSettings {
@@ -69,6 +70,7 @@ public:
     TPanel* Panel1;
     TPanel* Panel2;
     TDirectoryListBox* DirectoryListBox;
+    TVellSplitter* VellSplitter1;
     TFileListBox* FileListBox;
     TPanel* Panel3;
     TDriveComboBox* DriveComboBox1;

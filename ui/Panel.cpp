@@ -4,7 +4,7 @@
 
 namespace tessel {
 
-TPanel::TPanel(QWidget* parent, Bevel bevel, int bevelWidth) : QFrame(parent) {
+TPanel::TPanel(QWidget* parent, Bevel bevel, int bevelWidth) : AlignPanel(parent) {
     if (bevel == Bevel::Raised) {
         setFrameStyle(QFrame::Panel | QFrame::Raised);
         setLineWidth(bevelWidth);

@@ -1,12 +1,14 @@
-// A panel: a frame with bevels and a caption drawn in its middle, under any children.
+// A panel: a frame with bevels and a caption drawn in its middle, under any children; it lays out
+// the children that carry an alignment.
 #pragma once
 
-#include <QFrame>
+#include "AlignPanel.h"
+
 #include <QString>
 
 namespace tessel {
 
-class TPanel : public QFrame {
+class TPanel : public AlignPanel {
     Q_OBJECT
 public:
     enum class Bevel { Raised, RaisedOuterLoweredInner };
