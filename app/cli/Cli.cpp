@@ -87,6 +87,14 @@ int runOperation(const CommandLine& commandLine) {
         return ExitFailed;
     }
 
+    // The component would refuse too, but only after the whole transform and with a message
+    // meant for the window; here the user can be told plainly and at once.
+    if (exists(plan.outputName)) {
+        printError("'" + plan.outputDir + "/" + plan.outputName +
+                   "' already exists; Tessel never replaces a file: remove it or choose another name with -o");
+        return ExitFailed;
+    }
+
     std::string error;
     const auto lines = readKeyWordLines(STDIN_FILENO, error);
     if (!lines) {

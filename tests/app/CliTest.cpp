@@ -288,7 +288,6 @@ void decodedOutputExists(const Sandbox& box) {
 const std::string kWrongSecondPart = "abc\nxyz\nghi\njkl\n";
 // The outer layer opens (second part and its offset are right), the inner one does not.
 const std::string kWrongFirstPart = "abd\ndef\nghi\njkl\n";
-const std::string kInternal = "Possible Internal problem, contact Pellworth";
 const std::vector<std::string> kEncodeDoc{"encode", "doc"};
 const std::vector<std::string> kDecodeDoc{"decode", "doc.Tessel"};
 
@@ -300,8 +299,9 @@ const RefusalCase kRefusals[] = {
     {"DecodeFreeFile", plainDoc, {"decode", "doc", "-o", "plain"}, kKeys, kComponentSaid, "File not Locked"},
     {"DecodeWithWrongSecondPart", lockedDoc, kDecodeDoc, kWrongSecondPart, kComponentSaid, "Password incorrect"},
     {"DecodeWithWrongFirstPart", lockedDoc, kDecodeDoc, kWrongFirstPart, kComponentSaid, "Password incorrect"},
-    {"EncodeOntoExistingOutput", occupiedOutput, kEncodeDoc, kKeys, kComponentSaid, kInternal},
-    {"DecodeOntoExistingOutput", decodedOutputExists, kDecodeDoc, kKeys, kComponentSaid, kInternal},
+    // Refused by the tool before the key words are read.
+    {"EncodeOntoExistingOutput", occupiedOutput, kEncodeDoc, kKeys, kFailed, "already exists; Tessel never replaces"},
+    {"DecodeOntoExistingOutput", decodedOutputExists, kDecodeDoc, kKeys, kFailed, "already exists; Tessel never replaces"},
     {"OutputDirectoryMissing",
      plainDoc,
      {"encode", "doc", "-o", "no/such/dir/doc.Tessel"},
