@@ -236,6 +236,12 @@ void File::adviseSequential() noexcept {
     }
 }
 
+void File::startWriteback(std::uint64_t offset, std::uint64_t length) noexcept {
+    if (m_fd >= 0) {
+        ::sync_file_range(m_fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+    }
+}
+
 void File::close() {
     if (m_fd < 0) {
         return;

@@ -73,6 +73,9 @@ public:
     void setMode(mode_t mode);
     /// Tells the system the file will be read from start to end once.
     void adviseSequential() noexcept;
+    /// Asks the system to start writing a range to the disk now, without waiting for it. Only
+    /// advice: sync() is what makes the data durable and reports failures.
+    void startWriteback(std::uint64_t offset, std::uint64_t length) noexcept;
     void close();
 
     bool isOpen() const { return m_fd >= 0; }

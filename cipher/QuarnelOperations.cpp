@@ -121,6 +121,12 @@ void secureOutput(const std::string& name, mode_t mode) {
     syncDirectoryOf(name);
 }
 
+void startWriteback(const std::string& name) {
+    File output = File::openForReading(name);
+    output.startWriteback(0, 0);
+    output.close();
+}
+
 void removeQuietly(const std::string& name) noexcept {
     try {
         removeIfExists(name);
@@ -213,11 +219,13 @@ void TQuarnel::decodeOperation() {
 // destroy the input.
 void TQuarnel::replaceInput(const std::string& lockedName, const std::string& plainName, unsigned mode,
                             bool backupFirst, GuardState& state) {
-    secureOutput(m_fileOut, static_cast<mode_t>(mode));
+    // The disk starts writing the output while it is read back; the flush then finds little to do.
+    startWriteback(m_fileOut);
     LayerPeeler peeler(m_key2, m_key1);
     if (!peeler.matches(lockedName, plainName, [this](std::uint64_t n) { report(n); })) {
         throw VerificationFailed();
     }
+    secureOutput(m_fileOut, static_cast<mode_t>(mode));
     if (backupFirst) {
         makeBackup();
     }
