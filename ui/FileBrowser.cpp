@@ -1,6 +1,7 @@
 #include "FileBrowser.h"
 
 #include "FileLayer.h"
+#include "TesselApplication.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,7 +134,7 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent)
     setExpandsOnDoubleClick(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(this, &QAbstractItemView::activated, this,
-            [this](const QModelIndex& index) { SetDirectory(pathAt(index)); });
+            [this](const QModelIndex& index) { TesselApplication::runHandler([&] { SetDirectory(pathAt(index)); }); });
 }
 
 void TDirectoryListBox::SetDirectory(const QString& dir) {
@@ -214,13 +215,15 @@ void TDriveComboBox::showVolumeOf(const QString& dir) {
 void TDriveComboBox::choose(int index) {
     if (!m_dirList)
         return;
-    try {
-        m_dirList->SetDirectory(itemData(index).toString());
-    } catch (const FileError&) {
-        // The list stays where it was; so does the volume shown.
-        showVolumeOf(m_dirList->Directory());
-        throw;
-    }
+    TesselApplication::runHandler([&] {
+        try {
+            m_dirList->SetDirectory(itemData(index).toString());
+        } catch (const FileError&) {
+            // The list stays where it was; so does the volume shown.
+            showVolumeOf(m_dirList->Directory());
+            throw;
+        }
+    });
 }
 
 // ---- filter list

@@ -5,6 +5,7 @@
 #include "FileBrowser.h"
 #include "MessageBoxSeam.h"
 #include "Panel.h"
+#include "TesselApplication.h"
 #include "VellSplitter.h"
 #include "Version.h"
 
@@ -268,18 +269,23 @@ void TMainForm::buildTabOrder() {
         QWidget::setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
 }
 
+template <typename Sender, typename Signal>
+void TMainForm::connectHandler(Sender* sender, Signal signal, void (TMainForm::*handler)()) {
+    connect(sender, signal, this, [this, handler] { TesselApplication::runHandler([&] { (this->*handler)(); }); });
+}
+
 void TMainForm::linkControls() {
     DriveComboBox1->SetDirList(DirectoryListBox);
     DirectoryListBox->SetFileList(FileListBox);
     FilterComboBox1->SetFilter(QString::fromLatin1(FilterText));
     FilterComboBox1->SetFileList(FileListBox);
 
-    connect(DirectoryListBox, &TDirectoryListBox::Changed, this, &TMainForm::DirectoryListBoxChange);
-    connect(FileListBox, &TFileListBox::Click, this, &TMainForm::FileListBoxClick);
-    connect(BackupYN, &QCheckBox::toggled, this, &TMainForm::BackupYNClick);
-    connect(CheckSecurity, &QCheckBox::toggled, this, &TMainForm::CheckSecurityClick);
-    connect(SpeedButton1, &QPushButton::clicked, this, &TMainForm::SpeedButton1Click);
-    connect(SpeedButton2, &QPushButton::clicked, this, &TMainForm::SpeedButton2Click);
+    connectHandler(DirectoryListBox, &TDirectoryListBox::Changed, &TMainForm::DirectoryListBoxChange);
+    connectHandler(FileListBox, &TFileListBox::Click, &TMainForm::FileListBoxClick);
+    connectHandler(BackupYN, &QCheckBox::toggled, &TMainForm::BackupYNClick);
+    connectHandler(CheckSecurity, &QCheckBox::toggled, &TMainForm::CheckSecurityClick);
+    connectHandler(SpeedButton1, &QPushButton::clicked, &TMainForm::SpeedButton1Click);
+    connectHandler(SpeedButton2, &QPushButton::clicked, &TMainForm::SpeedButton2Click);
     Label3->installEventFilter(this);
 }
 
@@ -382,7 +388,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Label3 && event->type() == QEvent::MouseButtonDblClick) {
-        Label3DblClick();
+        TesselApplication::runHandler([this] { Label3DblClick(); });
         return true;
     }
     return QWidget::eventFilter(watched, event);

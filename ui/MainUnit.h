@@ -130,6 +130,9 @@ private:
     void buildControls();
     void buildTabOrder();
     void linkControls();
+    /// Runs the handler on the signal, its errors going to the application's error display.
+    template <typename Sender, typename Signal>
+    void connectHandler(Sender* sender, Signal signal, void (TMainForm::*handler)());
     struct KeyEntries {
         ByteString Password1, Password2, OffSet1, OffSet2, Owner;
     };

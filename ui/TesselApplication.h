@@ -1,6 +1,7 @@
-// The application object: the title, and the top-level error display. Qt lets no exception pass
-// through its event loop, so every event is delivered inside a guard that shows the error and
-// lets the program go on.
+// The application object: the title, and the top-level error display. An error that leaves an
+// event handler is shown and the program goes on. Qt's own code is built without exception
+// support, so an exception must not pass through it: the window runs its handlers through
+// runHandler, which stops the error at the handler, and notify catches whatever still escapes.
 #pragma once
 
 #include <QApplication>
@@ -24,6 +25,15 @@ public:
     /// The error display: an error box captioned with the title, the text the error's message
     /// followed by a full stop.
     static void showError(const std::exception& error);
+
+    /// Runs an event handler; an error leaving it goes to the error display.
+    template <typename Handler> static void runHandler(Handler&& handler) {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            showError(error);
+        }
+    }
 };
 
 } // namespace tessel

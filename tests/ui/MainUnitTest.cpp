@@ -379,8 +379,6 @@ private slots:
         clickFile(QStringLiteral("a.txt"));
         QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Free"));
 
-        // The failed click counts as not handled.
-        QTest::ignoreMessage(QtWarningMsg, "Mouse event \"MousePress\" not accepted by receiving widget");
         clickFile(QStringLiteral("trap.txt"));
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
