@@ -271,7 +271,14 @@ void TMainForm::buildTabOrder() {
 
 template <typename Sender, typename Signal>
 void TMainForm::connectHandler(Sender* sender, Signal signal, void (TMainForm::*handler)()) {
-    connect(sender, signal, this, [this, handler] { TesselApplication::runHandler([&] { (this->*handler)(); }); });
+    connect(sender, signal, this, [this, handler] {
+        // The progress display runs the event loop while an operation works; a signal that arrives
+        // then (the file list noticing the temporary files, say) must not change the component
+        // under the running operation.
+        if (m_running)
+            return;
+        TesselApplication::runHandler([&] { (this->*handler)(); });
+    });
 }
 
 void TMainForm::linkControls() {

@@ -465,6 +465,25 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(QFile::exists(path("a.txt.Tessel")));
     }
+
+    // The progress display turns the event loop during an operation; a selection that changes
+    // then must not redirect the running operation to another file.
+    void selectionDuringAnOperationChangesNothing() {
+        writeFile(path("a.txt"), QByteArray(100000, 'p'));
+        writeFile(path("other.txt"), "unrelated");
+        clickFile(QStringLiteral("a.txt"));
+        fillKeys();
+        m_form->SetProgressThreshold(0);
+        QTimer::singleShot(0, m_form.get(), [&] {
+            m_form->FileListBox->setCurrentIndex(
+                m_form->FileListBox->fileModel()->index(m_form->FileListBox->Directory() + "/other.txt"));
+        });
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(readFile(path("other.txt")), QByteArray("unrelated"));
+        QVERIFY(QFile::exists(path("a.txt.Tessel")));
+        QVERIFY(!QFile::exists(path("a.txt")));
+    }
 };
 
 TESSEL_UI_TEST_MAIN(MainUnitTest)
