@@ -17,6 +17,8 @@ namespace {
 // Reads and writes go in runs of whole 30000-byte blocks: large enough that the disk, not the
 // number of system calls, sets the pace, small enough that memory stays flat.
 constexpr std::size_t kIoChunk = 35 * kBlockSize;
+// How much of the final output is handed to the disk at a time while it is being written.
+constexpr std::uint64_t kWriteBehindRun = 32 * kIoChunk;
 
 std::uint8_t byteAt(const ByteString& s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
 
@@ -191,6 +193,7 @@ void TQuarnel::streamBody(File& input, File& temp, const BodyCipher& cipher, boo
                           const std::string& outName) {
     std::vector<std::uint8_t> buffer(kIoChunk);
     std::uint64_t offset = 0;
+    std::uint64_t written = 0;
     while (const std::size_t n = input.readUpTo(buffer.data(), buffer.size())) {
         if (encoding) {
             cipher.encode(buffer.data(), n, offset);
@@ -199,6 +202,10 @@ void TQuarnel::streamBody(File& input, File& temp, const BodyCipher& cipher, boo
         }
         temp.writeAll(buffer.data(), n);
         offset += n;
+        if (m_writeBehind && offset - written >= kWriteBehindRun) {
+            temp.startWriteback(written, offset - written);
+            written = offset;
+        }
         report(n);
     }
     input.close();

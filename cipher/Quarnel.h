@@ -176,6 +176,9 @@ private:
 
     RandomSource m_random;
     Progress m_progress;
+    // Set while a pass writes the operation's final output: the disk starts on it while the
+    // rest is still being computed, so the flush before the input is destroyed finds little to do.
+    bool m_writeBehind = false;
     std::uint64_t m_progressDone = 0;
     std::uint64_t m_progressTotal = 0;
 };

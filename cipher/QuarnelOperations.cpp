@@ -175,11 +175,14 @@ void TQuarnel::encodeOperation() {
         const InputFacts input = inputFacts(m_fileIn);
         beginProgress(3 * input.size + 2 * HeaderSize + (m_security ? input.size : 0));
         EncodePass(m_fileIn, DummyFileName, m_key1);
+        m_writeBehind = true;
         EncodePass(DummyFileName, m_fileOut, m_key2);
+        m_writeBehind = false;
         state.outputMade = true;
         removeFile(DummyFileName);
         replaceInput(m_fileOut, m_fileIn, input.mode, false, state);
     } catch (const std::exception&) {
+        m_writeBehind = false;
         failGuarded(state);
     }
 }
@@ -203,7 +206,9 @@ void TQuarnel::decodeOperation() {
             m_infoBox->Show(MsgPasswordIncorrect);
             return;
         }
+        m_writeBehind = true;
         state.outputMade = DecodePass(DummyFileName, m_fileOut, m_key1);
+        m_writeBehind = false;
         removeFile(DummyFileName);
         if (!state.outputMade) {
             m_infoBox->Show(MsgPasswordIncorrect);
@@ -211,6 +216,7 @@ void TQuarnel::decodeOperation() {
         }
         replaceInput(m_fileIn, m_fileOut, input.mode, m_backup, state);
     } catch (const std::exception&) {
+        m_writeBehind = false;
         failGuarded(state);
     }
 }
