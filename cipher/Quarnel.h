@@ -147,6 +147,7 @@ private:
     void derive(const ByteString& offset, const ByteString& part, ByteString& key, bool& derived);
     void writePassword(ByteString& stored, const ByteString& value, const ByteString& offset, ByteString& key,
                        bool& derived);
+    bool inputHasStatus(std::uint8_t wanted);
     void encodeOperation();
     void decodeOperation();
     void makeBackup();

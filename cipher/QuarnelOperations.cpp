@@ -156,20 +156,29 @@ void TQuarnel::Execute(char action) {
     }
 }
 
+// Refuses an input whose status is not the one the operation needs; otherwise clears what an
+// interrupted run may have left, so the operation starts clean.
+bool TQuarnel::inputHasStatus(std::uint8_t wanted) {
+    const std::uint8_t status = GetFileStatus(m_fileIn);
+    if (status != wanted) {
+        if (status == StatusInaccessible) {
+            m_infoBox->Show(MsgFileNotExist);
+        } else {
+            m_infoBox->Show(status == StatusLocked ? MsgFileLocked : MsgFileNotLocked);
+        }
+        return false;
+    }
+    removeTemporaries();
+    return true;
+}
+
 void TQuarnel::encodeOperation() {
     if (m_backup) {
         makeBackup();
     }
-    const std::uint8_t status = GetFileStatus(m_fileIn);
-    if (status == StatusLocked) {
-        m_infoBox->Show(MsgFileLocked);
+    if (!inputHasStatus(StatusFree)) {
         return;
     }
-    if (status == StatusInaccessible) {
-        m_infoBox->Show(MsgFileNotExist);
-        return;
-    }
-    removeTemporaries();
     GuardState state;
     try {
         const InputFacts input = inputFacts(m_fileIn);
@@ -188,16 +197,9 @@ void TQuarnel::encodeOperation() {
 }
 
 void TQuarnel::decodeOperation() {
-    const std::uint8_t status = GetFileStatus(m_fileIn);
-    if (status == StatusFree) {
-        m_infoBox->Show(MsgFileNotLocked);
+    if (!inputHasStatus(StatusLocked)) {
         return;
     }
-    if (status == StatusInaccessible) {
-        m_infoBox->Show(MsgFileNotExist);
-        return;
-    }
-    removeTemporaries();
     GuardState state;
     try {
         const InputFacts input = inputFacts(m_fileIn);
