@@ -3,6 +3,7 @@
 #include "MainUnit.h"
 #include "MessageBoxSeam.h"
 #include "Panel.h"
+#include "UiTestSupport.h"
 #include "VellSplitter.h"
 
 #include <QDir>
@@ -22,24 +23,8 @@ class MainFormSplitterTest : public QObject {
     std::unique_ptr<TMainForm> m_form;
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QVERIFY(QDir::setCurrent(m_dir->path()));
-        MessageBoxSeam::arm();
-        m_form = std::make_unique<TMainForm>();
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    }
-
-    void cleanup() {
-        m_form.reset();
-        QDir::setCurrent(QDir::rootPath());
-        m_dir.reset();
-        const QList<MessageBoxSeam::Shown> unexpected = MessageBoxSeam::takeShown();
-        MessageBoxSeam::disarm();
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).text));
-    }
+    void init() { test::openWindow(m_dir, m_form); }
+    void cleanup() { test::closeWindow(m_dir, m_form); }
 
     void setUp() {
         TVellSplitter* bar = m_form->VellSplitter1;

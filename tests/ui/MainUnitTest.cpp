@@ -70,24 +70,11 @@ private:
     std::unique_ptr<TMainForm> m_form;
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QVERIFY(QDir::setCurrent(m_dir->path()));
-        MessageBoxSeam::arm();
-        m_form = std::make_unique<TMainForm>();
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    }
+    void init() { openWindow(m_dir, m_form); }
 
     void cleanup() {
-        m_form.reset();
-        QDir::setCurrent(QDir::rootPath());
-        m_dir.reset();
         DirectoryChooser::disarm();
-        const QList<MessageBoxSeam::Shown> unexpected = MessageBoxSeam::takeShown();
-        MessageBoxSeam::disarm();
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).text));
+        closeWindow(m_dir, m_form);
     }
 
     void window() {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "FileBrowser.h"
+#include "MainUnit.h"
+#include "MessageBoxSeam.h"
 #include "TesselApplication.h"
 
 #include <QByteArray>
@@ -11,9 +13,11 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdlib>
+#include <memory>
 
 namespace tessel::test {
 
@@ -59,6 +63,28 @@ inline void doubleClick(QWidget* widget, QPoint at = {}) {
     QTest::mousePress(widget, Qt::LeftButton, {}, at);
     QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
     QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+}
+
+/// Shows the window on a fresh temporary directory, which becomes the current directory; message
+/// boxes are recorded for the test instead of shown.
+inline void openWindow(std::unique_ptr<QTemporaryDir>& dir, std::unique_ptr<TMainForm>& form) {
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    QVERIFY(QDir::setCurrent(dir->path()));
+    MessageBoxSeam::arm();
+    form = std::make_unique<TMainForm>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+/// Closes the window and its directory; a message box the test did not take fails it.
+inline void closeWindow(std::unique_ptr<QTemporaryDir>& dir, std::unique_ptr<TMainForm>& form) {
+    form.reset();
+    QDir::setCurrent(QDir::rootPath());
+    dir.reset();
+    const QList<MessageBoxSeam::Shown> unexpected = MessageBoxSeam::takeShown();
+    MessageBoxSeam::disarm();
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).text));
 }
 
 } // namespace tessel::test
