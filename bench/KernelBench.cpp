@@ -31,12 +31,16 @@ void Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBuffer));
 }
 
-void Encode(benchmark::State& state) {
+template <bool Encoding> void Transform(benchmark::State& state) {
     auto data = randomBuffer();
     const tessel::BodyCipher cipher(248, 146);
     std::uint64_t offset = 0;
     for (auto _ : state) {
-        cipher.encode(data.data(), kBuffer, offset);
+        if (Encoding) {
+            cipher.encode(data.data(), kBuffer, offset);
+        } else {
+            cipher.decode(data.data(), kBuffer, offset);
+        }
         offset += kBuffer;
         benchmark::DoNotOptimize(data.data());
         benchmark::ClobberMemory();
@@ -44,18 +48,8 @@ void Encode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBuffer));
 }
 
-void Decode(benchmark::State& state) {
-    auto data = randomBuffer();
-    const tessel::BodyCipher cipher(248, 146);
-    std::uint64_t offset = 0;
-    for (auto _ : state) {
-        cipher.decode(data.data(), kBuffer, offset);
-        offset += kBuffer;
-        benchmark::DoNotOptimize(data.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBuffer));
-}
+void Encode(benchmark::State& state) { Transform<true>(state); }
+void Decode(benchmark::State& state) { Transform<false>(state); }
 
 // The step-by-step loop, for scale.
 void ReferenceLoop(benchmark::State& state) {

@@ -259,7 +259,14 @@ void TQuarnel::makeBackup() {
         if (!isDirectory(m_backupDir)) {
             MakeDirPath(m_backupDir);
         }
-        copyReplace(m_fileIn, m_backupDir + m_backupFileName);
+        const std::string target = m_backupDir + m_backupFileName;
+        // After a decode the output is the user's restored file: a backup aimed at the same name
+        // would replace it with a copy of the locked input.
+        std::error_code error;
+        if (std::filesystem::equivalent(target, m_fileOut, error)) {
+            return;
+        }
+        copyReplace(m_fileIn, target);
     } catch (const std::exception&) {
         // The backup is a convenience on top of an operation that keeps the user's data whole by
         // itself: its failure does not stop or fail the operation.

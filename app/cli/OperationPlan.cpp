@@ -97,6 +97,9 @@ OperationPlan planOperation(const CommandLine& commandLine, const std::string& c
         if (sameFile(backup, plan.input)) {
             throw UsageError("--backup '" + backup + "' is FILE itself");
         }
+        if (backup == output) {
+            throw UsageError("--backup '" + backup + "' is the output itself");
+        }
         const DirAndName backupParts = splitFilePath(backup, "--backup");
         plan.backup = true;
         plan.backupDir = backupParts.dir == "/" ? "/" : backupParts.dir + "/";

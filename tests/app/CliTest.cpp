@@ -325,6 +325,8 @@ const RefusalCase kRefusals[] = {
      kRefused,
      "21 characters long"},
     {"BackupIsADirectory", plainDoc, {"encode", "doc", "--backup", "."}, kKeys, kRefused, "is a directory"},
+    {"BackupIsTheOutput", lockedDoc, {"decode", "doc.Tessel", "--backup", "doc"}, kKeys, kRefused,
+     "is the output itself"},
     {"NoCommand", plainDoc, {}, kKeys, kRefused, "Try 'tessel-cli --help'"},
 };
 

@@ -87,6 +87,18 @@ TEST_F(Operations, RefusalsShowTheirMessageAndLeaveTheFilesAlone) {
     EXPECT_TRUE(shown().empty());
 }
 
+TEST_F(Operations, DecodeBackupAimedAtTheOutputLeavesTheRestoredFile) {
+    writeAll("doc", "the plain text");
+    encode("doc", "doc.Tessel");
+    q.SetBackup(true);
+    q.SetBackupDir(dir.path() + "/");
+    q.SetBackupFileName("doc");
+    decode("doc.Tessel", "doc");
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(readAll("doc"), "the plain text");
+    EXPECT_EQ(listDir("."), std::vector<std::string>{"doc"});
+}
+
 TEST_F(Operations, EncodeOfALockedFileStillMakesTheBackupFirst) {
     writeAll("locked", "LOCKED and more");
     q.SetBackup(true);
