@@ -7,13 +7,13 @@
 // byte add that the compiler vectorises.
 #pragma once
 
+#include "LockedHeader.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace tessel {
-
-inline constexpr std::size_t kBlockSize = 30000;
 
 class BodyCipher {
 public:

@@ -2,6 +2,7 @@
 
 #include "BodyCipher.h"
 #include "FileLayer.h"
+#include "Stream.h"
 #include "Version.h"
 
 #include <array>
@@ -14,13 +15,9 @@ namespace tessel {
 
 namespace {
 
-// Reads and writes go in runs of whole 30000-byte blocks: large enough that the disk, not the
-// number of system calls, sets the pace, small enough that memory stays flat.
-constexpr std::size_t kIoChunk = 35 * kBlockSize;
-// How much of the final output is handed to the disk at a time while it is being written.
-constexpr std::uint64_t kWriteBehindRun = 32 * kIoChunk;
-
-std::uint8_t byteAt(const ByteString& s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
+std::uint8_t byteAt(const ByteString& s, std::size_t i) {
+    return static_cast<std::uint8_t>(s[i]);
+}
 
 } // namespace
 
@@ -41,7 +38,9 @@ void TQuarnel::SetAbout(const ByteString& /*value*/) {
     // The banner belongs to the build, not to whoever sets properties.
 }
 
-void TQuarnel::SetOwner(const ByteString& value) { m_owner = value.substr(0, MaxOwner); }
+void TQuarnel::SetOwner(const ByteString& value) {
+    m_owner = value.substr(0, MaxOwner);
+}
 
 void TQuarnel::SetOffSet1(const ByteString& value) {
     if (value != m_offSet1) {
@@ -99,19 +98,11 @@ void TQuarnel::DeriveKey(const ByteString& offset, const ByteString& part, ByteS
 }
 
 std::uint8_t TQuarnel::KeyCheckA(const ByteString& key) {
-    std::uint8_t a = 0;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        a = static_cast<std::uint8_t>(a + byteAt(key, i) * (i + 1));
-    }
-    return a;
+    return LockedHeader::checkA(key);
 }
 
 std::uint8_t TQuarnel::KeyCheckB(const ByteString& key) {
-    std::uint8_t b = 0;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        b = static_cast<std::uint8_t>(b + byteAt(key, i) * (key.size() - i));
-    }
-    return b;
+    return LockedHeader::checkB(key);
 }
 
 std::uint8_t TQuarnel::GetFileStatus(const std::string& fileName) const noexcept {
@@ -120,10 +111,10 @@ std::uint8_t TQuarnel::GetFileStatus(const std::string& fileName) const noexcept
     }
     try {
         File file = File::openExisting(fileName);
-        std::array<char, MarkerSize> marker{};
+        std::array<std::uint8_t, MarkerSize> marker{};
         file.readExact(marker.data(), marker.size());
         file.close();
-        return std::memcmp(marker.data(), Marker, MarkerSize) == 0 ? StatusLocked : StatusFree;
+        return LockedHeader::startsWithMarker(marker.data()) ? StatusLocked : StatusFree;
     } catch (const std::exception&) {
         // Whatever keeps us from reading the marker makes the file unusable for an operation.
         return StatusInaccessible;
@@ -132,21 +123,16 @@ std::uint8_t TQuarnel::GetFileStatus(const std::string& fileName) const noexcept
 
 void TQuarnel::ReadOwner(const std::string& fileName, ByteString& owner) const {
     File file = File::openExisting(fileName);
-    std::array<char, MarkerSize> marker{};
-    file.readExact(marker.data(), marker.size());
-    std::array<char, OwnerFieldSize> field{};
-    file.readExact(field.data(), field.size());
+    std::array<std::uint8_t, MarkerSize + OwnerFieldSize> start{};
+    file.readExact(start.data(), start.size());
     file.close();
-    // A field without a separator was not written by us; show all of it rather than nothing.
-    const auto* end = static_cast<const char*>(std::memchr(field.data(), '%', field.size()));
-    const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - field.data()) : field.size();
-    owner.assign(field.data(), length);
+    owner = LockedHeader::ownerOf(start.data() + MarkerSize);
 }
 
 void TQuarnel::ComposeOwnerField() {
     constexpr std::size_t storage = 24;
     m_ownerField = m_owner.substr(0, MaxOwner);
-    m_ownerField += '%';
+    m_ownerField += LockedHeader::OwnerSeparator;
     std::minstd_rand clockSeeded(
         static_cast<std::minstd_rand::result_type>(std::chrono::system_clock::now().time_since_epoch().count()));
     while (m_ownerField.size() < storage) {
@@ -155,63 +141,47 @@ void TQuarnel::ComposeOwnerField() {
     }
 }
 
-void TQuarnel::EncodePass(const std::string& inName, const std::string& outName, const ByteString& key) {
+LockedHeader TQuarnel::composeHeader(const ByteString& key) {
     ComposeOwnerField();
-    const std::uint8_t a = KeyCheckA(key);
-    const std::uint8_t b = KeyCheckB(key);
+    return LockedHeader::compose(m_ownerField, key);
+}
+
+void TQuarnel::EncodePass(const std::string& inName, const std::string& outName, const ByteString& key) {
+    const LockedHeader header = composeHeader(key);
     File input = File::openExisting(inName);
     input.adviseSequential();
-    File temp = File::createNew(TempFileName);
-
-    std::array<char, HeaderSize> header{};
-    std::memcpy(header.data(), Marker, MarkerSize);
-    std::memcpy(header.data() + MarkerSize, m_ownerField.data(), OwnerFieldSize);
-    header[27] = static_cast<char>(a);
-    header[28] = static_cast<char>(b);
-    temp.writeAll(header.data(), header.size());
-
-    streamBody(input, temp, BodyCipher(a, b), true, outName);
+    NewFile output = NewFile::createFor(outName);
+    output.file().writeAll(header.bytes().data(), header.bytes().size());
+    const BodyCipher cipher(header.storedA(), header.storedB());
+    pump(
+        input, 0, output.file(),
+        [&cipher](std::uint8_t* data, std::size_t n, std::uint64_t offset) { cipher.encode(data, n, offset); },
+        [this](std::uint64_t n) { report(n); }, false);
+    input.close();
+    // The output appears only now, complete, and never in place of an existing file.
+    output.publish();
+    output.file().close();
 }
 
 bool TQuarnel::DecodePass(const std::string& inName, const std::string& outName, const ByteString& key) {
-    const std::uint8_t a = KeyCheckA(key);
-    const std::uint8_t b = KeyCheckB(key);
     File input = File::openExisting(inName);
     input.adviseSequential();
-    std::array<char, HeaderSize> header{};
-    input.readExact(header.data(), header.size());
-    if (static_cast<std::uint8_t>(header[27]) != a || static_cast<std::uint8_t>(header[28]) != b) {
+    LockedHeader header;
+    input.readExactAt(header.bytes().data(), header.bytes().size(), 0);
+    if (!header.checksKey(key)) {
         input.close();
         return false;
     }
-    File temp = File::createNew(TempFileName);
-    streamBody(input, temp, BodyCipher(a, b), false, outName);
-    return true;
-}
-
-void TQuarnel::streamBody(File& input, File& temp, const BodyCipher& cipher, bool encoding,
-                          const std::string& outName) {
-    std::vector<std::uint8_t> buffer(kIoChunk);
-    std::uint64_t offset = 0;
-    std::uint64_t written = 0;
-    while (const std::size_t n = input.readUpTo(buffer.data(), buffer.size())) {
-        if (encoding) {
-            cipher.encode(buffer.data(), n, offset);
-        } else {
-            cipher.decode(buffer.data(), n, offset);
-        }
-        temp.writeAll(buffer.data(), n);
-        offset += n;
-        if (m_writeBehind && offset - written >= kWriteBehindRun) {
-            temp.startWriteback(written, offset - written);
-            written = offset;
-        }
-        report(n);
-    }
+    NewFile output = NewFile::createFor(outName);
+    const BodyCipher cipher(header.storedA(), header.storedB());
+    pump(
+        input, HeaderSize, output.file(),
+        [&cipher](std::uint8_t* data, std::size_t n, std::uint64_t offset) { cipher.decode(data, n, offset); },
+        [this](std::uint64_t n) { report(n); }, false);
     input.close();
-    temp.close();
-    // The output appears only now, complete, and never in place of an existing file.
-    renameNoReplace(TempFileName, outName);
+    output.publish();
+    output.file().close();
+    return true;
 }
 
 void TQuarnel::beginProgress(std::uint64_t total) {

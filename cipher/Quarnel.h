@@ -1,11 +1,12 @@
 // TQuarnel: the file cipher component. It holds the settings of one Encode or Decode, derives the
 // two keys, owns the locked-file format and runs the passes and the operations.
 //
-// Locked file: "LOCKED" (6 bytes), owner field (21 bytes: owner text, "%", filler), key-check bytes
-// A and B, then the body: the input transformed with counters that start at A and B.
+// Locked file: one header (LockedHeader.h), then the body: the input transformed with counters that
+// start at the header's key-check bytes A and B. Encode wraps the input in two such layers.
 #pragma once
 
 #include "InfoBox.h"
+#include "LockedHeader.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,8 +14,9 @@
 
 namespace tessel {
 
-class BodyCipher;
 class File;
+class NewFile;
+struct FileState;
 
 /// One byte a character; all arithmetic on it is on unsigned byte values modulo 256.
 using ByteString = std::string;
@@ -35,16 +37,14 @@ enum : std::uint8_t { StatusFree = 0, StatusLocked = 1, StatusInaccessible = 2 }
 
 class TQuarnel {
 public:
-    static constexpr std::size_t BlockSize = 30000;
-    static constexpr std::size_t MarkerSize = 6;
-    static constexpr std::size_t OwnerFieldSize = 21;
-    static constexpr std::size_t HeaderSize = 29;
-    static constexpr std::size_t MaxOwner = 20;
+    static constexpr std::size_t BlockSize = kBlockSize;
+    static constexpr std::size_t MarkerSize = LockedHeader::MarkerSize;
+    static constexpr std::size_t OwnerFieldSize = LockedHeader::OwnerFieldSize;
+    static constexpr std::size_t HeaderSize = LockedHeader::Size;
+    static constexpr std::size_t MaxOwner = LockedHeader::MaxOwner;
     static constexpr std::size_t MaxPassword = 6;
 
-    static constexpr const char* Marker = "LOCKED";
-    static constexpr const char* TempFileName = "Tempor.ghost";
-    static constexpr const char* DummyFileName = "dummy.ghost";
+    static constexpr const char* Marker = LockedHeader::Marker;
 
     static constexpr const char* MsgMaxChars = "Max 6 char.";
     static constexpr const char* MsgFileLocked = "File Locked";
@@ -54,13 +54,27 @@ public:
     static constexpr const char* MsgInternalProblem = "Possible Internal problem, contact Pellworth";
     static constexpr const char* MsgKeyWordsMissing =
         "Key words missing: both parts and both offset words need at least one character";
-    static constexpr const char* MsgReservedName =
-        "\"Tempor.ghost\" and \"dummy.ghost\" are Tessel's temporary files: rename the file first";
+    // Refusals and failures around the five messages above; each comes with its cause as detail.
+    static constexpr const char* MsgSymbolicLink = "File is a symbolic link: select the file itself";
+    static constexpr const char* MsgHardLinks =
+        "File has more than one name (hard links), and the others would keep its data: remove them first";
+    static constexpr const char* MsgNotRemovable = "File can't be removed from its folder: nothing was done";
+    static constexpr const char* MsgBackupFailedEncode = "Backup copy could not be made: nothing was done";
+    static constexpr const char* MsgBackupFailedDecode =
+        "Backup copy could not be made: the locked file was kept, the restored file removed";
+    static constexpr const char* MsgChangedWhileEncoding =
+        "File changed while it was being encoded: both files were kept";
+    static constexpr const char* MsgChangedWhileDecoding =
+        "File changed while it was being decoded: both files were kept";
+    static constexpr const char* MsgWipeFailed =
+        "File removed, but overwriting it failed: the new file is now the only copy";
 
     /// Filler byte source for the owner field; each value is reduced to 0..254.
     using RandomSource = std::function<std::uint8_t()>;
     /// Progress of Execute: bytes done out of bytes to do, over all its passes and checks.
     using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+    /// Test seam: runs right before Execute checks that the input is unchanged and destroys it.
+    using Hook = std::function<void()>;
 
     /// Stores the start values and derives both keys. Messages go to the given box, which must
     /// outlive the component.
@@ -115,44 +129,42 @@ public:
 
     /// Fills the owner field: Owner, "%", then filler from the random source.
     void ComposeOwnerField();
-    /// Writes a locked file of inName to outName through "Tempor.ghost". Raises FileError; the
-    /// rename at the end never replaces an existing outName.
+    /// Writes one layer: a locked file of inName to outName. The file is written without a name
+    /// beside outName and named only when complete; that never replaces an existing outName.
+    /// Raises FileError, and then leaves nothing behind.
     void EncodePass(const std::string& inName, const std::string& outName, const ByteString& key);
-    /// Restores the plain file of a locked inName to outName through "Tempor.ghost". False, with
-    /// nothing written, when the key-check bytes don't match. Raises FileError.
+    /// Peels one layer: restores the plain file of a locked inName to outName, as EncodePass
+    /// writes. False, with nothing written, when the key-check bytes don't match. Raises FileError.
     bool DecodePass(const std::string& inName, const std::string& outName, const ByteString& key);
 
-    /// 'c' encodes File_In to File_Out, 'd' decodes it; anything else does nothing. Reports every
-    /// refusal and failure in the information box and raises nothing. Changes no property.
+    /// 'c' encodes File_In to File_Out (both layers in one stream), 'd' decodes it; anything
+    /// else does nothing. The input is opened once and used through that descriptor; it is only
+    /// destroyed once the output is on the disk, proven to give back its bytes, and named.
+    /// Reports every refusal and failure in the information box and raises nothing. Changes no
+    /// property.
     void Execute(char action);
     /// Overwrites the file with zero bytes in place, flushes it to the disk. Raises FileError.
     void WipeFile(const std::string& fileName);
+    /// The same through an open file.
+    void WipeFile(File& file);
     /// Creates every missing directory of a "/"-separated path; failures are ignored.
     void MakeDirPath(const std::string& dir);
 
     void SetRandomSource(RandomSource source) { m_random = std::move(source); }
     void SetProgress(Progress progress) { m_progress = std::move(progress); }
+    void SetBeforeDestroyHook(Hook hook) { m_beforeDestroy = std::move(hook); }
 
 private:
-    /// How far a guarded operation got, which decides what a failure may clean up.
-    struct GuardState {
-        bool outputMade = false;
-        bool destroying = false;
-    };
+    struct HeldInput;
 
-    void streamBody(File& input, File& temp, const BodyCipher& cipher, bool encoding, const std::string& outName);
-    void replaceInput(const std::string& lockedName, const std::string& plainName, unsigned mode, bool backupFirst,
-                      GuardState& state);
-    void failGuarded(const GuardState& state);
     void derive(const ByteString& offset, const ByteString& part, ByteString& key, bool& derived);
     void writePassword(ByteString& stored, const ByteString& value, const ByteString& offset, ByteString& key,
                        bool& derived);
-    bool inputHasStatus(std::uint8_t wanted);
-    void encodeOperation();
-    void decodeOperation();
-    void makeBackup();
-    void removeTemporaries() noexcept;
-    bool isReservedName(const std::string& fileName) const;
+    LockedHeader composeHeader(const ByteString& key);
+    bool holdInput(HeldInput& input, std::uint8_t wanted);
+    void runOperation(bool encoding);
+    bool makeBackup(File& source, mode_t mode, std::string& failure);
+    void destroyInput(HeldInput& input, NewFile& output, bool encoding);
     void report(std::uint64_t bytes);
     void beginProgress(std::uint64_t total);
 
@@ -177,9 +189,7 @@ private:
 
     RandomSource m_random;
     Progress m_progress;
-    // Set while a pass writes the operation's final output: the disk starts on it while the
-    // rest is still being computed, so the flush before the input is destroyed finds little to do.
-    bool m_writeBehind = false;
+    Hook m_beforeDestroy;
     std::uint64_t m_progressDone = 0;
     std::uint64_t m_progressTotal = 0;
 };

@@ -1,13 +1,19 @@
-// Encode and Decode: the places where a user's file is destroyed on purpose. The input is only
-// wiped or deleted once the new file is complete, flushed to the disk and proven to give back the
-// input's exact bytes.
+// Encode and Decode: the places where a user's file is destroyed on purpose.
+//
+// The input is opened once and everything happens through that descriptor. The new file is
+// written without a name beside the output, flushed, read back and proven to give the input's
+// exact bytes, and only then named (never in place of an existing file). The input is destroyed
+// last, and only while its name still leads to the very file that was read, unchanged: its name
+// is removed first, then, with Security, its blocks are overwritten through the descriptor.
 #include "Quarnel.h"
 
 #include "BodyCipher.h"
 #include "FileLayer.h"
+#include "Stream.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -16,126 +22,58 @@ namespace tessel {
 
 namespace {
 
-constexpr std::size_t kCompareChunk = 35 * kBlockSize;
-
-std::string fileNamePart(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string directoryPart(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool headerMatches(const std::array<std::uint8_t, TQuarnel::HeaderSize>& header, const ByteString& key) {
-    return std::memcmp(header.data(), TQuarnel::Marker, TQuarnel::MarkerSize) == 0 &&
-           header[27] == TQuarnel::KeyCheckA(key) && header[28] == TQuarnel::KeyCheckB(key);
-}
-
-// Peels both layers of a locked file in one stream and compares the result with a plain file.
-// True only when every byte matches and both files end together.
-class LayerPeeler {
+// The two layers of a locked file: the outer one (second key) around the inner one (first key).
+// In the outer body the inner header comes first, so plain byte p sits at outer body offset 29 + p.
+class TwoLayers {
 public:
-    LayerPeeler(const ByteString& outerKey, const ByteString& innerKey)
-        : m_outerKey(outerKey), m_innerKey(innerKey),
-          m_outer(TQuarnel::KeyCheckA(outerKey), TQuarnel::KeyCheckB(outerKey)),
-          m_inner(TQuarnel::KeyCheckA(innerKey), TQuarnel::KeyCheckB(innerKey)) {}
+    TwoLayers(const LockedHeader& inner, const LockedHeader& outer)
+        : m_inner(inner.storedA(), inner.storedB()), m_outer(outer.storedA(), outer.storedB()) {}
 
-    template <typename Report> bool matches(const std::string& lockedName, const std::string& plainName, Report report) {
-        File locked = File::openForReading(lockedName);
-        File plain = File::openForReading(plainName);
-        locked.adviseSequential();
-        plain.adviseSequential();
-        std::array<std::uint8_t, TQuarnel::HeaderSize> header{};
-        locked.readExact(header.data(), header.size());
-        if (!headerMatches(header, m_outerKey)) {
-            return false;
-        }
-        std::vector<std::uint8_t> body(kCompareChunk);
-        std::vector<std::uint8_t> expected(kCompareChunk);
-        std::array<std::uint8_t, TQuarnel::HeaderSize> innerHeader{};
-        std::size_t innerHeaderSize = 0;
-        std::uint64_t outerOffset = 0;
-        std::uint64_t innerOffset = 0;
-        while (const std::size_t n = locked.readUpTo(body.data(), body.size())) {
-            m_outer.decode(body.data(), n, outerOffset);
-            outerOffset += n;
-            std::size_t used = 0;
-            if (innerHeaderSize < innerHeader.size()) {
-                used = std::min(n, innerHeader.size() - innerHeaderSize);
-                std::memcpy(innerHeader.data() + innerHeaderSize, body.data(), used);
-                innerHeaderSize += used;
-                if (innerHeaderSize == innerHeader.size() && !headerMatches(innerHeader, m_innerKey)) {
-                    return false;
-                }
-            }
-            const std::size_t rest = n - used;
-            m_inner.decode(body.data() + used, rest, innerOffset);
-            innerOffset += rest;
-            if (plain.readUpTo(expected.data(), rest) != rest ||
-                std::memcmp(expected.data(), body.data() + used, rest) != 0) {
-                return false;
-            }
-            report(n);
-        }
-        std::uint8_t extra = 0;
-        return innerHeaderSize == innerHeader.size() && plain.readUpTo(&extra, 1) == 0;
+    void lock(std::uint8_t* data, std::size_t n, std::uint64_t plainOffset) const {
+        m_inner.encode(data, n, plainOffset);
+        m_outer.encode(data, n, plainOffset + LockedHeader::Size);
     }
+    void unlock(std::uint8_t* data, std::size_t n, std::uint64_t plainOffset) const {
+        m_outer.decode(data, n, plainOffset + LockedHeader::Size);
+        m_inner.decode(data, n, plainOffset);
+    }
+    /// The inner header as it stands in the outer body, and back.
+    void lockInnerHeader(LockedHeader& header) const { m_outer.encode(header.bytes().data(), LockedHeader::Size, 0); }
+    void unlockInnerHeader(LockedHeader& header) const { m_outer.decode(header.bytes().data(), LockedHeader::Size, 0); }
 
 private:
-    const ByteString& m_outerKey;
-    const ByteString& m_innerKey;
-    BodyCipher m_outer;
     BodyCipher m_inner;
+    BodyCipher m_outer;
 };
+
+// Both headers of a locked file: what stands before its body.
+constexpr std::uint64_t kTwoHeaders = 2 * LockedHeader::Size;
+
+std::string inQuotes(const std::string& name) {
+    return "\"" + name + "\"";
+}
+
+// A failure of one step: what the user is told beneath the component's message.
+std::string failedStep(const char* step, const std::exception& error) {
+    return std::string(step) + " failed: " + error.what();
+}
 
 // The new file was read back and did not give the input: treated like any failed step.
 class VerificationFailed : public std::runtime_error {
 public:
-    VerificationFailed() : std::runtime_error("the new file does not give back the input") {}
+    explicit VerificationFailed(const std::string& name)
+        : std::runtime_error(inQuotes(name) + " does not give back the input's bytes when read back") {}
 };
-
-struct InputFacts {
-    std::uint64_t size = 0;
-    mode_t mode = 0600;
-};
-
-InputFacts inputFacts(const std::string& name) {
-    File input = File::openForReading(name);
-    InputFacts facts{input.size(), input.mode()};
-    input.close();
-    return facts;
-}
-
-// Gives the new file the input's permission bits (it was made readable by us only) and makes its
-// data and its name durable before anything of the input is destroyed.
-void secureOutput(const std::string& name, mode_t mode) {
-    File output = File::openForReading(name);
-    output.setMode(mode);
-    output.sync();
-    output.close();
-    syncDirectoryOf(name);
-}
-
-void startWriteback(const std::string& name) {
-    File output = File::openForReading(name);
-    output.startWriteback(0, 0);
-    output.close();
-}
-
-void removeQuietly(const std::string& name) noexcept {
-    try {
-        removeIfExists(name);
-    } catch (const FileError&) {
-        // Nothing better to do while already reporting a failure; the name stays on disk.
-    }
-}
 
 } // namespace
+
+// The input of one operation, held open from the first look at it to its destruction.
+struct TQuarnel::HeldInput {
+    std::string name;
+    File file;
+    FileState state;
+    std::uint8_t status = StatusInaccessible;
+};
 
 void TQuarnel::Execute(char action) {
     if (action != 'c' && action != 'd') {
@@ -145,116 +83,215 @@ void TQuarnel::Execute(char action) {
         m_infoBox->Show(MsgKeyWordsMissing);
         return;
     }
-    if (isReservedName(m_fileIn) || isReservedName(m_fileOut)) {
-        m_infoBox->Show(MsgReservedName);
-        return;
-    }
-    if (action == 'c') {
-        encodeOperation();
-    } else {
-        decodeOperation();
-    }
+    runOperation(action == 'c');
 }
 
-// Refuses an input whose status is not the one the operation needs; otherwise clears what an
-// interrupted run may have left, so the operation starts clean.
-bool TQuarnel::inputHasStatus(std::uint8_t wanted) {
-    const std::uint8_t status = GetFileStatus(m_fileIn);
-    if (status != wanted) {
-        if (status == StatusInaccessible) {
-            m_infoBox->Show(MsgFileNotExist);
-        } else {
-            m_infoBox->Show(status == StatusLocked ? MsgFileLocked : MsgFileNotLocked);
+// Opens the input and refuses, before anything is written, what the operation could not finish
+// safely: a link, a file with other names, a file its folder would not let us remove. A status
+// other than the wanted one is left for the caller to report at its place in the order.
+bool TQuarnel::holdInput(HeldInput& input, std::uint8_t wanted) {
+    input.name = m_fileIn;
+    if (m_fileIn.empty()) {
+        return true;
+    }
+    try {
+        const std::optional<FileState> atName = stateAt(m_fileIn);
+        if (atName && atName->isSymbolicLink()) {
+            m_infoBox->ShowFailure(MsgSymbolicLink,
+                                   inQuotes(m_fileIn) + " is a link to " + inQuotes(linkTarget(m_fileIn)));
+            return false;
         }
+    } catch (const FileError&) {
+        // Not even the name can be looked at: the open below fails too and gives status 2.
+    }
+    try {
+        input.file = File::openInput(m_fileIn);
+        input.state = input.file.state();
+        std::array<std::uint8_t, MarkerSize> marker{};
+        input.file.readExactAt(marker.data(), marker.size(), 0);
+        input.status = LockedHeader::startsWithMarker(marker.data()) ? StatusLocked : StatusFree;
+    } catch (const FileError&) {
+        input.status = StatusInaccessible;
+        return true;
+    }
+    if (input.status != wanted) {
+        return true;
+    }
+    if (input.state.links > 1) {
+        m_infoBox->ShowFailure(MsgHardLinks,
+                               inQuotes(m_fileIn) + " has " + std::to_string(input.state.links) + " names");
         return false;
     }
-    removeTemporaries();
+    try {
+        checkRemovable(m_fileIn, input.state);
+    } catch (const FileError& error) {
+        m_infoBox->ShowFailure(MsgNotRemovable, error.what());
+        return false;
+    }
     return true;
 }
 
-void TQuarnel::encodeOperation() {
-    if (m_backup) {
-        makeBackup();
-    }
-    if (!inputHasStatus(StatusFree)) {
+void TQuarnel::runOperation(bool encoding) {
+    const std::uint8_t wanted = encoding ? StatusFree : StatusLocked;
+    HeldInput input;
+    if (!holdInput(input, wanted)) {
         return;
     }
-    GuardState state;
-    try {
-        const InputFacts input = inputFacts(m_fileIn);
-        beginProgress(3 * input.size + 2 * HeaderSize + (m_security ? input.size : 0));
-        EncodePass(m_fileIn, DummyFileName, m_key1);
-        m_writeBehind = true;
-        EncodePass(DummyFileName, m_fileOut, m_key2);
-        m_writeBehind = false;
-        state.outputMade = true;
-        removeFile(DummyFileName);
-        replaceInput(m_fileOut, m_fileIn, input.mode, false, state);
-    } catch (const std::exception&) {
-        m_writeBehind = false;
-        failGuarded(state);
+    // Encode copies the input before anything else, even when the encode is then refused.
+    if (encoding && m_backup && input.status != StatusInaccessible) {
+        std::string failure;
+        if (!makeBackup(input.file, input.state.mode & 07777, failure)) {
+            m_infoBox->ShowFailure(MsgBackupFailedEncode, failure);
+            return;
+        }
     }
-}
-
-void TQuarnel::decodeOperation() {
-    if (!inputHasStatus(StatusLocked)) {
+    if (input.status != wanted) {
+        if (input.status == StatusInaccessible) {
+            m_infoBox->Show(MsgFileNotExist);
+        } else {
+            m_infoBox->Show(input.status == StatusLocked ? MsgFileLocked : MsgFileNotLocked);
+        }
         return;
     }
-    GuardState state;
+
+    const char* step = "Reading the locked file";
+    std::optional<NewFile> output;
     try {
-        const InputFacts input = inputFacts(m_fileIn);
-        beginProgress(3 * input.size + (m_security ? input.size : 0));
-        if (!DecodePass(m_fileIn, DummyFileName, m_key2)) {
-            m_infoBox->Show(MsgPasswordIncorrect);
+        const std::uint64_t size = input.state.size;
+        beginProgress(2 * size + (m_security ? size : 0));
+        input.file.adviseSequential();
+
+        LockedHeader inner;
+        LockedHeader outer;
+        if (encoding) {
+            inner = composeHeader(m_key1);
+            outer = composeHeader(m_key2);
+        } else {
+            // Both layers' key checks come from the first 58 bytes, before anything is written.
+            input.file.readExactAt(outer.bytes().data(), LockedHeader::Size, 0);
+            if (!outer.checksKey(m_key2)) {
+                m_infoBox->Show(MsgPasswordIncorrect);
+                return;
+            }
+            input.file.readExactAt(inner.bytes().data(), LockedHeader::Size, LockedHeader::Size);
+            TwoLayers(inner, outer).unlockInnerHeader(inner);
+            if (!inner.checksKey(m_key1)) {
+                m_infoBox->Show(MsgPasswordIncorrect);
+                return;
+            }
+        }
+        const TwoLayers layers(inner, outer);
+
+        step = "Writing the new file";
+        // An existing output is refused now rather than after the whole file was written; naming
+        // the new file below refuses it again, should one appear meanwhile.
+        if (stateAt(m_fileOut)) {
+            throw FileError("create", m_fileOut, "it exists already, and Tessel never replaces a file");
+        }
+        output.emplace(NewFile::createFor(m_fileOut));
+        File& out = output->file();
+        const auto progress = [this](std::uint64_t n) { report(n); };
+        if (encoding) {
+            LockedHeader lockedInner = inner;
+            layers.lockInnerHeader(lockedInner);
+            out.writeAll(outer.bytes().data(), LockedHeader::Size);
+            out.writeAll(lockedInner.bytes().data(), LockedHeader::Size);
+            pump(
+                input.file, 0, out,
+                [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) { layers.lock(data, n, offset); },
+                progress, true);
+        } else {
+            pump(
+                input.file, kTwoHeaders, out,
+                [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) { layers.unlock(data, n, offset); },
+                progress, true);
+        }
+        out.sync();
+
+        step = "Checking the new file";
+        File& locked = encoding ? out : input.file;
+        File& plain = encoding ? input.file : out;
+        std::array<std::uint8_t, kTwoHeaders> headers{};
+        locked.readExactAt(headers.data(), headers.size(), 0);
+        LockedHeader readOuter;
+        LockedHeader readInner;
+        std::copy_n(headers.begin(), LockedHeader::Size, readOuter.bytes().begin());
+        std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, readInner.bytes().begin());
+        layers.unlockInnerHeader(readInner);
+        const bool headersRight =
+            !encoding || (readOuter.bytes() == outer.bytes() && readInner.bytes() == inner.bytes());
+        if (!headersRight ||
+            !sameAfter(
+                locked, kTwoHeaders,
+                [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) { layers.unlock(data, n, offset); },
+                plain, 0, progress)) {
+            throw VerificationFailed(m_fileOut);
+        }
+
+        step = "Naming the new file";
+        out.setMode(input.state.mode & 07777);
+        output->publish();
+        syncDirectoryOf(m_fileOut);
+    } catch (const std::exception& error) {
+        // Nothing of the input was touched; what was written goes with the unnamed file.
+        output.reset();
+        m_infoBox->ShowFailure(MsgInternalProblem, failedStep(step, error));
+        return;
+    }
+
+    // Decode keeps a copy of the locked input only once both layers were opened.
+    if (!encoding && m_backup) {
+        std::string failure;
+        if (!makeBackup(input.file, input.state.mode & 07777, failure)) {
+            output->unpublish();
+            m_infoBox->ShowFailure(MsgBackupFailedDecode, failure);
             return;
         }
-        m_writeBehind = true;
-        state.outputMade = DecodePass(DummyFileName, m_fileOut, m_key1);
-        m_writeBehind = false;
-        removeFile(DummyFileName);
-        if (!state.outputMade) {
-            m_infoBox->Show(MsgPasswordIncorrect);
+    }
+    destroyInput(input, *output, encoding);
+    try {
+        output->file().close();
+    } catch (const FileError&) {
+        // The file is named, flushed and checked: closing it can lose nothing any more.
+    }
+}
+
+void TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool encoding) {
+    if (m_beforeDestroy) {
+        m_beforeDestroy();
+    }
+    // The name must still lead to the file that was read, and that file must be as it was read:
+    // anything written to it since, or put in its place, is in no output.
+    try {
+        const FileState held = input.file.state();
+        const std::optional<FileState> atName = stateAt(input.name);
+        if (!held.sameFileUnchanged(input.state) || !atName || !atName->sameFileUnchanged(input.state)) {
+            m_infoBox->ShowFailure(encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding,
+                                   inQuotes(input.name) + " is no longer the file that was read; " +
+                                       inQuotes(m_fileOut) + " holds what was read");
             return;
         }
-        replaceInput(m_fileIn, m_fileOut, input.mode, m_backup, state);
-    } catch (const std::exception&) {
-        m_writeBehind = false;
-        failGuarded(state);
+        removeFile(input.name);
+    } catch (const FileError& error) {
+        // The name stays, so nothing was overwritten: leave things as they were before we started.
+        output.unpublish();
+        m_infoBox->ShowFailure(MsgInternalProblem, failedStep("Removing the input", error) + "; it was kept, and " +
+                                                       inQuotes(m_fileOut) + " was not kept");
+        return;
+    }
+    try {
+        syncDirectoryOf(input.name);
+        if (m_security) {
+            WipeFile(input.file);
+        }
+        input.file.close();
+    } catch (const FileError& error) {
+        m_infoBox->ShowFailure(MsgWipeFailed, failedStep("Overwriting the input", error) + "; " + inQuotes(input.name) +
+                                                  " was removed, " + inQuotes(m_fileOut) + " holds its data");
     }
 }
 
-// The new file exists. Make it durable, prove it gives back the plain bytes, and only then
-// destroy the input.
-void TQuarnel::replaceInput(const std::string& lockedName, const std::string& plainName, unsigned mode,
-                            bool backupFirst, GuardState& state) {
-    // The disk starts writing the output while it is read back; the flush then finds little to do.
-    startWriteback(m_fileOut);
-    LayerPeeler peeler(m_key2, m_key1);
-    if (!peeler.matches(lockedName, plainName, [this](std::uint64_t n) { report(n); })) {
-        throw VerificationFailed();
-    }
-    secureOutput(m_fileOut, static_cast<mode_t>(mode));
-    if (backupFirst) {
-        makeBackup();
-    }
-    state.destroying = true;
-    if (m_security) {
-        WipeFile(m_fileIn);
-    }
-    removeFile(m_fileIn);
-}
-
-void TQuarnel::failGuarded(const GuardState& state) {
-    removeTemporaries();
-    // Until the input is touched, a failure leaves things as they were: the input, no output.
-    // Once the input is being destroyed, the verified output is all the user has.
-    if (state.outputMade && !state.destroying) {
-        removeQuietly(m_fileOut);
-    }
-    m_infoBox->Show(MsgInternalProblem);
-}
-
-void TQuarnel::makeBackup() {
+bool TQuarnel::makeBackup(File& source, mode_t mode, std::string& failure) {
     try {
         if (!isDirectory(m_backupDir)) {
             MakeDirPath(m_backupDir);
@@ -264,19 +301,25 @@ void TQuarnel::makeBackup() {
         // would replace it with a copy of the locked input.
         std::error_code error;
         if (std::filesystem::equivalent(target, m_fileOut, error)) {
-            return;
+            return true;
         }
-        copyReplace(m_fileIn, target);
-    } catch (const std::exception&) {
-        // The backup is a convenience on top of an operation that keeps the user's data whole by
-        // itself: its failure does not stop or fail the operation.
+        copyReplace(source, target, mode);
+        return true;
+    } catch (const std::exception& error) {
+        failure = failedStep("Making the backup copy", error);
+        return false;
     }
 }
 
 void TQuarnel::WipeFile(const std::string& fileName) {
+    File file = File::openExisting(fileName);
+    WipeFile(file);
+    file.close();
+}
+
+void TQuarnel::WipeFile(File& file) {
     // In place, without truncating: re-creating the file would free the old blocks with the data
     // still on them and write the zeros somewhere else.
-    File file = File::openExisting(fileName);
     const std::uint64_t size = file.size();
     const std::vector<char> zeros(BlockSize, 0);
     for (std::uint64_t offset = 0; offset < size; offset += BlockSize) {
@@ -285,7 +328,6 @@ void TQuarnel::WipeFile(const std::string& fileName) {
         report(n);
     }
     file.sync();
-    file.close();
 }
 
 void TQuarnel::MakeDirPath(const std::string& dir) {
@@ -301,21 +343,6 @@ void TQuarnel::MakeDirPath(const std::string& dir) {
             }
         }
     }
-}
-
-void TQuarnel::removeTemporaries() noexcept {
-    removeQuietly(TempFileName);
-    removeQuietly(DummyFileName);
-}
-
-bool TQuarnel::isReservedName(const std::string& fileName) const {
-    const std::string name = fileNamePart(fileName);
-    if (name != TempFileName && name != DummyFileName) {
-        return false;
-    }
-    std::error_code error;
-    const bool here = std::filesystem::equivalent(directoryPart(fileName), ".", error);
-    return here || error;
 }
 
 } // namespace tessel

@@ -87,14 +87,6 @@ int runOperation(const CommandLine& commandLine) {
         return ExitFailed;
     }
 
-    // The component would refuse too, but only after the whole transform and with a message
-    // meant for the window; here the user can be told plainly and at once.
-    if (exists(plan.outputName)) {
-        printError("'" + plan.outputDir + "/" + plan.outputName +
-                   "' already exists; Tessel never replaces a file: remove it or choose another name with -o");
-        return ExitFailed;
-    }
-
     std::string error;
     const auto lines = readKeyWordLines(STDIN_FILENO, error);
     if (!lines) {
@@ -135,13 +127,6 @@ int runOperation(const CommandLine& commandLine) {
     quarnel.Execute(encode ? 'c' : 'd');
     meter.clear();
     if (infoBox.shown() != 0) {
-        return ExitFailed;
-    }
-    // The component carries on silently when the backup copy fails; a script that asked for one
-    // must not hear "done" while no copy exists.
-    if (plan.backup && !exists(plan.backupDir + plan.backupFileName)) {
-        printError(std::string(encode ? "encoded" : "decoded") + ", but the backup copy '" + plan.backupDir +
-                   plan.backupFileName + "' could not be made");
         return ExitFailed;
     }
     return ExitDone;

@@ -18,4 +18,10 @@ void ConsoleInfoBox::Show(const std::string& text) {
     std::fflush(m_out);
 }
 
+void ConsoleInfoBox::ShowFailure(const std::string& text, const std::string& detail) {
+    Show(text);
+    std::fprintf(m_out, "  %s\n", detail.c_str());
+    std::fflush(m_out);
+}
+
 } // namespace tessel::cli

@@ -15,6 +15,8 @@ public:
     /// Writes the text converted from Windows-1252 to UTF-8, as the component words it, on a
     /// line of its own.
     void Show(const std::string& text) override;
+    /// Writes the text as Show does, and the detail on the line after it.
+    void ShowFailure(const std::string& text, const std::string& detail) override;
     /// How many messages were shown: with Execute, any message means a refusal or a failure.
     int shown() const { return m_shown; }
     /// A meter whose line is cleared before a message is written.

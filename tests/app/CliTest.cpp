@@ -192,27 +192,30 @@ TEST(Cli, ResolvesRelativePathsAndRunsInTheOutputsDirectory) {
 }
 
 // A second name on the same file shows what --wipe did to its contents before the delete.
-TEST(Cli, WipeZeroFillsTheInputBeforeDeletingIt) {
+TEST(Cli, AFileWithOtherNamesIsRefusedAndKept) {
     const Sandbox box;
     box.write("secret.txt", sampleBytes(65000));
     fs::create_hard_link(box.at("secret.txt"), box.at("other-name"));
 
     const Result result = box.run({"encode", "secret.txt", "--wipe"});
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_FALSE(fs::exists(box.at("secret.txt")));
-    EXPECT_EQ(box.read("other-name"), std::string(65000, '\0'));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), TQuarnel::MsgHardLinks) << result.err;
+    EXPECT_EQ(box.read("other-name"), sampleBytes(65000));
+    EXPECT_FALSE(fs::exists(box.at("secret.txt.Tessel")));
 }
 
-// The component goes on when the copy fails; the exit status must not say all went well.
-TEST(Cli, ReportsABackupThatCouldNotBeMade) {
+// A copy that was asked for and can't be made stops the operation, with the cause beneath.
+TEST(Cli, ABackupThatCanNotBeMadeStopsTheEncode) {
     const Sandbox box;
     box.write("doc", "my own words");
     box.write("blocker", "a file where the backup directory should be");
 
     const Result result = box.run({"encode", "doc", "--backup", "blocker/doc.bak"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("encoded, but the backup copy"), std::string::npos) << result.err;
-    EXPECT_TRUE(fs::exists(box.at("doc.Tessel")));
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), TQuarnel::MsgBackupFailedEncode) << result.err;
+    EXPECT_NE(result.err.find("blocker/doc.bak"), std::string::npos) << result.err;
+    EXPECT_EQ(box.read("doc"), "my own words");
+    EXPECT_FALSE(fs::exists(box.at("doc.Tessel")));
 }
 
 // The component's refusals are checked word for word: the first line of stderr is its message.
@@ -299,9 +302,13 @@ const RefusalCase kRefusals[] = {
     {"DecodeFreeFile", plainDoc, {"decode", "doc", "-o", "plain"}, kKeys, kComponentSaid, "File not Locked"},
     {"DecodeWithWrongSecondPart", lockedDoc, kDecodeDoc, kWrongSecondPart, kComponentSaid, "Password incorrect"},
     {"DecodeWithWrongFirstPart", lockedDoc, kDecodeDoc, kWrongFirstPart, kComponentSaid, "Password incorrect"},
+    // An existing output: the component's message, and its reason beneath.
+    {"EncodeOntoExistingOutput", occupiedOutput, kEncodeDoc, kKeys, kFailed,
+     "Possible Internal problem, contact Pellworth\n  Writing the new file failed: create \"doc.Tessel\": it exists "
+     "already"},
+    {"DecodeOntoExistingOutput", decodedOutputExists, kDecodeDoc, kKeys, kFailed,
+     "create \"doc\": it exists already, and Tessel never replaces a file"},
     // Refused by the tool before the key words are read.
-    {"EncodeOntoExistingOutput", occupiedOutput, kEncodeDoc, kKeys, kFailed, "already exists; Tessel never replaces"},
-    {"DecodeOntoExistingOutput", decodedOutputExists, kDecodeDoc, kKeys, kFailed, "already exists; Tessel never replaces"},
     {"OutputDirectoryMissing",
      plainDoc,
      {"encode", "doc", "-o", "no/such/dir/doc.Tessel"},
@@ -325,7 +332,11 @@ const RefusalCase kRefusals[] = {
      kRefused,
      "21 characters long"},
     {"BackupIsADirectory", plainDoc, {"encode", "doc", "--backup", "."}, kKeys, kRefused, "is a directory"},
-    {"BackupIsTheOutput", lockedDoc, {"decode", "doc.Tessel", "--backup", "doc"}, kKeys, kRefused,
+    {"BackupIsTheOutput",
+     lockedDoc,
+     {"decode", "doc.Tessel", "--backup", "doc"},
+     kKeys,
+     kRefused,
      "is the output itself"},
     {"NoCommand", plainDoc, {}, kKeys, kRefused, "Try 'tessel-cli --help'"},
 };

@@ -129,28 +129,30 @@ TEST_F(Format, WrongKeyWritesNothingAndAnEqualCheckDecodesTheSame) {
     EXPECT_EQ(readAll("back"), plain);
 }
 
-TEST_F(Format, ExistingOutputFailsAtTheRenameAndStaysUntouched) {
+TEST_F(Format, ExistingOutputFailsAtTheEndAndNothingIsLeft) {
     writeAll("plain", randomBytes(40000, 3));
     writeAll("out", "mine");
     EXPECT_THROW(q.EncodePass("plain", "out", key1()), FileError);
     EXPECT_EQ(readAll("out"), "mine");
-    EXPECT_EQ(readAll("Tempor.ghost").size(), 40029u);
+    EXPECT_EQ(listDir("."), (std::vector<std::string>{"out", "plain"}));
 
-    ::unlink("Tempor.ghost");
     q.EncodePass("plain", "locked", key1());
     EXPECT_THROW(q.DecodePass("locked", "out", key1()), FileError);
     EXPECT_EQ(readAll("out"), "mine");
-    EXPECT_TRUE(fileExists("Tempor.ghost"));
+    EXPECT_EQ(listDir("."), (std::vector<std::string>{"locked", "out", "plain"}));
 }
 
-TEST_F(Format, LinkPlantedAtTheTemporaryNameLeavesItsTargetAlone) {
+TEST_F(Format, FilesAndLinksUnderTheOldTemporaryNamesAreLeftAlone) {
     writeAll("victim", "precious");
     ASSERT_EQ(::symlink("victim", "Tempor.ghost"), 0);
+    writeAll("dummy.ghost", "a user's file");
     writeAll("plain", "some plain text");
     q.EncodePass("plain", "out", key1());
-    EXPECT_EQ(readAll("victim"), "precious");
     ASSERT_TRUE(q.DecodePass("out", "back", key1()));
     EXPECT_EQ(readAll("back"), "some plain text");
+    EXPECT_EQ(readAll("victim"), "precious");
+    EXPECT_EQ(readAll("Tempor.ghost"), "precious");
+    EXPECT_EQ(readAll("dummy.ghost"), "a user's file");
 }
 
 struct StatusCase {

@@ -143,33 +143,28 @@ TEST_F(Operations, ExistingOutputIsNeverReplaced) {
     EXPECT_EQ(listDir("."), (std::vector<std::string>{"doc.Tessel", "doc.locked"}));
 }
 
-TEST_F(Operations, LeftoverTemporariesDoNotDisturbTheNextRun) {
-    writeAll("Tempor.ghost", "left from a crash");
-    writeAll("dummy.ghost", "left from a crash");
+TEST_F(Operations, FilesUnderTheOldTemporaryNamesAreOrdinaryFiles) {
+    writeAll("Tempor.ghost", "a user's file");
+    writeAll("dummy.ghost", "another user's file");
     writeAll("doc", "contents of doc");
     encode("doc", "doc.Tessel");
+    encode("dummy.ghost", "dummy.ghost.Tessel");
+    decode("doc.Tessel", "doc");
     EXPECT_TRUE(shown().empty());
-    EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+    EXPECT_EQ(listDir("."), (std::vector<std::string>{"Tempor.ghost", "doc", "dummy.ghost.Tessel"}));
+    EXPECT_EQ(readAll("Tempor.ghost"), "a user's file");
+    EXPECT_EQ(readAll("doc"), "contents of doc");
 }
 
-TEST_F(Operations, EmptyKeyWordsAndTemporaryNamesAreRefusedBeforeAnything) {
+TEST_F(Operations, EmptyKeyWordsAreRefusedBeforeAnything) {
     writeAll("doc", "contents of doc");
-    writeAll("dummy.ghost", "a user's file that happens to have this name");
     q.SetBackup(true);
     q.SetBackupDir(dir.path() + "/b/");
     q.SetBackupFileName("doc.Backup");
-    const std::vector<std::string> before = listDir(".");
-
     q.SetOffSet2("");
     encode("doc", "doc.Tessel");
     EXPECT_EQ(shown(), std::vector<std::string>{TQuarnel::MsgKeyWordsMissing});
-    EXPECT_EQ(listDir("."), before);
-
-    q.SetOffSet2("off2");
-    encode("dummy.ghost", "x");
-    encode("doc", "./Tempor.ghost");
-    EXPECT_EQ(shown(), (std::vector<std::string>{TQuarnel::MsgReservedName, TQuarnel::MsgReservedName}));
-    EXPECT_EQ(listDir("."), before);
+    EXPECT_EQ(listDir("."), std::vector<std::string>{"doc"});
 }
 
 TEST_F(Operations, ExecuteChangesNoProperty) {
@@ -235,8 +230,15 @@ TEST_P(FaultInjectionSweep, EveryFailureKeepsTheDataWhole) {
         FaultInjection::disarm();
         const std::vector<std::string> messages = shown();
 
-        EXPECT_FALSE(fileExists("Tempor.ghost"));
-        EXPECT_FALSE(fileExists("dummy.ghost"));
+        // Nothing of ours is left: no unnamed file got a name, no partial backup.
+        for (const std::string& name : listDir(".")) {
+            EXPECT_TRUE(name == in || name == out || name == "backup") << name;
+        }
+        if (fileExists("backup")) {
+            for (const std::string& name : listDir("backup")) {
+                EXPECT_EQ(name, "copy");
+            }
+        }
         if (fileExists(out)) {
             // The output is complete: decoding (or encoding) it back must give what we started from.
             if (c.decode) {
@@ -258,14 +260,19 @@ TEST_P(FaultInjectionSweep, EveryFailureKeepsTheDataWhole) {
         if (!fired) {
             EXPECT_TRUE(messages.empty());
             EXPECT_FALSE(fileExists(in));
+            if (c.backup) {
+                EXPECT_EQ(readAll("backup/copy"), original);
+            }
             EXPECT_GT(n, 10u);
             break;
         }
-        // A failed backup is silent by design; every other failure is reported.
-        if (fileExists(in) && readAll(in) == original) {
-            EXPECT_TRUE(messages.empty() || messages == std::vector<std::string>{kInternal} ||
-                        messages == std::vector<std::string>{"File not exist"})
-                << (messages.empty() ? "" : messages.front());
+        // Every failure that leaves the input as it was is reported; a backup asked for exists
+        // whenever the input is gone.
+        if (fileExists(in) && readAll(in) == original && !fileExists(out)) {
+            EXPECT_FALSE(messages.empty());
+        }
+        if (c.backup && !fileExists(in)) {
+            EXPECT_EQ(readAll("backup/copy"), original);
         }
         ASSERT_LT(n, 500u) << "the operation never ran clean";
     }
@@ -278,7 +285,8 @@ INSTANTIATE_TEST_SUITE_P(Operations, FaultInjectionSweep,
                                            FaultCase{"decode_backup_wipe", true, true, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-// A disk that holds the input and one layer but not a second: the encode must fail cleanly.
+// A disk that holds the input but not a locked copy beside it: the encode must fail cleanly and
+// say why.
 TEST(OperationsDiskFull, NothingIsLostAndNoTemporaryIsLeft) {
     ScratchDir scratch;
     const pid_t child = ::fork();
@@ -292,7 +300,7 @@ TEST(OperationsDiskFull, NothingIsLostAndNoTemporaryIsLeft) {
         int failures = 0;
         try {
             ::chdir(scratch.path().c_str());
-            const std::string plain = randomBytes(100 * 1024, 2);
+            const std::string plain = randomBytes(150 * 1024, 2);
             writeAll("doc", plain);
             RecordingInfoBox box;
             TQuarnel q(box);
@@ -300,6 +308,7 @@ TEST(OperationsDiskFull, NothingIsLostAndNoTemporaryIsLeft) {
             q.SetFile_Out("doc.Tessel");
             q.Execute('c');
             failures += box.texts != std::vector<std::string>{kInternal};
+            failures += box.details.size() != 1 || box.details[0].find("No space left") == std::string::npos;
             failures += readAll("doc") != plain;
             failures += listDir(".") != std::vector<std::string>{"doc"};
         } catch (...) {

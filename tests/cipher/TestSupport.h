@@ -10,11 +10,16 @@
 
 namespace tessel::test {
 
-/// Records every text the component shows.
+/// Records every text the component shows, and the detail of each failure.
 class RecordingInfoBox : public InfoBox {
 public:
     void Show(const std::string& text) override { texts.push_back(text); }
+    void ShowFailure(const std::string& text, const std::string& detail) override {
+        texts.push_back(text);
+        details.push_back(detail);
+    }
     std::vector<std::string> texts;
+    std::vector<std::string> details;
 };
 
 /// A fresh temporary directory that is the current directory for the object's life.
