@@ -58,11 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (out.size() + tessel::TQuarnel::HeaderSize != size) {
                 std::abort();
             }
-        } else if (tessel::exists("output") || tessel::exists("Tempor.ghost")) {
+        } else if (tessel::exists("output")) {
             std::abort();
         }
     } catch (const tessel::FileError&) {
-        tessel::removeIfExists("Tempor.ghost");
+        // A failed pass leaves nothing behind: its file never got a name.
+        if (tessel::exists("output")) {
+            std::abort();
+        }
     }
     return 0;
 }

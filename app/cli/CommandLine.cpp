@@ -248,7 +248,8 @@ std::string usageText() {
            "characters, each offset word at least one.\n"
            "At a terminal tessel-cli asks for each one without echoing it.\n"
            "\n"
-           "Temporary files (Tempor.ghost, dummy.ghost) are made in OUTPUT's directory.\n"
+           "The new file is written unnamed in OUTPUT's directory and named only once it is\n"
+           "complete and checked; FILE is removed only after that.\n"
            "\n"
            "Exit status: 0 done; 1 refused or failed (the reason is written to standard error);\n"
            "2 usage error or refused key words.\n";

@@ -17,8 +17,8 @@ public:
 struct OperationPlan {
     /// Absolute path of FILE.
     std::string input;
-    /// Absolute directory of OUTPUT: the operation runs there, so its temporary files sit beside
-    /// the output and the final rename never crosses a file system.
+    /// Absolute directory of OUTPUT: the operation runs there, and the new file is written there
+    /// before it gets its name.
     std::string outputDir;
     /// OUTPUT's last part, the name given to the component inside outputDir.
     std::string outputName;

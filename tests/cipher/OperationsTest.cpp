@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -190,6 +194,267 @@ TEST_F(Operations, WipeOverwritesEveryByteInPlace) {
     ::stat("big", &after);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the same blocks, not a new file";
     EXPECT_EQ(readAll("big"), std::string(70001, '\0'));
+}
+
+// Runs body in a child process and returns its exit status (or 128 + the signal that ended it).
+int inChild(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int status = 100;
+        try {
+            status = body();
+        } catch (...) {
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(Operations, LinksAreRefusedBeforeAnythingIsWritten) {
+    ASSERT_EQ(::mkdir("elsewhere", 0700), 0);
+    writeAll("elsewhere/secret", "the plain secret");
+    ASSERT_EQ(::symlink("elsewhere/secret", "link"), 0);
+    writeAll("a", "shared plain data");
+    ASSERT_EQ(::link("a", "b"), 0);
+    q.SetSecurity(true);
+    q.SetBackup(true);
+    q.SetBackupDir(dir.path() + "/backup/");
+    q.SetBackupFileName("copy");
+    const std::vector<std::string> before = listDir(".");
+
+    encode("link", "link.Tessel");
+    EXPECT_EQ(shown(), std::vector<std::string>{TQuarnel::MsgSymbolicLink});
+    EXPECT_NE(box.details.back().find("elsewhere/secret"), std::string::npos) << "names the target";
+    encode("a", "a.Tessel");
+    EXPECT_EQ(shown(), std::vector<std::string>{TQuarnel::MsgHardLinks});
+    EXPECT_EQ(listDir("."), before);
+    EXPECT_EQ(readAll("elsewhere/secret"), "the plain secret");
+    EXPECT_EQ(readAll("b"), "shared plain data");
+
+    // A locked file with another name: wiping it would wipe that name's data too.
+    writeAll("plain", "plain text");
+    q.SetBackup(false);
+    encode("plain", "plain.Tessel");
+    ASSERT_EQ(::link("plain.Tessel", "also.Tessel"), 0);
+    decode("plain.Tessel", "plain");
+    EXPECT_EQ(shown(), (std::vector<std::string>{TQuarnel::MsgHardLinks}));
+    EXPECT_FALSE(fileExists("plain"));
+    EXPECT_EQ(readAll("also.Tessel"), readAll("plain.Tessel"));
+}
+
+TEST_F(Operations, ABackupThatCanNotBeMadeStopsTheOperation) {
+    writeAll("doc", "the plain text");
+    writeAll("blocker", "a file where the backup folder should be");
+    q.SetBackup(true);
+    q.SetBackupDir(dir.path() + "/blocker/");
+    q.SetBackupFileName("copy");
+    q.SetSecurity(true);
+    encode("doc", "doc.Tessel");
+    EXPECT_EQ(shown(), std::vector<std::string>{TQuarnel::MsgBackupFailedEncode});
+    EXPECT_EQ(listDir("."), (std::vector<std::string>{"blocker", "doc"}));
+
+    q.SetBackup(false);
+    encode("doc", "doc.Tessel");
+    const std::string locked = readAll("doc.Tessel");
+    q.SetBackup(true);
+    decode("doc.Tessel", "doc");
+    EXPECT_EQ(shown(), std::vector<std::string>{TQuarnel::MsgBackupFailedDecode});
+    EXPECT_EQ(listDir("."), (std::vector<std::string>{"blocker", "doc.Tessel"}));
+    EXPECT_EQ(readAll("doc.Tessel"), locked);
+}
+
+TEST_F(Operations, AnInputChangedBeforeItIsDestroyedIsKeptWithTheOutput) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"appended", [] { std::ofstream("doc", std::ios::app) << "a line written meanwhile"; }},
+        {"replaced",
+         [] {
+             writeAll("other", "a new file under the old name");
+             ::rename("other", "doc");
+         }},
+        {"removed", [] { ::unlink("doc"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll("doc", "the text as it was read");
+        q.SetSecurity(true);
+        q.SetBeforeDestroyHook(c.change);
+        encode("doc", "doc.Tessel");
+        q.SetBeforeDestroyHook(nullptr);
+        EXPECT_EQ(shown(), std::vector<std::string>{TQuarnel::MsgChangedWhileEncoding});
+        if (std::string(c.name) != "removed") {
+            EXPECT_NE(readAll("doc").find(c.name == std::string("appended") ? "meanwhile" : "new file"),
+                      std::string::npos);
+        }
+        // The output holds what was read.
+        q.SetSecurity(false);
+        decode("doc.Tessel", "read");
+        EXPECT_EQ(readAll("read"), "the text as it was read");
+        ::unlink("read");
+        ::unlink("doc");
+    }
+}
+
+TEST_F(Operations, SecurityOverwritesTheInputThroughItsDescriptorAfterTheName) {
+    writeAll("doc", randomBytes(70001, 3));
+    const int watcher = ::open("doc", O_RDONLY);
+    ASSERT_GE(watcher, 0);
+    q.SetSecurity(true);
+    encode("doc", "doc.Tessel");
+    EXPECT_TRUE(shown().empty());
+    EXPECT_FALSE(fileExists("doc"));
+    std::string seen(70001, 'x');
+    EXPECT_EQ(::pread(watcher, seen.data(), seen.size(), 0), 70001);
+    ::close(watcher);
+    EXPECT_EQ(seen, std::string(70001, '\0'));
+}
+
+// A folder that does not let the user remove the input: refused before anything is written.
+// Run as another user, so that it holds for root too.
+TEST_F(Operations, AnInputItsFolderWillNotLetGoIsRefusedAtOnce) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        bool ownFile;
+    };
+    for (const Case& c : {Case{"read_only_folder", 0555, true}, Case{"sticky_folder_of_another", 01777, false}}) {
+        for (const bool security : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (security ? " with Security" : ""));
+            ASSERT_EQ(::mkdir("folder", 0755), 0);
+            writeAll("folder/doc", "the plain text");
+            ::chmod("folder/doc", 0666);
+            const uid_t other = ::geteuid() == 0 ? 65534 : ::geteuid();
+            if (c.ownFile && ::geteuid() == 0) {
+                ASSERT_EQ(::chown("folder/doc", other, other), 0);
+            }
+            ::chmod("folder", c.folderMode);
+            if (::geteuid() != 0 && !c.ownFile) {
+                GTEST_SKIP() << "needs root to give the file to another user";
+            }
+            const int status = inChild([&] {
+                if (::geteuid() == 0 && (::setgid(other) != 0 || ::setuid(other) != 0)) {
+                    return 77;
+                }
+                RecordingInfoBox childBox;
+                TQuarnel child(childBox);
+                setKeyWords(child, "first", "second", "off1", "off2");
+                child.SetSecurity(security);
+                child.SetFile_In("folder/doc");
+                child.SetFile_Out("doc.Tessel");
+                ::chdir(dir.path().c_str());
+                child.Execute('c');
+                return childBox.texts == std::vector<std::string>{TQuarnel::MsgNotRemovable} ? 0 : 1;
+            });
+            ::chmod("folder", 0755);
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(readAll("folder/doc"), "the plain text");
+            EXPECT_EQ(listDir("."), std::vector<std::string>{"folder"});
+            std::filesystem::remove_all("folder");
+        }
+    }
+}
+
+// Ends the process at every call of the file layer in turn, as a kill or a power cut would.
+// Whatever the moment, the user's data is on the disk, whole, and nothing of ours is left.
+TEST_F(Operations, ACrashAtAnyStepLosesNothingAndLeavesNothing) {
+    const std::string plain = randomBytes(2 * 30000 + 5, 21);
+    for (const bool decoding : {false, true}) {
+        const std::string in = decoding ? "doc.Tessel" : "doc";
+        const std::string out = decoding ? "doc" : "doc.Tessel";
+        writeAll("doc", plain);
+        encode("doc", "doc.Tessel");
+        const std::string locked = readAll("doc.Tessel");
+        ::unlink("doc.Tessel");
+        const std::string original = decoding ? locked : plain;
+        for (std::uint64_t n = 1;; ++n) {
+            SCOPED_TRACE((decoding ? "decode, crash at call " : "encode, crash at call ") + std::to_string(n));
+            ::unlink(out.c_str());
+            std::filesystem::remove_all("backup");
+            writeAll(in, original);
+            const int status = inChild([&] {
+                q.SetBackup(true);
+                q.SetBackupDir(dir.path() + "/backup/");
+                q.SetBackupFileName("copy");
+                q.SetSecurity(true);
+                FaultInjection::armCrash(n);
+                decoding ? decode(in, out) : encode(in, out);
+                return 0;
+            });
+            ASSERT_TRUE(status == 0 || status == FaultInjection::CrashExitStatus) << status;
+            for (const std::string& name : listDir(".")) {
+                EXPECT_TRUE(name == in || name == out || name == "backup") << name;
+            }
+            if (fileExists("backup")) {
+                for (const std::string& name : listDir("backup")) {
+                    EXPECT_EQ(name, "copy");
+                    EXPECT_EQ(readAll("backup/copy"), original);
+                }
+            }
+            if (fileExists(in)) {
+                EXPECT_EQ(readAll(in), original);
+            } else {
+                ASSERT_TRUE(fileExists(out)) << "neither input nor output is left";
+            }
+            if (fileExists(out) && decoding) {
+                EXPECT_EQ(readAll(out), plain);
+            } else if (fileExists(out)) {
+                RecordingInfoBox checkBox;
+                TQuarnel check(checkBox);
+                setKeyWords(check, "first", "second", "off1", "off2");
+                ASSERT_TRUE(check.DecodePass(out, "peel1", check.FKey2()));
+                ASSERT_TRUE(check.DecodePass("peel1", "peel2", check.FKey1()));
+                EXPECT_EQ(readAll("peel2"), plain);
+                ::unlink("peel1");
+                ::unlink("peel2");
+            }
+            if (status == 0) {
+                EXPECT_GT(n, 10u);
+                break;
+            }
+            ASSERT_LT(n, 500u);
+        }
+    }
+}
+
+// Five operations at once in one folder never disturb each other.
+TEST_F(Operations, OperationsAtOnceInOneFolderAllSucceed) {
+    constexpr int kRuns = 5;
+    for (int i = 0; i < kRuns; ++i) {
+        writeAll("doc" + std::to_string(i),
+                 randomBytes(300000 + static_cast<std::size_t>(i), static_cast<std::uint32_t>(i)));
+    }
+    for (const char action : {'c', 'd'}) {
+        std::vector<pid_t> children;
+        for (int i = 0; i < kRuns; ++i) {
+            std::fflush(nullptr);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                const std::string name = "doc" + std::to_string(i);
+                q.SetFile_In(action == 'c' ? name : name + ".Tessel");
+                q.SetFile_Out(action == 'c' ? name + ".Tessel" : name);
+                q.Execute(action);
+                ::_exit(box.texts.empty() ? 0 : 1);
+            }
+            children.push_back(child);
+        }
+        for (const pid_t child : children) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+    }
+    ASSERT_EQ(listDir(".").size(), static_cast<std::size_t>(kRuns));
+    for (int i = 0; i < kRuns; ++i) {
+        EXPECT_EQ(readAll("doc" + std::to_string(i)),
+                  randomBytes(300000 + static_cast<std::size_t>(i), static_cast<std::uint32_t>(i)));
+    }
 }
 
 // Fails every call of the file layer in turn, until a run makes none fail. Whatever failed, the
