@@ -196,6 +196,18 @@ TEST_F(Operations, WipeOverwritesEveryByteInPlace) {
     EXPECT_EQ(readAll("big"), std::string(70001, '\0'));
 }
 
+// Peels both layers of a locked file one at a time, with the fixture's key words.
+void expectUnlocksTo(const std::string& locked, const std::string& plain) {
+    RecordingInfoBox checkBox;
+    TQuarnel check(checkBox);
+    setKeyWords(check, "first", "second", "off1", "off2");
+    ASSERT_TRUE(check.DecodePass(locked, "peel1", check.FKey2()));
+    ASSERT_TRUE(check.DecodePass("peel1", "peel2", check.FKey1()));
+    EXPECT_EQ(readAll("peel2"), plain);
+    ::unlink("peel1");
+    ::unlink("peel2");
+}
+
 // Runs body in a child process and returns its exit status (or 128 + the signal that ended it).
 int inChild(const std::function<int()>& body) {
     std::fflush(nullptr);
@@ -405,14 +417,7 @@ TEST_F(Operations, ACrashAtAnyStepLosesNothingAndLeavesNothing) {
             if (fileExists(out) && decoding) {
                 EXPECT_EQ(readAll(out), plain);
             } else if (fileExists(out)) {
-                RecordingInfoBox checkBox;
-                TQuarnel check(checkBox);
-                setKeyWords(check, "first", "second", "off1", "off2");
-                ASSERT_TRUE(check.DecodePass(out, "peel1", check.FKey2()));
-                ASSERT_TRUE(check.DecodePass("peel1", "peel2", check.FKey1()));
-                EXPECT_EQ(readAll("peel2"), plain);
-                ::unlink("peel1");
-                ::unlink("peel2");
+                expectUnlocksTo(out, plain);
             }
             if (status == 0) {
                 EXPECT_GT(n, 10u);
@@ -509,14 +514,7 @@ TEST_P(FaultInjectionSweep, EveryFailureKeepsTheDataWhole) {
             if (c.decode) {
                 EXPECT_EQ(readAll(out), plain);
             } else {
-                RecordingInfoBox checkBox;
-                TQuarnel check(checkBox);
-                setKeyWords(check, "first", "second", "off1", "off2");
-                ASSERT_TRUE(check.DecodePass(out, "peel1", check.FKey2()));
-                ASSERT_TRUE(check.DecodePass("peel1", "peel2", check.FKey1()));
-                EXPECT_EQ(readAll("peel2"), plain);
-                ::unlink("peel1");
-                ::unlink("peel2");
+                expectUnlocksTo(out, plain);
             }
         } else {
             ASSERT_TRUE(fileExists(in)) << "neither input nor output is left";
