@@ -2,9 +2,9 @@
 # Checks what "cmake --install" puts on a user's system.
 #
 #   check-install.sh tree CMAKE BUILD_DIR BINDIR DATADIR MANDIR PROGRAM...
-#       installs BUILD_DIR into a scratch prefix and checks the tree: the programs, the desktop
-#       entry and the program it starts, the icons at their sizes, the type of locked files, the
-#       man pages, the shell completion
+#       installs BUILD_DIR into a scratch prefix and checks the tree: the programs, the type of
+#       locked files, the man pages, the shell completion, and with the window program its desktop
+#       entry and the icons at their sizes
 #   check-install.sh desktop FILE
 #       validates a desktop entry; warnings count as failures, hints do not
 #   check-install.sh mime XML DESKTOP
@@ -32,6 +32,32 @@ png_size() {
     echo "$(( ($1 << 24) | ($2 << 16) | ($3 << 8) | $4 ))x$(( ($5 << 24) | ($6 << 16) | ($7 << 8) | $8 ))"
 }
 
+# check_entry ENTRY ICON_THEME_DIR PROGRAM...: the menu entry starts an installed program, shows an
+# installed icon and opens locked files.
+check_entry() {
+    entry=$1 icons=$2
+    shift 2
+    [ -f "$entry" ] || fail "the desktop entry is not installed"
+    exec_line=$(sed -n 's/^Exec=//p' "$entry")
+    icon=$(sed -n 's/^Icon=//p' "$entry")
+    exec_program=${exec_line%% *}
+    case " $* " in
+    *" $exec_program "*) ;;
+    *) fail "the desktop entry starts '$exec_program', which is not installed" ;;
+    esac
+    grep -q '^MimeType=.*application/x-tessel-locked;' "$entry" ||
+        fail "the desktop entry does not open application/x-tessel-locked"
+
+    [ -n "$icon" ] || fail "the desktop entry names no icon"
+    [ -s "$icons/scalable/apps/$icon.svg" ] || fail "scalable/apps/$icon.svg is not installed"
+    for size in 48 128; do
+        png=$icons/${size}x${size}/apps/$icon.png
+        [ -f "$png" ] || fail "${size}x${size}/apps/$icon.png is not installed"
+        actual=$(png_size "$png") || fail "$png is not a PNG"
+        [ "$actual" = "${size}x${size}" ] || fail "${size}x${size}/apps/$icon.png is $actual"
+    done
+}
+
 check_tree() {
     cmake=$1 build=$2 bindir=$3 datadir=$4 mandir=$5
     shift 5
@@ -52,31 +78,14 @@ check_tree() {
         ;;
     esac
 
-    entry=$prefix/$datadir/applications/tessel.desktop
-    [ -f "$entry" ] || fail "$datadir/applications/tessel.desktop is not installed"
-    exec_line=$(sed -n 's/^Exec=//p' "$entry")
-    icon=$(sed -n 's/^Icon=//p' "$entry")
-    # The entry must start a program this tree installs, whenever the window program was built.
-    exec_program=${exec_line%% *}
-    case " $* " in
-    *" $exec_program "*) ;;
-    *" tessel "*) fail "the desktop entry starts '$exec_program', which is not installed" ;;
-    esac
-    [ -n "$icon" ] || fail "the desktop entry names no icon"
-
-    icons=$prefix/$datadir/icons/hicolor
-    [ -s "$icons/scalable/apps/$icon.svg" ] || fail "scalable/apps/$icon.svg is not installed"
-    for size in 48 128; do
-        png=$icons/${size}x${size}/apps/$icon.png
-        [ -f "$png" ] || fail "${size}x${size}/apps/$icon.png is not installed"
-        actual=$(png_size "$png") || fail "$png is not a PNG"
-        [ "$actual" = "${size}x${size}" ] || fail "${size}x${size}/apps/$icon.png is $actual"
-    done
-
-    # The file manager's side: the type of locked files and the entry that opens them.
+    # The type of locked files is the file manager's, whichever program is installed.
     [ -s "$prefix/$datadir/mime/packages/tessel.xml" ] || fail "$datadir/mime/packages/tessel.xml is not installed"
-    grep -q '^MimeType=.*application/x-tessel-locked;' "$entry" ||
-        fail "the desktop entry does not open application/x-tessel-locked"
+
+    entry=$prefix/$datadir/applications/tessel.desktop
+    case " $* " in
+    *" tessel "*) check_entry "$entry" "$prefix/$datadir/icons/hicolor" "$@" ;;
+    *) [ ! -e "$entry" ] || fail "the desktop entry is installed without the program it starts" ;;
+    esac
 
     for program in "$@"; do
         [ -s "$prefix/$mandir/man1/$program.1" ] || fail "$mandir/man1/$program.1 is not installed"

@@ -58,9 +58,14 @@ while read -r mode owner _size _date _time path _rest; do
     *) fail "$path has the mode $mode" ;;
     esac
 done <"$scratch/contents"
-for path in usr/share/applications/tessel.desktop usr/share/mime/packages/tessel.xml \
-    usr/share/icons/hicolor/scalable/apps/tessel.svg usr/share/bash-completion/completions/tessel-cli \
-    usr/share/doc/tessel/copyright usr/share/doc/tessel/changelog.gz; do
+expected="usr/share/mime/packages/tessel.xml usr/share/doc/tessel/copyright usr/share/doc/tessel/changelog.gz"
+case " $* " in
+*" tessel "*) expected="$expected usr/share/applications/tessel.desktop usr/share/icons/hicolor/scalable/apps/tessel.svg" ;;
+esac
+case " $* " in
+*" tessel-cli "*) expected="$expected usr/share/bash-completion/completions/tessel-cli" ;;
+esac
+for path in $expected; do
     grep -q " \./$path\$" "$scratch/contents" || fail "the package lacks /$path"
 done
 for program in "$@"; do
@@ -68,6 +73,12 @@ for program in "$@"; do
     grep -q " \./usr/share/man/man1/$program\.1\.gz\$" "$scratch/contents" ||
         fail "the package lacks /usr/share/man/man1/$program.1.gz"
 done
+
+# The newest changelog entry is this version's: a release without one would carry stale notes.
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+newest=$(gzip -dc "$root/usr/share/doc/tessel/changelog.gz" | head -n 1)
+case $newest in "tessel ($version) "*) ;; *) fail "the changelog's newest entry is '$newest', not $version" ;; esac
 
 # Lintian's errors and warnings fail the check. Tags the project accepts are overridden in the
 # package, with the reason next to them and in the README, and so do not show here.
@@ -78,8 +89,6 @@ if grep -q '^[EW]: ' "$scratch/lintian"; then
 fi
 grep -v '^[EW]: ' "$scratch/lintian" || true
 
-root=$scratch/root
-dpkg-deb -x "$deb" "$root"
 for program in "$@"; do
     description=$(file -b "$root/usr/bin/$program")
     case $description in
