@@ -129,12 +129,13 @@ check_mime() {
     type=application/x-tessel-locked
     grep -qx "$type=tessel.desktop;" "$data/applications/mimeinfo.cache" ||
         fail "the desktop entry is not registered for $type"
-    # By name (any content), by content (any name), and a plain file for contrast.
+    # By name (any content), by content (any name), and a plain file for contrast. GIO looks at
+    # the local files only, so no desktop session is needed.
     printf 'plain words\n' >"$data/files/report.pdf.Tessel"
     printf 'LOCKED%-23s body' 'Self%' >"$data/files/report.locked"
     printf 'plain words\n' >"$data/files/notes.txt"
     for file in report.pdf.Tessel report.locked notes.txt; do
-        got=$(XDG_DATA_HOME="$data" XDG_DATA_DIRS="$data" \
+        got=$(GIO_USE_VFS=local XDG_DATA_HOME="$data" XDG_DATA_DIRS="$data" \
             gio info -a standard::content-type,standard::icon "$data/files/$file") ||
             fail "gio info $file failed"
         content_type=$(printf '%s\n' "$got" | sed -n 's/^ *standard::content-type: //p')
