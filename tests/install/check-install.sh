@@ -2,10 +2,14 @@
 # Checks what "cmake --install" puts on a user's system.
 #
 #   check-install.sh tree CMAKE BUILD_DIR BINDIR DATADIR MANDIR PROGRAM...
-#       installs BUILD_DIR into a scratch prefix and checks the tree: the programs, the desktop
-#       entry and the program it starts, the icons at their sizes, the man page
+#       installs BUILD_DIR into a scratch prefix and checks the tree: the programs, the type of
+#       locked files, the man pages, the shell completion, and with the window program its desktop
+#       entry and the icons at their sizes
 #   check-install.sh desktop FILE
 #       validates a desktop entry; warnings count as failures, hints do not
+#   check-install.sh mime XML DESKTOP
+#       builds a scratch MIME database from XML and checks that locked files get their type, by
+#       name and by content, and that the desktop entry DESKTOP opens that type
 #   check-install.sh man FILE
 #       renders a man page and fails on any warning of the formatter
 #
@@ -28,6 +32,32 @@ png_size() {
     echo "$(( ($1 << 24) | ($2 << 16) | ($3 << 8) | $4 ))x$(( ($5 << 24) | ($6 << 16) | ($7 << 8) | $8 ))"
 }
 
+# check_entry ENTRY ICON_THEME_DIR PROGRAM...: the menu entry starts an installed program, shows an
+# installed icon and opens locked files.
+check_entry() {
+    entry=$1 icons=$2
+    shift 2
+    [ -f "$entry" ] || fail "the desktop entry is not installed"
+    exec_line=$(sed -n 's/^Exec=//p' "$entry")
+    icon=$(sed -n 's/^Icon=//p' "$entry")
+    exec_program=${exec_line%% *}
+    case " $* " in
+    *" $exec_program "*) ;;
+    *) fail "the desktop entry starts '$exec_program', which is not installed" ;;
+    esac
+    grep -q '^MimeType=.*application/x-tessel-locked;' "$entry" ||
+        fail "the desktop entry does not open application/x-tessel-locked"
+
+    [ -n "$icon" ] || fail "the desktop entry names no icon"
+    [ -s "$icons/scalable/apps/$icon.svg" ] || fail "scalable/apps/$icon.svg is not installed"
+    for size in 48 128; do
+        png=$icons/${size}x${size}/apps/$icon.png
+        [ -f "$png" ] || fail "${size}x${size}/apps/$icon.png is not installed"
+        actual=$(png_size "$png") || fail "$png is not a PNG"
+        [ "$actual" = "${size}x${size}" ] || fail "${size}x${size}/apps/$icon.png is $actual"
+    done
+}
+
 check_tree() {
     cmake=$1 build=$2 bindir=$3 datadir=$4 mandir=$5
     shift 5
@@ -48,28 +78,24 @@ check_tree() {
         ;;
     esac
 
+    # The type of locked files is the file manager's, whichever program is installed.
+    [ -s "$prefix/$datadir/mime/packages/tessel.xml" ] || fail "$datadir/mime/packages/tessel.xml is not installed"
+
     entry=$prefix/$datadir/applications/tessel.desktop
-    [ -f "$entry" ] || fail "$datadir/applications/tessel.desktop is not installed"
-    exec_line=$(sed -n 's/^Exec=//p' "$entry")
-    icon=$(sed -n 's/^Icon=//p' "$entry")
-    # The entry must start a program this tree installs, whenever the window program was built.
-    exec_program=${exec_line%% *}
     case " $* " in
-    *" $exec_program "*) ;;
-    *" tessel "*) fail "the desktop entry starts '$exec_program', which is not installed" ;;
+    *" tessel "*) check_entry "$entry" "$prefix/$datadir/icons/hicolor" "$@" ;;
+    *) [ ! -e "$entry" ] || fail "the desktop entry is installed without the program it starts" ;;
     esac
-    [ -n "$icon" ] || fail "the desktop entry names no icon"
 
-    icons=$prefix/$datadir/icons/hicolor
-    [ -s "$icons/scalable/apps/$icon.svg" ] || fail "scalable/apps/$icon.svg is not installed"
-    for size in 48 128; do
-        png=$icons/${size}x${size}/apps/$icon.png
-        [ -f "$png" ] || fail "${size}x${size}/apps/$icon.png is not installed"
-        actual=$(png_size "$png") || fail "$png is not a PNG"
-        [ "$actual" = "${size}x${size}" ] || fail "${size}x${size}/apps/$icon.png is $actual"
+    for program in "$@"; do
+        [ -s "$prefix/$mandir/man1/$program.1" ] || fail "$mandir/man1/$program.1 is not installed"
     done
-
-    [ -s "$prefix/$mandir/man1/tessel-cli.1" ] || fail "$mandir/man1/tessel-cli.1 is not installed"
+    case " $* " in
+    *" tessel-cli "*)
+        completion=$prefix/$datadir/bash-completion/completions/tessel-cli
+        [ -s "$completion" ] || fail "$datadir/bash-completion/completions/tessel-cli is not installed"
+        ;;
+    esac
     echo "installed tree is complete"
 }
 
@@ -80,6 +106,48 @@ check_desktop() {
     [ -z "$output" ] || echo "$output"
     [ $status -eq 0 ] || fail "desktop-file-validate reported errors"
     case $output in *"warning:"*) fail "desktop-file-validate reported warnings" ;; esac
+}
+
+check_mime() {
+    xml=$1 desktop=$2
+    for tool in xmllint update-mime-database update-desktop-database gio; do
+        command -v $tool >/dev/null 2>&1 || { echo "$tool not found"; exit $skip; }
+    done
+    xmllint --noout "$xml" || fail "$xml is not well-formed XML"
+    data=$(mktemp -d "${TMPDIR:-/tmp}/tessel-mime.XXXXXX")
+    trap 'rm -rf "$data"' EXIT
+    mkdir -p "$data/mime/packages" "$data/applications" "$data/files"
+    cp "$xml" "$data/mime/packages/"
+    cp "$desktop" "$data/applications/"
+    # With the scratch directory on the search path update-mime-database has nothing to say
+    # unless the definition is wrong.
+    errors=$(XDG_DATA_HOME="$data" XDG_DATA_DIRS="$data" update-mime-database "$data/mime" 2>&1) ||
+        fail "update-mime-database failed: $errors"
+    [ -z "$errors" ] || fail "update-mime-database complained: $errors"
+    update-desktop-database "$data/applications" || fail "update-desktop-database failed"
+
+    type=application/x-tessel-locked
+    grep -qx "$type=tessel.desktop;" "$data/applications/mimeinfo.cache" ||
+        fail "the desktop entry is not registered for $type"
+    # By name (any content), by content (any name), and a plain file for contrast. GIO looks at
+    # the local files only, so no desktop session is needed.
+    printf 'plain words\n' >"$data/files/report.pdf.Tessel"
+    printf 'LOCKED%-23s body' 'Self%' >"$data/files/report.locked"
+    printf 'plain words\n' >"$data/files/notes.txt"
+    for file in report.pdf.Tessel report.locked notes.txt; do
+        got=$(GIO_USE_VFS=local XDG_DATA_HOME="$data" XDG_DATA_DIRS="$data" \
+            gio info -a standard::content-type,standard::icon "$data/files/$file") ||
+            fail "gio info $file failed"
+        content_type=$(printf '%s\n' "$got" | sed -n 's/^ *standard::content-type: //p')
+        icons=$(printf '%s\n' "$got" | sed -n 's/^ *standard::icon: //p')
+        case $file:$content_type in
+        notes.txt:"$type") fail "a plain text file is taken for a locked file" ;;
+        notes.txt:*) ;;
+        *:"$type") case $icons in tessel,*) ;; *) fail "$file shows the icons '$icons', not tessel first" ;; esac ;;
+        *) fail "$file has the type '$content_type', not $type" ;;
+        esac
+    done
+    echo "locked files get $type, shown with the tessel icon and opened by tessel.desktop"
 }
 
 check_man() {
@@ -96,12 +164,13 @@ check_man() {
     fi
 }
 
-[ $# -ge 1 ] || fail "usage: $0 tree|desktop|man ARGS..."
+[ $# -ge 1 ] || fail "usage: $0 tree|desktop|mime|man ARGS..."
 mode=$1
 shift
 case $mode in
 tree) [ $# -ge 5 ] || fail "usage: $0 tree CMAKE BUILD_DIR BINDIR DATADIR MANDIR PROGRAM..."; check_tree "$@" ;;
 desktop) [ $# -eq 1 ] || fail "usage: $0 desktop FILE"; check_desktop "$1" ;;
+mime) [ $# -eq 2 ] || fail "usage: $0 mime XML DESKTOP"; check_mime "$1" "$2" ;;
 man) [ $# -eq 1 ] || fail "usage: $0 man FILE"; check_man "$1" ;;
 *) fail "unknown check '$mode'" ;;
 esac
