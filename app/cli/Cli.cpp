@@ -8,6 +8,7 @@
 
 #include "Codepage.h"
 #include "FileLayer.h"
+#include "OperationSettings.h"
 #include "Quarnel.h"
 #include "Version.h"
 
@@ -105,23 +106,18 @@ int runOperation(const CommandLine& commandLine) {
     infoBox.setProgressMeter(&meter);
     TQuarnel quarnel(infoBox);
 
-    // The window's order: backup settings, offset words, names, owner, then the parts, so each
-    // part is derived with its final offset word.
-    quarnel.SetBackup(plan.backup);
-    if (plan.backup) {
-        quarnel.SetBackupDir(plan.backupDir);
-        quarnel.SetBackupFileName(plan.backupFileName);
+    OperationSettings settings;
+    for (std::size_t i = 0; i < kKeyWordOrder.size(); ++i) {
+        settings[kKeyWordOrder[i]] = (*lines)[i];
     }
-    quarnel.SetOffSet1(keyWords.keyWords->OffSet1);
-    quarnel.SetOffSet2(keyWords.keyWords->OffSet2);
-    quarnel.SetFile_In(plan.input);
-    quarnel.SetFile_Out(plan.outputName);
-    if (encode) {
-        quarnel.SetOwner(plan.owner);
-    }
-    quarnel.SetPassword1(keyWords.keyWords->Password1);
-    quarnel.SetPassword2(keyWords.keyWords->Password2);
-    quarnel.SetSecurity(plan.wipe);
+    settings[Entry::Owner] = encode ? cp1252ToUtf8(plan.owner) : std::string();
+    settings.input = plan.input;
+    settings.output = plan.outputName;
+    settings.backup = plan.backup;
+    settings.backupDir = plan.backupDir;
+    settings.backupFileName = plan.backupFileName;
+    settings.wipe = plan.wipe;
+    applySettings(settings, quarnel);
     quarnel.SetProgress([&meter](std::uint64_t done, std::uint64_t total) { meter.update(done, total); });
 
     quarnel.Execute(encode ? 'c' : 'd');

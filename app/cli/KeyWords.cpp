@@ -1,6 +1,7 @@
 #include "KeyWords.h"
 
 #include "Codepage.h"
+#include "OperationSettings.h"
 
 #include <cerrno>
 #include <csignal>
@@ -13,21 +14,19 @@ namespace tessel::cli {
 KeyWordsResult checkKeyWords(const std::array<std::string, 4>& utf8Words) {
     std::array<std::string, 4> bytes;
     for (std::size_t i = 0; i < utf8Words.size(); ++i) {
-        const std::string label = kKeyWordLabels[i];
-        if (utf8Words[i].empty()) {
-            return {std::nullopt, label + " is empty: every key word needs at least one character"};
+        const std::string label = labelOf(kKeyWordOrder[i]);
+        if (const auto problem = checkEntry(kKeyWordOrder[i], utf8Words[i])) {
+            switch (problem->kind) {
+            case SettingsProblem::Kind::Empty:
+                return {std::nullopt, label + " is empty: every key word needs at least one character"};
+            case SettingsProblem::Kind::NoByte:
+                return {std::nullopt, label + " holds a character that has no Windows-1252 byte"};
+            case SettingsProblem::Kind::TooLong:
+                return {std::nullopt, label + " is " + std::to_string(problem->length) + " characters long; at most " +
+                                          std::to_string(problem->limit) + " are allowed"};
+            }
         }
-        const auto converted = utf8ToCp1252(utf8Words[i]);
-        if (!converted) {
-            return {std::nullopt, label + " holds a character that has no Windows-1252 byte"};
-        }
-        // Only the parts are limited; an offset word of any length is part of a valid key, and files
-        // locked elsewhere with a longer one must still open here.
-        if (i < 2 && converted->size() > kMaxKeyWord) {
-            return {std::nullopt,
-                    label + " is " + std::to_string(converted->size()) + " characters long; at most 6 are allowed"};
-        }
-        bytes[i] = *converted;
+        bytes[i] = utf8ToCp1252(utf8Words[i]).value_or(std::string());
     }
     return {KeyWords{bytes[0], bytes[1], bytes[2], bytes[3]}, {}};
 }
@@ -174,7 +173,7 @@ std::optional<std::array<std::string, 4>> readKeyWordLines(int fd, std::string& 
     std::array<std::string, 4> words;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (terminal) {
-            writeAllToStderr(std::string(kKeyWordLabels[i]) + ": ");
+            writeAllToStderr(std::string(labelOf(kKeyWordOrder[i])) + ": ");
         }
         int errorNumber = 0;
         const LineStatus status = readLine(fd, words[i], errorNumber);
@@ -186,11 +185,12 @@ std::optional<std::array<std::string, 4>> readKeyWordLines(int fd, std::string& 
         case LineStatus::Read:
             break;
         case LineStatus::End:
-            error = "standard input ended after " + std::to_string(i) + " of 4 key words (" + kKeyWordLabels[i] +
-                    " is missing)";
+            error = "standard input ended after " + std::to_string(i) + " of 4 key words (" +
+                    labelOf(kKeyWordOrder[i]) + " is missing)";
             return std::nullopt;
         case LineStatus::TooLong:
-            error = std::string(kKeyWordLabels[i]) + ": the line on standard input is far too long for a key word";
+            error =
+                std::string(labelOf(kKeyWordOrder[i])) + ": the line on standard input is far too long for a key word";
             return std::nullopt;
         case LineStatus::Failed:
             error = std::string("cannot read the key words from standard input: ") + std::strerror(errorNumber);

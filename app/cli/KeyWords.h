@@ -2,6 +2,8 @@
 // off) and turned into the Windows-1252 bytes the component works on.
 #pragma once
 
+#include "OperationSettings.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -16,12 +18,9 @@ struct KeyWords {
     std::string OffSet2;
 };
 
-/// The labels the window shows beside the four fields, in reading order.
-inline constexpr std::array<const char*, 4> kKeyWordLabels{"First Part", "Second Part", "OffSet Number",
-                                                           "SOffSet Number"};
-
-/// Longest accepted key word, in characters.
-inline constexpr std::size_t kMaxKeyWord = 6;
+/// The entries the four lines fill, in the order they are read.
+inline constexpr std::array<Entry, 4> kKeyWordOrder{Entry::FirstPart, Entry::SecondPart, Entry::OffSetNumber,
+                                                    Entry::SOffSetNumber};
 
 struct KeyWordsResult {
     std::optional<KeyWords> keyWords;
@@ -29,11 +28,9 @@ struct KeyWordsResult {
     std::string error;
 };
 
-/// Converts four UTF-8 words (in reading order) to Windows-1252 bytes. Refuses an empty word, a
-/// word with a character that has no Windows-1252 byte (or that is not UTF-8), and a word longer
-/// than 6 characters: the component would replace an over-long part with one the user doesn't
-/// know, and the window's fields take no more than 6, so a longer offset word would lock a file
-/// the window can never open.
+/// Converts four UTF-8 words (in reading order) to Windows-1252 bytes, or words for the terminal
+/// why they can't be used (checkEntry: an empty word, a character without a Windows-1252 byte, a
+/// part longer than 6 characters), naming the word by its label but never showing it.
 KeyWordsResult checkKeyWords(const std::array<std::string, 4>& utf8Words);
 
 /// Reads the four words from descriptor fd, one a line, without their "\n" or "\r\n". On a

@@ -2,6 +2,7 @@
 
 #include "Codepage.h"
 #include "FileLayer.h"
+#include "OperationSettings.h"
 #include "Quarnel.h"
 
 #include <filesystem>
@@ -59,15 +60,14 @@ std::string convertOwner(const std::optional<std::string>& owner) {
     if (!owner) {
         return QuarnelDefaults::Owner;
     }
+    if (const auto problem = checkEntry(Entry::Owner, *owner)) {
+        if (problem->kind == SettingsProblem::Kind::NoByte) {
+            throw UsageError("the owner '" + *owner + "' holds a character that has no Windows-1252 byte");
+        }
+        throw UsageError("the owner '" + *owner + "' is " + std::to_string(problem->length) +
+                         " characters long; at most " + std::to_string(problem->limit) + " fit in a locked file");
+    }
     const auto bytes = utf8ToCp1252(*owner);
-    if (!bytes) {
-        throw UsageError("the owner '" + *owner + "' holds a character that has no Windows-1252 byte");
-    }
-    // The component would cut a longer owner silently; better to say so before anything is written.
-    if (bytes->size() > TQuarnel::MaxOwner) {
-        throw UsageError("the owner '" + *owner + "' is " + std::to_string(bytes->size()) +
-                         " characters long; at most " + std::to_string(TQuarnel::MaxOwner) + " fit in a locked file");
-    }
     return *bytes;
 }
 

@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include "Codepage.h"
+#include "OperationSettings.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
@@ -82,7 +85,9 @@ std::string vectorPlain(std::size_t n) {
     return bytes;
 }
 
-std::string vectorFile(const std::string& name) { return readAll(std::string(TESSEL_VECTORS_DIR) + "/" + name); }
+std::string vectorFile(const std::string& name) {
+    return readAll(std::string(TESSEL_VECTORS_DIR) + "/" + name);
+}
 
 void useZeroFiller(TQuarnel& quarnel) {
     quarnel.SetRandomSource([] { return std::uint8_t{0}; });
@@ -90,10 +95,20 @@ void useZeroFiller(TQuarnel& quarnel) {
 
 void setKeyWords(TQuarnel& quarnel, const std::string& part1, const std::string& part2, const std::string& offset1,
                  const std::string& offset2) {
-    quarnel.SetOffSet1(offset1);
-    quarnel.SetOffSet2(offset2);
-    quarnel.SetPassword1(part1);
-    quarnel.SetPassword2(part2);
+    // Through the front ends' one way in, keeping every other setting as it is.
+    OperationSettings settings;
+    settings[Entry::FirstPart] = cp1252ToUtf8(part1);
+    settings[Entry::SecondPart] = cp1252ToUtf8(part2);
+    settings[Entry::OffSetNumber] = cp1252ToUtf8(offset1);
+    settings[Entry::SOffSetNumber] = cp1252ToUtf8(offset2);
+    settings[Entry::Owner] = cp1252ToUtf8(quarnel.Owner());
+    settings.input = quarnel.File_In();
+    settings.output = quarnel.File_Out();
+    settings.backup = quarnel.Backup();
+    settings.backupDir = quarnel.BackupDir();
+    settings.backupFileName = quarnel.BackupFileName();
+    settings.wipe = quarnel.Security();
+    applySettings(settings, quarnel);
 }
 
 } // namespace tessel::test

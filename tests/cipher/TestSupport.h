@@ -48,7 +48,7 @@ std::string vectorPlain(std::size_t n);
 std::string vectorFile(const std::string& name);
 /// A component with filler fixed to zero, as in the known-answer files.
 void useZeroFiller(TQuarnel& quarnel);
-/// Sets both offset words and parts the way the window does: offsets first.
+/// Sets both offset words and parts the way the front ends do.
 void setKeyWords(TQuarnel& quarnel, const std::string& part1, const std::string& part2, const std::string& offset1,
                  const std::string& offset2);
 

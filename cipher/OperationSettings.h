@@ -1,0 +1,66 @@
+// What a front end collects for one Encode or Decode, the one check of it, and the one way it
+// reaches the component. Front ends only word the problem for their own users.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace tessel {
+
+class TQuarnel;
+
+/// The fields a user fills in, in the order the window shows them.
+enum class Entry : std::size_t { FirstPart, SecondPart, SOffSetNumber, OffSetNumber, Owner };
+
+/// The label the window shows beside the entry ("First Part", "SOffSet Number", ...).
+const char* labelOf(Entry entry);
+
+struct OperationSettings {
+    /// The four key words and the owner, as typed (UTF-8), indexed by Entry.
+    std::array<std::string, 5> entries;
+    /// The file to encode or decode and the file to write, as paths of this system.
+    std::string input;
+    std::string output;
+    bool backup = false;
+    /// The backup's folder (ending in "/") and name, used when backup is set.
+    std::string backupDir;
+    std::string backupFileName;
+    /// Overwrite the input with zero bytes before it goes.
+    bool wipe = false;
+
+    std::string& operator[](Entry entry) { return entries[static_cast<std::size_t>(entry)]; }
+    const std::string& operator[](Entry entry) const { return entries[static_cast<std::size_t>(entry)]; }
+};
+
+/// Why settings can't be used.
+struct SettingsProblem {
+    enum class Kind {
+        /// A key word with no character: no key can be derived from it.
+        Empty,
+        /// A character a locked file can't store: it has no Windows-1252 byte (or the text is not UTF-8).
+        NoByte,
+        /// A part longer than the component takes, or an owner longer than the header holds.
+        TooLong,
+    };
+    Entry entry;
+    Kind kind;
+    /// NoByte: the first character without a byte, or the first bytes that are not UTF-8.
+    std::string character;
+    /// TooLong: the length in characters, and the most allowed.
+    std::size_t length = 0;
+    std::size_t limit = 0;
+};
+
+/// The problem with one entry's text, or none. The owner may be empty; offset words may be of
+/// any length, so that files locked with longer ones still open.
+std::optional<SettingsProblem> checkEntry(Entry entry, const std::string& text);
+/// The first problem, entries in the window's order, or none.
+std::optional<SettingsProblem> checkSettings(const OperationSettings& settings);
+
+/// Writes checked settings into the component: backup settings, offset words, names, owner and
+/// then the parts, so that each key is derived from its final offset word and part.
+void applySettings(const OperationSettings& settings, TQuarnel& quarnel);
+
+} // namespace tessel
