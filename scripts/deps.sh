@@ -25,7 +25,7 @@ ensure_packages() {
 # What building and testing needs; the second line is for packaging and checking what a user's
 # system receives: the Debian package, the type of locked files, the shell completion.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-    libbenchmark-dev fonts-dejavu-core util-linux desktop-file-utils groff-base man-db
+    libbenchmark-dev fonts-dejavu-core util-linux desktop-file-utils groff-base man-db clang-tidy
     dpkg-dev lintian file libxml2-utils shared-mime-info libglib2.0-bin bash-completion)
 
 jobs_count() { nproc 2>/dev/null || echo 2; }
