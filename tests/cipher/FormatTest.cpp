@@ -87,6 +87,33 @@ TEST_P(TwoLayerVectors, ExecuteEncodesAndDecodesTheKnownFile) {
 
 INSTANTIATE_TEST_SUITE_P(KnownAnswers, TwoLayerVectors, ::testing::Values(6, 30001));
 
+// Encode writes both layers in one stream, in runs that don't line up with the outer layer's
+// blocks; the result must be what the two passes write one after the other, at any length.
+TEST_F(Format, OneStreamWritesWhatTwoPassesWrite) {
+    setKeyWords(q, kPart1, kPart2, kOffset1, kOffset2);
+    for (const std::size_t n : {6u, 29971u, 30000u, 1050000u + 77u, 3u * 1050000u + 29u}) {
+        SCOPED_TRACE(n);
+        const std::string plain = randomBytes(n, static_cast<std::uint32_t>(n));
+        writeAll("plain", plain);
+        q.EncodePass("plain", "inner", q.FKey1());
+        q.EncodePass("inner", "outer", q.FKey2());
+        q.SetFile_In("plain");
+        q.SetFile_Out("plain.Tessel");
+        q.Execute('c');
+        ASSERT_TRUE(box.texts.empty());
+        EXPECT_TRUE(readAll("plain.Tessel") == readAll("outer"));
+
+        q.SetFile_In("outer");
+        q.SetFile_Out("plain");
+        q.Execute('d');
+        ASSERT_TRUE(box.texts.empty());
+        EXPECT_TRUE(readAll("plain") == plain);
+        for (const char* name : {"plain", "plain.Tessel", "inner"}) {
+            ::unlink(name);
+        }
+    }
+}
+
 TEST_F(Format, RoundTripsEveryLengthAndNestsASecondPass) {
     q.SetRandomSource({}); // real filler: readers must not depend on it
     for (const std::size_t n : {0u, 1u, 29999u, 30000u, 30001u, 60001u}) {
