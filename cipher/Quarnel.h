@@ -62,10 +62,8 @@ public:
     static constexpr const char* MsgBackupFailedEncode = "Backup copy could not be made: nothing was done";
     static constexpr const char* MsgBackupFailedDecode =
         "Backup copy could not be made: the locked file was kept, the restored file removed";
-    static constexpr const char* MsgChangedWhileEncoding =
-        "File changed while it was being encoded: both files were kept";
-    static constexpr const char* MsgChangedWhileDecoding =
-        "File changed while it was being decoded: both files were kept";
+    static constexpr const char* MsgChangedWhileEncoding = "File changed while it was being encoded";
+    static constexpr const char* MsgChangedWhileDecoding = "File changed while it was being decoded";
     static constexpr const char* MsgWipeFailed =
         "File removed, but overwriting it failed: the new file is now the only copy";
 

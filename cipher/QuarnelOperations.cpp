@@ -65,6 +65,13 @@ public:
         : std::runtime_error(inQuotes(name) + " does not give back the input's bytes when read back") {}
 };
 
+// The input was written to while it was read: what was read is not what the file holds.
+class InputChanged : public std::runtime_error {
+public:
+    explicit InputChanged(const std::string& name)
+        : std::runtime_error(inQuotes(name) + " was written to while it was read; nothing was written") {}
+};
+
 } // namespace
 
 // The input of one operation, held open from the first look at it to its destruction.
@@ -207,6 +214,9 @@ void TQuarnel::runOperation(bool encoding) {
                 progress, true);
         }
         out.sync();
+        if (!input.file.state().sameFileUnchanged(input.state)) {
+            throw InputChanged(m_fileIn);
+        }
 
         step = "Checking the new file";
         File& locked = encoding ? out : input.file;
@@ -225,6 +235,9 @@ void TQuarnel::runOperation(bool encoding) {
                 locked, kTwoHeaders,
                 [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) { layers.unlock(data, n, offset); },
                 plain, 0, progress)) {
+            if (!input.file.state().sameFileUnchanged(input.state)) {
+                throw InputChanged(m_fileIn);
+            }
             throw VerificationFailed(m_fileOut);
         }
 
@@ -232,6 +245,10 @@ void TQuarnel::runOperation(bool encoding) {
         out.setMode(input.state.mode & 07777);
         output->publish();
         syncDirectoryOf(m_fileOut);
+    } catch (const InputChanged& error) {
+        output.reset();
+        m_infoBox->ShowFailure(encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding, error.what());
+        return;
     } catch (const std::exception& error) {
         // Nothing of the input was touched; what was written goes with the unnamed file.
         output.reset();
@@ -267,7 +284,7 @@ void TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool encoding) {
         const std::optional<FileState> atName = stateAt(input.name);
         if (!held.sameFileUnchanged(input.state) || !atName || !atName->sameFileUnchanged(input.state)) {
             m_infoBox->ShowFailure(encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding,
-                                   inQuotes(input.name) + " is no longer the file that was read; " +
+                                   inQuotes(input.name) + " is no longer the file that was read; both were kept, and " +
                                        inQuotes(m_fileOut) + " holds what was read");
             return;
         }

@@ -300,6 +300,7 @@ TEST_F(Operations, AnInputChangedBeforeItIsDestroyedIsKeptWithTheOutput) {
         encode("doc", "doc.Tessel");
         q.SetBeforeDestroyHook(nullptr);
         EXPECT_EQ(shown(), std::vector<std::string>{TQuarnel::MsgChangedWhileEncoding});
+        EXPECT_NE(box.details.back().find("both were kept"), std::string::npos);
         if (std::string(c.name) != "removed") {
             EXPECT_NE(readAll("doc").find(c.name == std::string("appended") ? "meanwhile" : "new file"),
                       std::string::npos);
@@ -311,6 +312,23 @@ TEST_F(Operations, AnInputChangedBeforeItIsDestroyedIsKeptWithTheOutput) {
         ::unlink("read");
         ::unlink("doc");
     }
+}
+
+TEST_F(Operations, AnInputWrittenToWhileItIsReadIsKeptAndNothingIsWritten) {
+    const std::string plain = randomBytes(3 * 1050000, 8);
+    writeAll("doc", plain);
+    bool appended = false;
+    q.SetProgress([&appended](std::uint64_t, std::uint64_t) {
+        if (!appended) {
+            appended = true;
+            std::ofstream("doc", std::ios::app) << "a line written meanwhile";
+        }
+    });
+    encode("doc", "doc.Tessel");
+    EXPECT_EQ(shown(), std::vector<std::string>{TQuarnel::MsgChangedWhileEncoding});
+    EXPECT_NE(box.details.back().find("nothing was written"), std::string::npos) << box.details.back();
+    EXPECT_EQ(listDir("."), std::vector<std::string>{"doc"});
+    EXPECT_EQ(readAll("doc"), plain + "a line written meanwhile");
 }
 
 TEST_F(Operations, SecurityOverwritesTheInputThroughItsDescriptorAfterTheName) {
