@@ -30,15 +30,16 @@ namespace tessel {
 
 namespace {
 
-const QString InformationCaption = QStringLiteral("Information");
+const QString InformationCaption = QString::fromLatin1(InfoBox::Caption);
 
 // The key fields echo "*", whatever the platform's own password character is.
 class StarEchoStyle : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
-        if (hint == QStyle::SH_LineEdit_PasswordCharacter)
+        if (hint == QStyle::SH_LineEdit_PasswordCharacter) {
             return '*';
+        }
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
@@ -62,10 +63,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape)
+        if (event->key() == Qt::Key_Escape) {
             event->accept();
-        else
+        } else {
             QProgressDialog::keyPressEvent(event);
+        }
     }
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
 };
@@ -91,8 +93,9 @@ QString fileNamePart(const QString& path) {
 QString firstCharacterWithoutByte(const QString& text) {
     for (const char32_t character : text.toUcs4()) {
         const QString one = QString::fromUcs4(&character, 1);
-        if (!utf8ToCp1252(one.toStdString()))
+        if (!utf8ToCp1252(one.toStdString())) {
             return one;
+        }
     }
     return {};
 }
@@ -111,8 +114,9 @@ TPanel* makePanel(QWidget* parent, const char* name, const QRect& bounds) {
 // be wider than the one the bounds were drawn for.
 QLabel* makeLabel(QWidget* parent, const char* name, const QRect& bounds, const char* text) {
     QLabel* label = place(new QLabel(QString::fromUtf8(text), parent), name, bounds);
-    if (!label->text().isEmpty())
+    if (!label->text().isEmpty()) {
         label->adjustSize();
+    }
     return label;
 }
 
@@ -265,8 +269,9 @@ void TMainForm::buildTabOrder() {
     const QWidget* chain[] = {FileListBox, DirectoryListBox, DriveComboBox1, FilterComboBox1, OuterFileName,
                               OwnerName,   BckDirectory,     BckFileName,    BackupYN,        FirstPass,
                               SecondPass,  SOffSetNum,       OffSetNum,      CheckSecurity};
-    for (std::size_t i = 1; i < std::size(chain); ++i)
+    for (std::size_t i = 1; i < std::size(chain); ++i) {
         QWidget::setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
+    }
 }
 
 template <typename Sender, typename Signal>
@@ -275,8 +280,9 @@ void TMainForm::connectHandler(Sender* sender, Signal signal, void (TMainForm::*
         // The progress display runs the event loop while an operation works; a signal that arrives
         // then (the file list noticing the temporary files, say) must not change the component
         // under the running operation.
-        if (m_running)
+        if (m_running) {
             return;
+        }
         TesselApplication::runHandler([&] { (this->*handler)(); });
     });
 }
@@ -332,8 +338,9 @@ void TMainForm::FileListBoxClick() {
 }
 
 void TMainForm::DirectoryListBoxChange() {
-    if (BackupYN->isChecked())
+    if (BackupYN->isChecked()) {
         BckDirectory->setText(DirectoryListBox->Directory());
+    }
 }
 
 void TMainForm::BackupYNClick() {
@@ -350,10 +357,12 @@ void TMainForm::BackupYNClick() {
 }
 
 void TMainForm::Label3DblClick() {
-    if (!BackupYN->isChecked())
+    if (!BackupYN->isChecked()) {
         return;
-    if (const std::optional<QString> chosen = DirectoryChooser::choose(this, DirectoryListBox->Directory()))
+    }
+    if (const std::optional<QString> chosen = DirectoryChooser::choose(this, DirectoryListBox->Directory())) {
         BckDirectory->setText(*chosen);
+    }
 }
 
 void TMainForm::CheckSecurityClick() {
@@ -377,16 +386,18 @@ void TMainForm::FormShow() {
 
 void TMainForm::FormClose(QCloseEvent* event) {
     // An operation can't be left halfway; otherwise closing the window ends the program.
-    if (m_running)
+    if (m_running) {
         event->ignore();
-    else
+    } else {
         event->accept();
+    }
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -440,25 +451,29 @@ std::optional<TMainForm::KeyEntries> TMainForm::readKeyEntries() {
 }
 
 bool TMainForm::backupEntriesAcceptable() {
-    if (!BackupYN->isChecked())
+    if (!BackupYN->isChecked()) {
         return true;
+    }
     // An empty directory would put the copy into the file system's root.
     const char* missing = BckDirectory->text().isEmpty()  ? "backup Directory is empty: name the directory"
                           : BckFileName->text().isEmpty() ? "backup File Name is empty: name the file"
                                                           : nullptr;
-    if (!missing)
+    if (!missing) {
         return true;
+    }
     MessageBoxSeam::information(this, InformationCaption,
                                 QStringLiteral("The %1 for the backup copy").arg(QLatin1String(missing)));
     return false;
 }
 
 void TMainForm::runOperation(char action) {
-    if (m_running)
+    if (m_running) {
         return;
+    }
     const std::optional<KeyEntries> entries = readKeyEntries();
-    if (!entries || !backupEntriesAcceptable())
+    if (!entries || !backupEntriesAcceptable()) {
         return;
+    }
 
     if (BackupYN->isChecked()) {
         Quarnel.SetBackup(true);
@@ -495,8 +510,9 @@ void TMainForm::runOperation(char action) {
 }
 
 void TMainForm::reportProgress(std::uint64_t done, std::uint64_t total) {
-    if (total <= m_progressThreshold)
+    if (total <= m_progressThreshold) {
         return;
+    }
     const int permille = static_cast<int>(std::min(done, total) * 1000 / total);
     if (!m_progress) {
         m_progress = std::make_unique<ProgressDisplay>(m_progressLabel, QString(), 0, 1000, this);

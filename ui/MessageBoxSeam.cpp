@@ -23,8 +23,9 @@ SeamState& state() {
 // Armed: records the box and hands back the answer a test queued. Otherwise returns nothing.
 bool recorded(MessageBoxSeam::Icon icon, const QString& caption, const QString& text, bool& answer) {
     SeamState& s = state();
-    if (!s.armed)
+    if (!s.armed) {
         return false;
+    }
     s.shown.append({icon, caption, text});
     answer = s.answers.isEmpty() ? false : s.answers.dequeue();
     return true;
@@ -34,22 +35,25 @@ bool recorded(MessageBoxSeam::Icon icon, const QString& caption, const QString& 
 
 void MessageBoxSeam::information(QWidget* parent, const QString& caption, const QString& text) {
     bool answer = false;
-    if (recorded(Icon::Information, caption, text, answer))
+    if (recorded(Icon::Information, caption, text, answer)) {
         return;
+    }
     QMessageBox::information(parent, caption, text, QMessageBox::Ok);
 }
 
 void MessageBoxSeam::critical(QWidget* parent, const QString& caption, const QString& text) {
     bool answer = false;
-    if (recorded(Icon::Critical, caption, text, answer))
+    if (recorded(Icon::Critical, caption, text, answer)) {
         return;
+    }
     QMessageBox::critical(parent, caption, text, QMessageBox::Ok);
 }
 
 bool MessageBoxSeam::question(QWidget* parent, const QString& caption, const QString& text) {
     bool answer = false;
-    if (recorded(Icon::Question, caption, text, answer))
+    if (recorded(Icon::Question, caption, text, answer)) {
         return answer;
+    }
     return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
 }
