@@ -79,12 +79,12 @@ TFileListBox::~TFileListBox() = default;
 
 void TFileListBox::SetDirectory(const QString& dir) {
     m_directory = dir;
-    Update();
+    reload({});
 }
 
 void TFileListBox::SetMask(const QStringList& patterns) {
     m_mask = patterns;
-    Update();
+    reload({});
 }
 
 QString TFileListBox::FileName() const {
@@ -95,7 +95,26 @@ QString TFileListBox::FileName() const {
     return selected.isEmpty() ? QString() : m_model->filePath(selected.first());
 }
 
+bool TFileListBox::SetFileName(const QString& path) {
+    const QFileInfo info(path);
+    QModelIndex index;
+    if (m_model && info.isFile() && info.absolutePath() == m_directory) {
+        index = m_model->index(info.absoluteFilePath());
+    }
+    select(index);
+    reportSelection();
+    return index.isValid();
+}
+
 void TFileListBox::Update() {
+    reload(FileName());
+}
+
+void TFileListBox::reload(const QString& keep) {
+    if (selectionModel()) {
+        // The old model goes away below; its selection has nothing more to tell.
+        disconnect(selectionModel(), nullptr, this, nullptr);
+    }
     // A fresh model reads the directory anew; the old one may not have caught every change yet.
     auto model = std::make_unique<QFileSystemModel>();
     model->setIconProvider(&m_iconProvider);
@@ -107,12 +126,38 @@ void TFileListBox::Update() {
     const QModelIndex root = model->setRootPath(m_directory);
     setModel(model.get());
     setRootIndex(root);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!FileName().isEmpty()) {
-            emit Click();
-        }
-    });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFileListBox::reportSelection);
     m_model = std::move(model);
+    // The model would list a file asked for by name even when the mask hides it; keep is a file
+    // that was listed a moment ago, so it matches.
+    select(!keep.isEmpty() && QFileInfo(keep).isFile() ? m_model->index(keep) : QModelIndex());
+    reportSelection();
+}
+
+void TFileListBox::select(const QModelIndex& index) {
+    if (!index.isValid()) {
+        selectionModel()->clear();
+        return;
+    }
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+}
+
+void TFileListBox::reportSelection() {
+    const QString now = FileName();
+    if (now != m_reported) {
+        m_reported = now;
+        emit Click();
+    }
+}
+
+void TFileListBox::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    const QModelIndex current = currentIndex();
+    if (parent == rootIndex() && current.isValid() && current.parent() == parent && current.row() >= start &&
+        current.row() <= end) {
+        selectionModel()->clear();
+    }
+    QListView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 // ---- directory list

@@ -13,11 +13,17 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QFocusFrame>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QProxyStyle>
@@ -121,7 +127,10 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QRect& bounds, const 
 }
 
 QLineEdit* makeEdit(QWidget* parent, const char* name, const QRect& bounds) {
-    return place(new QLineEdit(parent), name, bounds);
+    QLineEdit* edit = place(new QLineEdit(parent), name, bounds);
+    // A file dropped anywhere on the window opens it, fields included, rather than pasting its name.
+    edit->setAcceptDrops(false);
+    return edit;
 }
 
 QLineEdit* makeKeyEdit(QWidget* parent, const char* name, const QRect& bounds) {
@@ -151,17 +160,33 @@ QCheckBox* makeCheckBox(QWidget* parent, const char* name, const QRect& bounds) 
 QPushButton* makeFlatButton(QWidget* parent, const char* name, const QRect& bounds, const char* text) {
     QPushButton* button = place(new QPushButton(QString::fromUtf8(text), parent), name, bounds);
     button->setFlat(true);
-    // Like a tool bar button: clicked, never tabbed to.
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab after the last field; a click leaves the focus in the field it was in.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
+}
+
+// The first local file or folder a drag carries; empty when it carries none.
+QString droppedPath(const QMimeData* data) {
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
+            return url.toLocalFile();
+        }
+    }
+    return {};
 }
 
 } // namespace
 
 void WindowInfoBox::Show(const std::string& text) {
+    ShowFailure(text, {});
+}
+
+void WindowInfoBox::ShowFailure(const std::string& text, const std::string& detail) {
+    ++m_shown;
     // The operation's wait cursor would sit on the box; the user is asked to act here.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
-    MessageBoxSeam::information(m_window, InformationCaption, QString::fromStdString(cp1252ToUtf8(text)));
+    MessageBoxSeam::information(m_window, InformationCaption, QString::fromStdString(cp1252ToUtf8(text)),
+                                QString::fromStdString(detail));
     QApplication::restoreOverrideCursor();
 }
 
@@ -171,6 +196,8 @@ TMainForm::TMainForm(QWidget* parent)
       m_infoBox(this), Quarnel(m_infoBox) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString::fromLatin1(Caption));
+    setWindowIcon(TesselApplication::programIcon());
+    setAcceptDrops(true);
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSize(8);
     setFont(font);
@@ -179,6 +206,7 @@ TMainForm::TMainForm(QWidget* parent)
 
     buildControls();
     buildTabOrder();
+    buildHints();
 
     Quarnel.SetOwner(MainFormSettings::Owner);
     Quarnel.SetOffSet1(MainFormSettings::OffSet1);
@@ -192,7 +220,10 @@ TMainForm::TMainForm(QWidget* parent)
     FileListBox->setFocus();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // Focus moves while the controls are destroyed; the frame must not follow it any more.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 // Panel2: directory list | splitter | file list
 void TMainForm::buildPanel2() {
@@ -260,18 +291,68 @@ void TMainForm::buildControls() {
     SpeedButton2 = makeFlatButton(ExecutePanel, "SpeedButton2", {3, 22, 56, 18}, "Decode");
 
     Panel9 = makePanel(Panel1, "Panel9", {4, 320, 481, 21});
-    Panel9->SetCaption(QStringLiteral("Tessel %1 \u2014 files locked with two parts and two offset words")
-                           .arg(QString::fromLatin1(kVersion)));
+    m_banner = QStringLiteral("Tessel %1 \u2014 files locked with two parts and two offset words")
+                   .arg(QString::fromLatin1(kVersion));
+    Panel9->SetCaption(m_banner);
 }
 
 void TMainForm::buildTabOrder() {
     // Panel by panel, and within each panel in the order its fields are filled in.
-    const QWidget* chain[] = {FileListBox, DirectoryListBox, DriveComboBox1, FilterComboBox1, OuterFileName,
-                              OwnerName,   BckDirectory,     BckFileName,    BackupYN,        FirstPass,
-                              SecondPass,  SOffSetNum,       OffSetNum,      CheckSecurity};
+    const QWidget* chain[] = {FileListBox,   DirectoryListBox, DriveComboBox1, FilterComboBox1,
+                              OuterFileName, OwnerName,        BckDirectory,   BckFileName,
+                              BackupYN,      FirstPass,        SecondPass,     SOffSetNum,
+                              OffSetNum,     CheckSecurity,    SpeedButton1,   SpeedButton2};
     for (std::size_t i = 1; i < std::size(chain); ++i) {
         QWidget::setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
     }
+}
+
+void TMainForm::buildHints() {
+    struct KeyHint {
+        QLineEdit* edit;
+        const char* partner;
+        const char* layer;
+    };
+    const KeyHint keys[] = {{FirstPass, "OffSet Number", "inner"},
+                            {SecondPass, "SOffSet Number", "outer"},
+                            {SOffSetNum, "Second Part", "outer"},
+                            {OffSetNum, "First Part", "inner"}};
+    for (const KeyHint& key : keys) {
+        key.edit->setToolTip(QStringLiteral("Up to %1 characters. With the %2 it locks the %3 layer. All four key "
+                                            "words are needed to decode.")
+                                 .arg(TQuarnel::MaxPassword)
+                                 .arg(QLatin1String(key.partner), QLatin1String(key.layer)));
+    }
+    OwnerName->setMaxLength(static_cast<int>(TQuarnel::MaxOwner));
+    OwnerName->setToolTip(QStringLiteral("Up to %1 characters, recorded in the locked file and shown to anyone "
+                                         "who selects it; not secret.")
+                              .arg(TQuarnel::MaxOwner));
+    const QString directoryHint =
+        QStringLiteral("Double-click \"Directory:\" to choose a folder for the backup copy (tick Backup first).");
+    Label3->setToolTip(directoryHint);
+    BckDirectory->setToolTip(directoryHint);
+    const QString backupHint = QStringLiteral("Keep a copy of the file in the backup Directory under the backup "
+                                              "File Name before it is replaced.");
+    Label9->setToolTip(backupHint);
+    BackupYN->setToolTip(backupHint);
+    const QString securityHint =
+        QStringLiteral("Overwrite the input with zero bytes before it is deleted, not only delete it.");
+    Label12->setToolTip(securityHint);
+    CheckSecurity->setToolTip(securityHint);
+
+    SpeedButton1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_E));
+    SpeedButton1->setToolTip(QStringLiteral("Lock the selected file (Alt+E)"));
+    SpeedButton2->setShortcut(QKeySequence(Qt::ALT | Qt::Key_D));
+    SpeedButton2->setToolTip(QStringLiteral("Open the selected locked file (Alt+D)"));
+
+    // Every control shows it has the focus, whatever the style draws for it: the lists and the
+    // flat buttons draw nothing of their own in most styles.
+    m_focusFrame = new QFocusFrame(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (m_focusFrame && now && isAncestorOf(now)) {
+            m_focusFrame->setWidget(now);
+        }
+    });
 }
 
 template <typename Sender, typename Signal>
@@ -283,6 +364,7 @@ void TMainForm::connectHandler(Sender* sender, Signal signal, void (TMainForm::*
         if (m_running) {
             return;
         }
+        showBanner();
         TesselApplication::runHandler([&] { (this->*handler)(); });
     });
 }
@@ -309,8 +391,17 @@ void TMainForm::showStatus(const QString& status, const QString& owner) {
     FileOwner->adjustSize();
 }
 
+void TMainForm::showOutcome(const QString& outcome) {
+    Panel9->SetCaption(outcome);
+}
+
+void TMainForm::showBanner() {
+    Panel9->SetCaption(m_banner);
+}
+
 void TMainForm::FileListBoxClick() {
     const QString path = FileListBox->FileName();
+    m_shownFile = path;
     Quarnel.SetFile_In(localName(path));
     OuterFileName->setText(fileNamePart(path + QStringLiteral(".Tessel")));
     const std::uint8_t status = Quarnel.GetFileStatus(localName(path));
@@ -406,10 +497,43 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Label3 && event->type() == QEvent::MouseButtonDblClick) {
+        showBanner();
         TesselApplication::runHandler([this] { Label3DblClick(); });
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (!m_running && !droppedPath(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    const QString path = droppedPath(event->mimeData());
+    if (m_running || path.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    TesselApplication::runHandler([&] { openPath(path); });
+}
+
+void TMainForm::openPath(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        MessageBoxSeam::information(this, InformationCaption, QStringLiteral("\"%1\" does not exist").arg(path));
+        return;
+    }
+    if (info.isDir()) {
+        DirectoryListBox->SetDirectory(info.absoluteFilePath());
+        return;
+    }
+    DirectoryListBox->SetDirectory(info.absolutePath());
+    if (!QDir::match(FileListBox->Mask(), info.fileName())) {
+        FilterComboBox1->setCurrentIndex(0);
+    }
+    FileListBox->SetFileName(FileListBox->Directory() + QLatin1Char('/') + info.fileName());
 }
 
 std::optional<TMainForm::KeyEntries> TMainForm::readKeyEntries() {
@@ -474,6 +598,7 @@ void TMainForm::runOperation(char action) {
     if (!entries || !backupEntriesAcceptable()) {
         return;
     }
+    const QString input = fileNamePart(FileListBox->FileName());
 
     if (BackupYN->isChecked()) {
         Quarnel.SetBackup(true);
@@ -486,12 +611,14 @@ void TMainForm::runOperation(char action) {
     // next derives the final one.
     Quarnel.SetOffSet1(entries->OffSet1);
     Quarnel.SetOffSet2(entries->OffSet2);
-    Quarnel.SetFile_In(localName(fileNamePart(FileListBox->FileName())));
+    Quarnel.SetFile_In(localName(input));
     Quarnel.SetFile_Out(localName(OuterFileName->text()));
     Quarnel.SetOwner(entries->Owner);
     Quarnel.SetPassword1(entries->Password1);
     Quarnel.SetPassword2(entries->Password2);
 
+    const QString output = OuterFileName->text();
+    const int boxesBefore = m_infoBox.shownCount();
     {
         // Ends the operation's state however Execute returns.
         struct Running {
@@ -507,6 +634,16 @@ void TMainForm::runOperation(char action) {
         Quarnel.Execute(action);
     }
     FileListBox->Update();
+    // The list keeps the file while it exists; the window shows whatever the list selects now,
+    // also when the change came while the operation held the window.
+    if (FileListBox->FileName() != m_shownFile) {
+        FileListBoxClick();
+    }
+    // The component speaks only to refuse or to report a failure.
+    if (m_infoBox.shownCount() == boxesBefore && QFileInfo::exists(output)) {
+        showOutcome(
+            (action == 'c' ? QStringLiteral("%1 locked as %2") : QStringLiteral("%1 opened as %2")).arg(input, output));
+    }
 }
 
 void TMainForm::reportProgress(std::uint64_t done, std::uint64_t total) {
@@ -517,6 +654,7 @@ void TMainForm::reportProgress(std::uint64_t done, std::uint64_t total) {
     if (!m_progress) {
         m_progress = std::make_unique<ProgressDisplay>(m_progressLabel, QString(), 0, 1000, this);
         m_progress->setWindowTitle(QString::fromLatin1(Caption));
+        m_progress->setWindowIcon(windowIcon());
         m_progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         m_progress->setCancelButton(nullptr);
         m_progress->setWindowModality(Qt::ApplicationModal);
