@@ -22,8 +22,10 @@ ensure_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# What building and testing needs.
+# What building and testing needs; the X server, xdotool and the screen grabber are for the test
+# that works the window on a virtual display.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-    libbenchmark-dev fonts-dejavu-core util-linux desktop-file-utils groff-base man-db)
+    libbenchmark-dev fonts-dejavu-core util-linux desktop-file-utils groff-base man-db
+    xvfb xdotool x11-utils imagemagick)
 
 jobs_count() { nproc 2>/dev/null || echo 2; }
