@@ -318,25 +318,24 @@ void TMainForm::buildHints() {
                             {SOffSetNum, "Second Part", "outer"},
                             {OffSetNum, "First Part", "inner"}};
     for (const KeyHint& key : keys) {
-        key.edit->setToolTip(QStringLiteral("Up to %1 characters. With the %2 it locks the %3 layer. All four key "
+        key.edit->setToolTip(QStringLiteral("Up to %1 characters.\nWith the %2 it locks the %3 layer.\nAll four key "
                                             "words are needed to decode.")
                                  .arg(TQuarnel::MaxPassword)
                                  .arg(QLatin1String(key.partner), QLatin1String(key.layer)));
     }
     OwnerName->setMaxLength(static_cast<int>(TQuarnel::MaxOwner));
-    OwnerName->setToolTip(QStringLiteral("Up to %1 characters, recorded in the locked file and shown to anyone "
+    OwnerName->setToolTip(QStringLiteral("Up to %1 characters, recorded in the locked file\nand shown to anyone "
                                          "who selects it; not secret.")
                               .arg(TQuarnel::MaxOwner));
     const QString directoryHint =
-        QStringLiteral("Double-click \"Directory:\" to choose a folder for the backup copy (tick Backup first).");
+        QStringLiteral("Double-click \"Directory:\" to choose a folder for the backup copy\n(tick Backup first).");
     Label3->setToolTip(directoryHint);
     BckDirectory->setToolTip(directoryHint);
-    const QString backupHint = QStringLiteral("Keep a copy of the file in the backup Directory under the backup "
-                                              "File Name before it is replaced.");
+    const QString backupHint = QStringLiteral("Keep a copy of the selected file\nunder the backup File Name in the "
+                                              "backup Directory.");
     Label9->setToolTip(backupHint);
     BackupYN->setToolTip(backupHint);
-    const QString securityHint =
-        QStringLiteral("Overwrite the input with zero bytes before it is deleted, not only delete it.");
+    const QString securityHint = QStringLiteral("Overwrite the input with zero bytes before deleting it.");
     Label12->setToolTip(securityHint);
     CheckSecurity->setToolTip(securityHint);
 
