@@ -22,10 +22,12 @@ ensure_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# What building and testing needs; the second line is for packaging and checking what a user's
-# system receives: the Debian package, the type of locked files, the shell completion.
+# What building and testing needs. The second line is for packaging and checking what a user's
+# system receives (the Debian package, the type of locked files, the shell completion); the third
+# for the test that works the window on a virtual display.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
     libbenchmark-dev fonts-dejavu-core util-linux desktop-file-utils groff-base man-db clang-tidy
-    dpkg-dev lintian file libxml2-utils shared-mime-info libglib2.0-bin bash-completion)
+    dpkg-dev lintian file libxml2-utils shared-mime-info libglib2.0-bin bash-completion
+    xvfb xdotool x11-utils imagemagick)
 
 jobs_count() { nproc 2>/dev/null || echo 2; }

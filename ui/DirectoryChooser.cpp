@@ -1,5 +1,6 @@
 #include "DirectoryChooser.h"
 
+#include "InfoBox.h"
 #include "MessageBoxSeam.h"
 
 #include <QDialogButtonBox>
@@ -39,25 +40,28 @@ std::optional<QString> DirectoryChooser::choose(QWidget* parent, const QString& 
         return s.answers.isEmpty() ? std::nullopt : s.answers.dequeue();
     }
     TDirectoryDialog dialog(parent, startDir);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
+    }
     return dialog.Directory();
 }
 
 bool DirectoryChooser::createIfConfirmed(QWidget* parent, const QString& path) {
     const QFileInfo info(path);
-    if (info.isDir())
+    if (info.isDir()) {
         return true;
+    }
     if (info.exists() || info.isSymLink()) {
-        MessageBoxSeam::information(parent, QStringLiteral("Information"),
+        MessageBoxSeam::information(parent, QString::fromLatin1(InfoBox::Caption),
                                     QStringLiteral("\"%1\" exists and is not a directory").arg(path));
         return false;
     }
     if (!MessageBoxSeam::question(parent, QStringLiteral("Confirm"),
-                                  QStringLiteral("Create directory \"%1\"?").arg(path)))
+                                  QStringLiteral("Create directory \"%1\"?").arg(path))) {
         return false;
+    }
     if (!QDir().mkpath(path)) {
-        MessageBoxSeam::information(parent, QStringLiteral("Information"),
+        MessageBoxSeam::information(parent, QString::fromLatin1(InfoBox::Caption),
                                     QStringLiteral("Could not create the directory \"%1\"").arg(path));
         return false;
     }
@@ -85,14 +89,16 @@ TDirectoryDialog::TDirectoryDialog(QWidget* parent, const QString& startDir)
     m_model->setRootPath(m_startDir);
     m_tree->setModel(m_model);
     m_tree->setHeaderHidden(true);
-    for (int column = 1; column < m_model->columnCount(); ++column)
+    for (int column = 1; column < m_model->columnCount(); ++column) {
         m_tree->hideColumn(column);
+    }
     const QModelIndex start = m_model->index(m_startDir);
     m_tree->setCurrentIndex(start);
     m_tree->scrollTo(start);
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (current.isValid())
+        if (current.isValid()) {
             m_pathEdit->setText(m_model->filePath(current));
+        }
     });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -113,10 +119,12 @@ QString TDirectoryDialog::Directory() const {
 }
 
 void TDirectoryDialog::accept() {
-    if (m_pathEdit->text().trimmed().isEmpty())
+    if (m_pathEdit->text().trimmed().isEmpty()) {
         return;
-    if (DirectoryChooser::createIfConfirmed(this, Directory()))
+    }
+    if (DirectoryChooser::createIfConfirmed(this, Directory())) {
         QDialog::accept();
+    }
 }
 
 } // namespace tessel

@@ -33,8 +33,9 @@ public:
 };
 
 bool isSelfOrAncestor(const QString& path, const QString& of) {
-    if (path == of)
+    if (path == of) {
         return true;
+    }
     return of.startsWith(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
 }
 
@@ -54,8 +55,9 @@ public:
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override {
         const auto* model = static_cast<const QFileSystemModel*>(sourceModel());
-        if (sourceParent.isValid() && model->filePath(sourceParent) == m_browsed)
+        if (sourceParent.isValid() && model->filePath(sourceParent) == m_browsed) {
             return true;
+        }
         return isSelfOrAncestor(model->filePath(model->index(sourceRow, 0, sourceParent)), m_browsed);
     }
 
@@ -77,22 +79,42 @@ TFileListBox::~TFileListBox() = default;
 
 void TFileListBox::SetDirectory(const QString& dir) {
     m_directory = dir;
-    Update();
+    reload({});
 }
 
 void TFileListBox::SetMask(const QStringList& patterns) {
     m_mask = patterns;
-    Update();
+    reload({});
 }
 
 QString TFileListBox::FileName() const {
-    if (!m_model || !selectionModel())
+    if (!m_model || !selectionModel()) {
         return {};
+    }
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     return selected.isEmpty() ? QString() : m_model->filePath(selected.first());
 }
 
+bool TFileListBox::SetFileName(const QString& path) {
+    const QFileInfo info(path);
+    QModelIndex index;
+    if (m_model && info.isFile() && info.absolutePath() == m_directory) {
+        index = m_model->index(info.absoluteFilePath());
+    }
+    select(index);
+    reportSelection();
+    return index.isValid();
+}
+
 void TFileListBox::Update() {
+    reload(FileName());
+}
+
+void TFileListBox::reload(const QString& keep) {
+    if (selectionModel()) {
+        // The old model goes away below; its selection has nothing more to tell.
+        disconnect(selectionModel(), nullptr, this, nullptr);
+    }
     // A fresh model reads the directory anew; the old one may not have caught every change yet.
     auto model = std::make_unique<QFileSystemModel>();
     model->setIconProvider(&m_iconProvider);
@@ -104,11 +126,38 @@ void TFileListBox::Update() {
     const QModelIndex root = model->setRootPath(m_directory);
     setModel(model.get());
     setRootIndex(root);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!FileName().isEmpty())
-            emit Click();
-    });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFileListBox::reportSelection);
     m_model = std::move(model);
+    // The model would list a file asked for by name even when the mask hides it; keep is a file
+    // that was listed a moment ago, so it matches.
+    select(!keep.isEmpty() && QFileInfo(keep).isFile() ? m_model->index(keep) : QModelIndex());
+    reportSelection();
+}
+
+void TFileListBox::select(const QModelIndex& index) {
+    if (!index.isValid()) {
+        selectionModel()->clear();
+        return;
+    }
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+}
+
+void TFileListBox::reportSelection() {
+    const QString now = FileName();
+    if (now != m_reported) {
+        m_reported = now;
+        emit Click();
+    }
+}
+
+void TFileListBox::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    const QModelIndex current = currentIndex();
+    if (parent == rootIndex() && current.isValid() && current.parent() == parent && current.row() >= start &&
+        current.row() <= end) {
+        selectionModel()->clear();
+    }
+    QListView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 // ---- directory list
@@ -121,8 +170,9 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent)
     m_model->sort(0, Qt::AscendingOrder);
     m_filter->setSourceModel(m_model);
     setModel(m_filter);
-    for (int column = 1; column < m_model->columnCount(); ++column)
+    for (int column = 1; column < m_model->columnCount(); ++column) {
         hideColumn(column);
+    }
     setHeaderHidden(true);
     setItemDelegate(new FixedHeightDelegate(this));
     setUniformRowHeights(true);
@@ -139,25 +189,30 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent)
 
 void TDirectoryListBox::SetDirectory(const QString& dir) {
     QString target = QFileInfo(dir).canonicalFilePath();
-    if (target.isEmpty())
+    if (target.isEmpty()) {
         target = QDir::cleanPath(QDir(dir).absolutePath());
-    if (::chdir(QFile::encodeName(target).constData()) != 0)
+    }
+    if (::chdir(QFile::encodeName(target).constData()) != 0) {
         throw FileError("open directory", target.toStdString(), errno);
+    }
 
     m_directory = target;
     m_model->setRootPath(target);
     m_filter->setBrowsed(target);
     const QModelIndex source = m_model->index(target);
-    for (QModelIndex level = source; level.isValid(); level = level.parent())
+    for (QModelIndex level = source; level.isValid(); level = level.parent()) {
         expand(m_filter->mapFromSource(level));
-    if (m_model->canFetchMore(source))
+    }
+    if (m_model->canFetchMore(source)) {
         m_model->fetchMore(source);
+    }
     const QModelIndex shown = m_filter->mapFromSource(source);
     setCurrentIndex(shown);
     scrollTo(shown);
 
-    if (m_fileList)
+    if (m_fileList) {
         m_fileList->SetDirectory(target);
+    }
     emit Changed();
 }
 
@@ -194,8 +249,9 @@ void TDriveComboBox::Refresh() {
     clear();
     for (const QStorageInfo& volume : volumes) {
         // Files bound over files (a container's resolv.conf, say) are mounts too, but not drives.
-        if (!volume.isValid() || !QFileInfo(volume.rootPath()).isDir() || findData(volume.rootPath()) >= 0)
+        if (!volume.isValid() || !QFileInfo(volume.rootPath()).isDir() || findData(volume.rootPath()) >= 0) {
             continue;
+        }
         const QString name = volume.name();
         addItem(name.isEmpty() ? volume.rootPath() : QStringLiteral("%1 [%2]").arg(volume.rootPath(), name),
                 volume.rootPath());
@@ -205,16 +261,19 @@ void TDriveComboBox::Refresh() {
 
 void TDriveComboBox::showVolumeOf(const QString& dir) {
     const QString root = QStorageInfo(dir).rootPath();
-    if (findData(root) < 0)
+    if (findData(root) < 0) {
         Refresh();
+    }
     const int index = findData(root);
-    if (index >= 0)
+    if (index >= 0) {
         setCurrentIndex(index);
+    }
 }
 
 void TDriveComboBox::choose(int index) {
-    if (!m_dirList)
+    if (!m_dirList) {
         return;
+    }
     TesselApplication::runHandler([&] {
         try {
             m_dirList->SetDirectory(itemData(index).toString());
@@ -236,8 +295,9 @@ void TFilterComboBox::SetFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     const QSignalBlocker quiet(this);
     clear();
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         addItem(parts[i], parts[i + 1]);
+    }
     setCurrentIndex(count() > 0 ? 0 : -1);
     apply();
 }
@@ -246,8 +306,9 @@ QStringList TFilterComboBox::Mask() const {
     QStringList patterns = currentData().toString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (QString& pattern : patterns) {
         pattern = pattern.trimmed();
-        if (pattern == QLatin1String("*.*"))
+        if (pattern == QLatin1String("*.*")) {
             pattern = QStringLiteral("*");
+        }
     }
     return patterns.isEmpty() ? QStringList{QStringLiteral("*")} : patterns;
 }
@@ -258,8 +319,9 @@ void TFilterComboBox::SetFileList(TFileListBox* fileList) {
 }
 
 void TFilterComboBox::apply() {
-    if (m_fileList && m_fileList->Mask() != Mask())
+    if (m_fileList && m_fileList->Mask() != Mask()) {
         m_fileList->SetMask(Mask());
+    }
 }
 
 } // namespace tessel

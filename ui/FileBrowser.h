@@ -36,21 +36,38 @@ public:
     void SetMask(const QStringList& patterns);
     /// The full path of the selected file; empty when none is selected.
     QString FileName() const;
-    /// Reads the directory again, so new and removed files show; the selection is cleared.
+    /// Selects the file at path, a file of the listed directory. False, with nothing selected,
+    /// when there is no such file.
+    bool SetFileName(const QString& path);
+    /// Reads the directory again, so new and removed files show. The selected file stays
+    /// selected while it exists; when it is gone nothing is selected.
     void Update();
     /// The model behind the list (a fresh one after every Update).
     QFileSystemModel* fileModel() const { return m_model.get(); }
 
 signals:
-    /// The selection moved to a file, by mouse or keyboard.
+    /// The selected file changed: the user moved the selection (mouse or keyboard), or the file
+    /// it named is gone or no longer listed and nothing is selected now.
     void Click();
 
+protected:
+    /// A row that disappears takes the selection with it: the selection never moves to a
+    /// neighbouring file the user did not pick.
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+
 private:
+    /// Reads the directory anew and selects keep when it is still there.
+    void reload(const QString& keep);
+    void select(const QModelIndex& index);
+    /// Emits Click when the selected file is not the one reported last.
+    void reportSelection();
+
     // Declared before the model: the model's worker asks it for icons until the model is gone.
     QFileIconProvider m_iconProvider;
     std::unique_ptr<QFileSystemModel> m_model;
     QString m_directory;
     QStringList m_mask{QStringLiteral("*")};
+    QString m_reported;
 };
 
 /// The browsed directory as a tree: its ancestors from the root down, then its subdirectories.

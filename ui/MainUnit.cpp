@@ -13,11 +13,17 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QFocusFrame>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QProxyStyle>
@@ -30,15 +36,16 @@ namespace tessel {
 
 namespace {
 
-const QString InformationCaption = QStringLiteral("Information");
+const QString InformationCaption = QString::fromLatin1(InfoBox::Caption);
 
 // The key fields echo "*", whatever the platform's own password character is.
 class StarEchoStyle : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
-        if (hint == QStyle::SH_LineEdit_PasswordCharacter)
+        if (hint == QStyle::SH_LineEdit_PasswordCharacter) {
             return '*';
+        }
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
@@ -62,10 +69,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape)
+        if (event->key() == Qt::Key_Escape) {
             event->accept();
-        else
+        } else {
             QProgressDialog::keyPressEvent(event);
+        }
     }
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
 };
@@ -91,8 +99,9 @@ QString fileNamePart(const QString& path) {
 QString firstCharacterWithoutByte(const QString& text) {
     for (const char32_t character : text.toUcs4()) {
         const QString one = QString::fromUcs4(&character, 1);
-        if (!utf8ToCp1252(one.toStdString()))
+        if (!utf8ToCp1252(one.toStdString())) {
             return one;
+        }
     }
     return {};
 }
@@ -111,13 +120,17 @@ TPanel* makePanel(QWidget* parent, const char* name, const QRect& bounds) {
 // be wider than the one the bounds were drawn for.
 QLabel* makeLabel(QWidget* parent, const char* name, const QRect& bounds, const char* text) {
     QLabel* label = place(new QLabel(QString::fromUtf8(text), parent), name, bounds);
-    if (!label->text().isEmpty())
+    if (!label->text().isEmpty()) {
         label->adjustSize();
+    }
     return label;
 }
 
 QLineEdit* makeEdit(QWidget* parent, const char* name, const QRect& bounds) {
-    return place(new QLineEdit(parent), name, bounds);
+    QLineEdit* edit = place(new QLineEdit(parent), name, bounds);
+    // A file dropped anywhere on the window opens it, fields included, rather than pasting its name.
+    edit->setAcceptDrops(false);
+    return edit;
 }
 
 QLineEdit* makeKeyEdit(QWidget* parent, const char* name, const QRect& bounds) {
@@ -147,17 +160,33 @@ QCheckBox* makeCheckBox(QWidget* parent, const char* name, const QRect& bounds) 
 QPushButton* makeFlatButton(QWidget* parent, const char* name, const QRect& bounds, const char* text) {
     QPushButton* button = place(new QPushButton(QString::fromUtf8(text), parent), name, bounds);
     button->setFlat(true);
-    // Like a tool bar button: clicked, never tabbed to.
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab after the last field; a click leaves the focus in the field it was in.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
+}
+
+// The first local file or folder a drag carries; empty when it carries none.
+QString droppedPath(const QMimeData* data) {
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
+            return url.toLocalFile();
+        }
+    }
+    return {};
 }
 
 } // namespace
 
 void WindowInfoBox::Show(const std::string& text) {
+    ShowFailure(text, {});
+}
+
+void WindowInfoBox::ShowFailure(const std::string& text, const std::string& detail) {
+    ++m_shown;
     // The operation's wait cursor would sit on the box; the user is asked to act here.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
-    MessageBoxSeam::information(m_window, InformationCaption, QString::fromStdString(cp1252ToUtf8(text)));
+    MessageBoxSeam::information(m_window, InformationCaption, QString::fromStdString(cp1252ToUtf8(text)),
+                                QString::fromStdString(detail));
     QApplication::restoreOverrideCursor();
 }
 
@@ -167,6 +196,8 @@ TMainForm::TMainForm(QWidget* parent)
       m_infoBox(this), Quarnel(m_infoBox) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString::fromLatin1(Caption));
+    setWindowIcon(TesselApplication::programIcon());
+    setAcceptDrops(true);
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSize(8);
     setFont(font);
@@ -175,6 +206,7 @@ TMainForm::TMainForm(QWidget* parent)
 
     buildControls();
     buildTabOrder();
+    buildHints();
 
     Quarnel.SetOwner(MainFormSettings::Owner);
     Quarnel.SetOffSet1(MainFormSettings::OffSet1);
@@ -188,7 +220,10 @@ TMainForm::TMainForm(QWidget* parent)
     FileListBox->setFocus();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // Focus moves while the controls are destroyed; the frame must not follow it any more.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 // Panel2: directory list | splitter | file list
 void TMainForm::buildPanel2() {
@@ -256,17 +291,67 @@ void TMainForm::buildControls() {
     SpeedButton2 = makeFlatButton(ExecutePanel, "SpeedButton2", {3, 22, 56, 18}, "Decode");
 
     Panel9 = makePanel(Panel1, "Panel9", {4, 320, 481, 21});
-    Panel9->SetCaption(QStringLiteral("Tessel %1 \u2014 files locked with two parts and two offset words")
-                           .arg(QString::fromLatin1(kVersion)));
+    m_banner = QStringLiteral("Tessel %1 \u2014 files locked with two parts and two offset words")
+                   .arg(QString::fromLatin1(kVersion));
+    Panel9->SetCaption(m_banner);
 }
 
 void TMainForm::buildTabOrder() {
     // Panel by panel, and within each panel in the order its fields are filled in.
-    const QWidget* chain[] = {FileListBox, DirectoryListBox, DriveComboBox1, FilterComboBox1, OuterFileName,
-                              OwnerName,   BckDirectory,     BckFileName,    BackupYN,        FirstPass,
-                              SecondPass,  SOffSetNum,       OffSetNum,      CheckSecurity};
-    for (std::size_t i = 1; i < std::size(chain); ++i)
+    const QWidget* chain[] = {FileListBox,   DirectoryListBox, DriveComboBox1, FilterComboBox1,
+                              OuterFileName, OwnerName,        BckDirectory,   BckFileName,
+                              BackupYN,      FirstPass,        SecondPass,     SOffSetNum,
+                              OffSetNum,     CheckSecurity,    SpeedButton1,   SpeedButton2};
+    for (std::size_t i = 1; i < std::size(chain); ++i) {
         QWidget::setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
+    }
+}
+
+void TMainForm::buildHints() {
+    struct KeyHint {
+        QLineEdit* edit;
+        const char* partner;
+        const char* layer;
+    };
+    const KeyHint keys[] = {{FirstPass, "OffSet Number", "inner"},
+                            {SecondPass, "SOffSet Number", "outer"},
+                            {SOffSetNum, "Second Part", "outer"},
+                            {OffSetNum, "First Part", "inner"}};
+    for (const KeyHint& key : keys) {
+        key.edit->setToolTip(QStringLiteral("Up to %1 characters.\nWith the %2 it locks the %3 layer.\nAll four key "
+                                            "words are needed to decode.")
+                                 .arg(TQuarnel::MaxPassword)
+                                 .arg(QLatin1String(key.partner), QLatin1String(key.layer)));
+    }
+    OwnerName->setMaxLength(static_cast<int>(TQuarnel::MaxOwner));
+    OwnerName->setToolTip(QStringLiteral("Up to %1 characters, recorded in the locked file\nand shown to anyone "
+                                         "who selects it; not secret.")
+                              .arg(TQuarnel::MaxOwner));
+    const QString directoryHint =
+        QStringLiteral("Double-click \"Directory:\" to choose a folder for the backup copy\n(tick Backup first).");
+    Label3->setToolTip(directoryHint);
+    BckDirectory->setToolTip(directoryHint);
+    const QString backupHint = QStringLiteral("Keep a copy of the selected file\nunder the backup File Name in the "
+                                              "backup Directory.");
+    Label9->setToolTip(backupHint);
+    BackupYN->setToolTip(backupHint);
+    const QString securityHint = QStringLiteral("Overwrite the input with zero bytes before deleting it.");
+    Label12->setToolTip(securityHint);
+    CheckSecurity->setToolTip(securityHint);
+
+    SpeedButton1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_E));
+    SpeedButton1->setToolTip(QStringLiteral("Lock the selected file (Alt+E)"));
+    SpeedButton2->setShortcut(QKeySequence(Qt::ALT | Qt::Key_D));
+    SpeedButton2->setToolTip(QStringLiteral("Open the selected locked file (Alt+D)"));
+
+    // Every control shows it has the focus, whatever the style draws for it: the lists and the
+    // flat buttons draw nothing of their own in most styles.
+    m_focusFrame = new QFocusFrame(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (m_focusFrame && now && isAncestorOf(now)) {
+            m_focusFrame->setWidget(now);
+        }
+    });
 }
 
 template <typename Sender, typename Signal>
@@ -275,8 +360,10 @@ void TMainForm::connectHandler(Sender* sender, Signal signal, void (TMainForm::*
         // The progress display runs the event loop while an operation works; a signal that arrives
         // then (the file list noticing the temporary files, say) must not change the component
         // under the running operation.
-        if (m_running)
+        if (m_running) {
             return;
+        }
+        showBanner();
         TesselApplication::runHandler([&] { (this->*handler)(); });
     });
 }
@@ -303,8 +390,17 @@ void TMainForm::showStatus(const QString& status, const QString& owner) {
     FileOwner->adjustSize();
 }
 
+void TMainForm::showOutcome(const QString& outcome) {
+    Panel9->SetCaption(outcome);
+}
+
+void TMainForm::showBanner() {
+    Panel9->SetCaption(m_banner);
+}
+
 void TMainForm::FileListBoxClick() {
     const QString path = FileListBox->FileName();
+    m_shownFile = path;
     Quarnel.SetFile_In(localName(path));
     OuterFileName->setText(fileNamePart(path + QStringLiteral(".Tessel")));
     const std::uint8_t status = Quarnel.GetFileStatus(localName(path));
@@ -332,8 +428,9 @@ void TMainForm::FileListBoxClick() {
 }
 
 void TMainForm::DirectoryListBoxChange() {
-    if (BackupYN->isChecked())
+    if (BackupYN->isChecked()) {
         BckDirectory->setText(DirectoryListBox->Directory());
+    }
 }
 
 void TMainForm::BackupYNClick() {
@@ -350,10 +447,12 @@ void TMainForm::BackupYNClick() {
 }
 
 void TMainForm::Label3DblClick() {
-    if (!BackupYN->isChecked())
+    if (!BackupYN->isChecked()) {
         return;
-    if (const std::optional<QString> chosen = DirectoryChooser::choose(this, DirectoryListBox->Directory()))
+    }
+    if (const std::optional<QString> chosen = DirectoryChooser::choose(this, DirectoryListBox->Directory())) {
         BckDirectory->setText(*chosen);
+    }
 }
 
 void TMainForm::CheckSecurityClick() {
@@ -377,16 +476,18 @@ void TMainForm::FormShow() {
 
 void TMainForm::FormClose(QCloseEvent* event) {
     // An operation can't be left halfway; otherwise closing the window ends the program.
-    if (m_running)
+    if (m_running) {
         event->ignore();
-    else
+    } else {
         event->accept();
+    }
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -395,10 +496,43 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Label3 && event->type() == QEvent::MouseButtonDblClick) {
+        showBanner();
         TesselApplication::runHandler([this] { Label3DblClick(); });
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (!m_running && !droppedPath(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    const QString path = droppedPath(event->mimeData());
+    if (m_running || path.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    TesselApplication::runHandler([&] { openPath(path); });
+}
+
+void TMainForm::openPath(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        MessageBoxSeam::information(this, InformationCaption, QStringLiteral("\"%1\" does not exist").arg(path));
+        return;
+    }
+    if (info.isDir()) {
+        DirectoryListBox->SetDirectory(info.absoluteFilePath());
+        return;
+    }
+    DirectoryListBox->SetDirectory(info.absolutePath());
+    if (!QDir::match(FileListBox->Mask(), info.fileName())) {
+        FilterComboBox1->setCurrentIndex(0);
+    }
+    FileListBox->SetFileName(FileListBox->Directory() + QLatin1Char('/') + info.fileName());
 }
 
 std::optional<TMainForm::KeyEntries> TMainForm::readKeyEntries() {
@@ -440,25 +574,30 @@ std::optional<TMainForm::KeyEntries> TMainForm::readKeyEntries() {
 }
 
 bool TMainForm::backupEntriesAcceptable() {
-    if (!BackupYN->isChecked())
+    if (!BackupYN->isChecked()) {
         return true;
+    }
     // An empty directory would put the copy into the file system's root.
     const char* missing = BckDirectory->text().isEmpty()  ? "backup Directory is empty: name the directory"
                           : BckFileName->text().isEmpty() ? "backup File Name is empty: name the file"
                                                           : nullptr;
-    if (!missing)
+    if (!missing) {
         return true;
+    }
     MessageBoxSeam::information(this, InformationCaption,
                                 QStringLiteral("The %1 for the backup copy").arg(QLatin1String(missing)));
     return false;
 }
 
 void TMainForm::runOperation(char action) {
-    if (m_running)
+    if (m_running) {
         return;
+    }
     const std::optional<KeyEntries> entries = readKeyEntries();
-    if (!entries || !backupEntriesAcceptable())
+    if (!entries || !backupEntriesAcceptable()) {
         return;
+    }
+    const QString input = fileNamePart(FileListBox->FileName());
 
     if (BackupYN->isChecked()) {
         Quarnel.SetBackup(true);
@@ -471,12 +610,14 @@ void TMainForm::runOperation(char action) {
     // next derives the final one.
     Quarnel.SetOffSet1(entries->OffSet1);
     Quarnel.SetOffSet2(entries->OffSet2);
-    Quarnel.SetFile_In(localName(fileNamePart(FileListBox->FileName())));
+    Quarnel.SetFile_In(localName(input));
     Quarnel.SetFile_Out(localName(OuterFileName->text()));
     Quarnel.SetOwner(entries->Owner);
     Quarnel.SetPassword1(entries->Password1);
     Quarnel.SetPassword2(entries->Password2);
 
+    const QString output = OuterFileName->text();
+    const int boxesBefore = m_infoBox.shownCount();
     {
         // Ends the operation's state however Execute returns.
         struct Running {
@@ -492,15 +633,27 @@ void TMainForm::runOperation(char action) {
         Quarnel.Execute(action);
     }
     FileListBox->Update();
+    // The list keeps the file while it exists; the window shows whatever the list selects now,
+    // also when the change came while the operation held the window.
+    if (FileListBox->FileName() != m_shownFile) {
+        FileListBoxClick();
+    }
+    // The component speaks only to refuse or to report a failure.
+    if (m_infoBox.shownCount() == boxesBefore && QFileInfo::exists(output)) {
+        showOutcome(
+            (action == 'c' ? QStringLiteral("%1 locked as %2") : QStringLiteral("%1 opened as %2")).arg(input, output));
+    }
 }
 
 void TMainForm::reportProgress(std::uint64_t done, std::uint64_t total) {
-    if (total <= m_progressThreshold)
+    if (total <= m_progressThreshold) {
         return;
+    }
     const int permille = static_cast<int>(std::min(done, total) * 1000 / total);
     if (!m_progress) {
         m_progress = std::make_unique<ProgressDisplay>(m_progressLabel, QString(), 0, 1000, this);
         m_progress->setWindowTitle(QString::fromLatin1(Caption));
+        m_progress->setWindowIcon(windowIcon());
         m_progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         m_progress->setCancelButton(nullptr);
         m_progress->setWindowModality(Qt::ApplicationModal);

@@ -6,6 +6,7 @@
 #include "InfoBox.h"
 #include "Quarnel.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string>
 
 class QCheckBox;
+class QFocusFrame;
 class QLabel;
 class QLineEdit;
 class QProgressDialog;
@@ -42,9 +44,14 @@ class WindowInfoBox : public InfoBox {
 public:
     explicit WindowInfoBox(QWidget* window) : m_window(window) {}
     void Show(const std::string& text) override;
+    /// The message, with what failed as the box's detail text.
+    void ShowFailure(const std::string& text, const std::string& detail) override;
+    /// How many boxes were shown so far.
+    int shownCount() const { return m_shown; }
 
 private:
     QWidget* m_window;
+    int m_shown = 0;
 };
 
 class TMainForm : public QWidget {
@@ -54,7 +61,8 @@ public:
     static constexpr int ClientHeight = 347;
     static constexpr const char* Caption = "Tessel v. 1.0 (.exe)";
     static constexpr const char* FilterText = "All files (*.*)|*.*|MsWord (*.doc)|*.doc|Lotus WordPro (*.lwp)|*.lwp|"
-                                              "Text (*.txt)|*.txt|C (*.c)|*.c|CPP (*.cpp)|*.cpp|H (*.h)|*.h;*.hpp";
+                                              "Text (*.txt)|*.txt|C (*.c)|*.c|CPP (*.cpp)|*.cpp|H (*.h)|*.h;*.hpp|"
+                                              "Tessel files (*.Tessel)|*.Tessel";
     /// Work larger than this (bytes over all passes) gets a progress display.
     static constexpr std::uint64_t DefaultProgressThreshold = 64u << 20;
 
@@ -65,6 +73,10 @@ public:
     TQuarnel& quarnel() { return Quarnel; }
     /// Work larger than this many bytes gets the progress display.
     void SetProgressThreshold(std::uint64_t bytes) { m_progressThreshold = bytes; }
+    /// Browses a folder, or a file's folder with the file selected and its status shown (the
+    /// filter falls back to all files when it hides the file). A path that isn't there is
+    /// reported in an information box; raises FileError when the folder can't be entered.
+    void openPath(const QString& path);
 
     // The controls, named as on the form.
     TPanel* Panel1;
@@ -124,11 +136,14 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildPanel2();
     void buildControls();
     void buildTabOrder();
+    void buildHints();
     void linkControls();
     /// Runs the handler on the signal, its errors going to the application's error display.
     template <typename Sender, typename Signal>
@@ -144,6 +159,9 @@ private:
     void runOperation(char action);
     void reportProgress(std::uint64_t done, std::uint64_t total);
     void showStatus(const QString& status, const QString& owner);
+    /// The footer says what the last operation did, until the next action puts the banner back.
+    void showOutcome(const QString& outcome);
+    void showBanner();
 
     WindowInfoBox m_infoBox;
     // Declared after the box it speaks through.
@@ -152,6 +170,10 @@ private:
     std::unique_ptr<QProgressDialog> m_progress;
     QString m_progressLabel;
     bool m_running = false;
+    // The file whose status the window shows.
+    QString m_shownFile;
+    QString m_banner;
+    QPointer<QFocusFrame> m_focusFrame;
 };
 
 } // namespace tessel

@@ -16,10 +16,12 @@ public:
         Icon icon;
         QString caption;
         QString text;
+        QString detail;
     };
 
-    /// A modal box with the information icon and one OK button; returns when it is closed.
-    static void information(QWidget* parent, const QString& caption, const QString& text);
+    /// A modal box with the information icon and one OK button; returns when it is closed. A
+    /// detail is shown beneath the text, folded away until the user asks for it.
+    static void information(QWidget* parent, const QString& caption, const QString& text, const QString& detail = {});
     /// A modal box with the critical icon and one OK button; returns when it is closed.
     static void critical(QWidget* parent, const QString& caption, const QString& text);
     /// A modal Yes/No question, No the default. True when the user answered Yes.

@@ -23,8 +23,9 @@ void TPanel::SetCaption(const QString& caption) {
 
 void TPanel::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
-    if (m_caption.isEmpty())
+    if (m_caption.isEmpty()) {
         return;
+    }
     QPainter painter(this);
     painter.drawText(contentsRect(), Qt::AlignCenter, m_caption);
 }

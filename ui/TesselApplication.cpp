@@ -18,6 +18,14 @@ bool TesselApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
+QIcon TesselApplication::programIcon() {
+    QIcon builtIn;
+    for (const char* size : {"48x48", "128x128"}) {
+        builtIn.addFile(QStringLiteral(":/icons/%1/apps/tessel.png").arg(QLatin1String(size)));
+    }
+    return QIcon::fromTheme(QStringLiteral("tessel"), builtIn);
+}
+
 void TesselApplication::showError(const std::exception& error) {
     MessageBoxSeam::critical(activeWindow(), QString::fromLatin1(Title),
                              QString::fromUtf8(error.what()) + QLatin1Char('.'));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 
 #include <exception>
 
@@ -21,6 +22,10 @@ public:
     /// Delivers the event; an exception raised by a handler is shown and the event counts as
     /// not handled.
     bool notify(QObject* receiver, QEvent* event) override;
+
+    /// The program's icon: the one the icon theme holds under the program's name, else the
+    /// built-in copy of the same picture.
+    static QIcon programIcon();
 
     /// The error display: an error box captioned with the title, the text the error's message
     /// followed by a full stop.

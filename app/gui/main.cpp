@@ -1,8 +1,9 @@
-// tessel: the window program.
+// tessel: the window program. `tessel PATH` opens on PATH: a folder is browsed, a file is selected
+// in its folder.
 #include "MainUnit.h"
 #include "TesselApplication.h"
 
-#include <QIcon>
+#include <QStringList>
 
 #include <exception>
 
@@ -10,10 +11,15 @@ int main(int argc, char** argv) {
     tessel::TesselApplication application(argc, argv);
     // Ties the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tessel"));
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tessel")));
+    QGuiApplication::setWindowIcon(tessel::TesselApplication::programIcon());
     try {
         tessel::TMainForm MainForm;
         MainForm.show();
+        // Qt has taken its own options out already; what is left is the path to open.
+        const QStringList arguments = QCoreApplication::arguments();
+        if (arguments.size() > 1) {
+            tessel::TesselApplication::runHandler([&] { MainForm.openPath(arguments.at(1)); });
+        }
         return application.exec();
     } catch (const std::exception& error) {
         // The window could not be built (the current directory is gone, say): say why and stop.

@@ -111,10 +111,79 @@ private slots:
         QTest::keyClick(&files, Qt::Key_Down);
         QCOMPARE(clicks.count(), 2);
         QCOMPARE(m_browser->files.FileName(), m_here + QStringLiteral("/main.cpp"));
-        // Reading the directory again forgets the selection without a click.
-        m_browser->files.Update();
-        QCOMPARE(m_browser->files.FileName(), QString());
-        QCOMPARE(clicks.count(), 2);
+    }
+
+    // Reading the directory again keeps the file the user picked, without a click; once it is
+    // gone nothing is selected, and that is a click.
+    void rereadKeepsTheSelectionWhileTheFileIsThere() {
+        TFileListBox& files = m_browser->files;
+        QVERIFY(files.SetFileName(m_here + QStringLiteral("/notes.txt")));
+        QSignalSpy clicks(&files, &TFileListBox::Click);
+        writeFile(m_here + QStringLiteral("/new.txt"), "new");
+        files.Update();
+        QCOMPARE(files.FileName(), m_here + QStringLiteral("/notes.txt"));
+        QCOMPARE(clicks.count(), 0);
+        QTRY_VERIFY(listedFiles(&files).contains(QStringLiteral("new.txt")));
+        QCOMPARE(files.FileName(), m_here + QStringLiteral("/notes.txt"));
+
+        QVERIFY(QFile::remove(m_here + QStringLiteral("/notes.txt")));
+        files.Update();
+        QCOMPARE(files.FileName(), QString());
+        QVERIFY(!files.currentIndex().isValid());
+        QCOMPARE(clicks.count(), 1);
+        QTRY_VERIFY(!listedFiles(&files).contains(QStringLiteral("notes.txt")));
+        QCOMPARE(files.FileName(), QString());
+    }
+
+    // The list notices a file removed from outside; its row goes, and the selection with it,
+    // never to a neighbour.
+    void vanishingFileTakesTheSelection_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("between two files") << "main.cpp";
+        QTest::newRow("first row") << "main.c";
+        QTest::newRow("last row") << "util.hpp";
+    }
+
+    void vanishingFileTakesTheSelection() {
+        QFETCH(QString, name);
+        TFileListBox& files = m_browser->files;
+        QTRY_VERIFY(listedFiles(&files).contains(name));
+        QVERIFY(files.SetFileName(m_here + '/' + name));
+        QSignalSpy clicks(&files, &TFileListBox::Click);
+        QVERIFY(QFile::remove(m_here + '/' + name));
+        QTRY_VERIFY(!listedFiles(&files).contains(name));
+        QCOMPARE(files.FileName(), QString());
+        QVERIFY(!files.currentIndex().isValid());
+        QCOMPARE(clicks.count(), 1);
+    }
+
+    void selectingByName_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("a listed file") << "notes.txt" << true;
+        QTest::newRow("a missing file") << "absent.txt" << false;
+        QTest::newRow("a folder") << "alpha" << false;
+        QTest::newRow("a file of another folder") << "alpha/inside.txt" << false;
+    }
+
+    void selectingByName() {
+        QFETCH(QString, path);
+        QFETCH(bool, selected);
+        TFileListBox& files = m_browser->files;
+        QVERIFY(files.SetFileName(m_here + QStringLiteral("/Makefile")));
+        QSignalSpy clicks(&files, &TFileListBox::Click);
+        QCOMPARE(files.SetFileName(m_here + '/' + path), selected);
+        QCOMPARE(files.FileName(), selected ? m_here + '/' + path : QString());
+        QCOMPARE(clicks.count(), 1);
+    }
+
+    void browsingElsewhereLeavesNothingSelected() {
+        TFileListBox& files = m_browser->files;
+        QVERIFY(files.SetFileName(m_here + QStringLiteral("/notes.txt")));
+        QSignalSpy clicks(&files, &TFileListBox::Click);
+        m_browser->dirs.SetDirectory(m_here + QStringLiteral("/alpha"));
+        QCOMPARE(files.FileName(), QString());
+        QCOMPARE(clicks.count(), 1);
     }
 
     void treeShowsThePathAndTheSubdirectories() {

@@ -8,8 +8,10 @@
 
 #include <QCheckBox>
 #include <QFileSystemModel>
+#include <QFocusFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@ using tessel::MessageBoxSeam;
 using tessel::TMainForm;
 using tessel::TPanel;
 using tessel::TQuarnel;
+using tessel::WindowInfoBox;
 using namespace tessel::test;
 
 namespace {
@@ -49,10 +52,12 @@ private:
 
     // Clicks a file of the browsed directory, as the user would.
     void clickFile(const QString& name) {
-        QModelIndex index;
-        QTRY_VERIFY((index = m_form->FileListBox->fileModel()->index(m_form->FileListBox->Directory() + '/' + name))
-                        .isValid() &&
-                    listedFiles(m_form->FileListBox).contains(name));
+        // Listed by the model's own reading first: a row made by asking for the file by name can
+        // vanish again when a reading of the folder that began before the file was written ends.
+        QTRY_VERIFY(listedFiles(m_form->FileListBox).contains(name));
+        const QModelIndex index =
+            m_form->FileListBox->fileModel()->index(m_form->FileListBox->Directory() + '/' + name);
+        QVERIFY(index.isValid());
         m_form->FileListBox->scrollTo(index);
         QTest::mouseClick(m_form->FileListBox->viewport(), Qt::LeftButton, {},
                           m_form->FileListBox->visualRect(index).center());
@@ -66,11 +71,31 @@ private:
         QTest::keyClicks(m_form->OffSetNum, QLatin1String(offSet));
     }
 
+    void activate() {
+        QApplication::setActiveWindow(m_form.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    }
+
+    // The state the window shows when no file is selected.
+    void verifyNothingSelected() {
+        QCOMPARE(m_form->FileListBox->FileName(), QString());
+        QCOMPARE(m_form->quarnel().File_In(), std::string());
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File access denied"));
+        QCOMPARE(m_form->FileOwner->text(), QString());
+        QCOMPARE(m_form->OuterFileName->text(), QStringLiteral(".Tessel"));
+    }
+
+    QString banner() const { return m_form->Panel9->Caption(); }
+
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TMainForm> m_form;
+    QString m_banner;
 
 private slots:
-    void init() { openWindow(m_dir, m_form); }
+    void init() {
+        openWindow(m_dir, m_form);
+        m_banner = banner();
+    }
 
     void cleanup() {
         DirectoryChooser::disarm();
@@ -167,21 +192,76 @@ private slots:
     }
 
     void tabOrder() {
-        QApplication::setActiveWindow(m_form.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        activate();
         // The backup fields join the order once they are enabled.
         m_form->BackupYN->setChecked(true);
         m_form->FileListBox->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), m_form->FileListBox);
         QStringList order{QApplication::focusWidget()->objectName()};
-        for (int i = 0; i < 14; ++i) {
+        const auto* frame = m_form->findChild<QFocusFrame*>();
+        QVERIFY(frame);
+        for (int i = 0; i < 16; ++i) {
+            // Whatever has the focus shows it.
+            QCOMPARE(frame->widget(), QApplication::focusWidget());
+            QVERIFY(frame->isVisible());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             order << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(order,
-                 (QStringList{"FileListBox", "DirectoryListBox", "DriveComboBox1", "FilterComboBox1", "OuterFileName",
-                              "OwnerName", "BckDirectory", "BckFileName", "BackupYN", "FirstPass", "SecondPass",
-                              "SOffSetNum", "OffSetNum", "CheckSecurity", "FileListBox"}));
+        QCOMPARE(order, (QStringList{"FileListBox", "DirectoryListBox", "DriveComboBox1", "FilterComboBox1",
+                                     "OuterFileName", "OwnerName", "BckDirectory", "BckFileName", "BackupYN",
+                                     "FirstPass", "SecondPass", "SOffSetNum", "OffSetNum", "CheckSecurity",
+                                     "SpeedButton1", "SpeedButton2", "FileListBox"}));
+    }
+
+    void hints_data() {
+        QTest::addColumn<QStringList>("words");
+        const auto row = [](const char* name, QStringList words) { QTest::newRow(name) << words; };
+        row("FirstPass", {"6 characters", "OffSet Number", "inner layer", "All four"});
+        row("SecondPass", {"6 characters", "SOffSet Number", "outer layer", "All four"});
+        row("SOffSetNum", {"6 characters", "Second Part", "outer layer", "All four"});
+        row("OffSetNum", {"6 characters", "First Part", "inner layer", "All four"});
+        row("OwnerName", {"20 characters", "not secret"});
+        row("Label3", {"Double-click", "folder"});
+        row("BckDirectory", {"Double-click", "folder"});
+        row("Label9", {"copy"});
+        row("BackupYN", {"copy"});
+        row("Label12", {"zero bytes"});
+        row("CheckSecurity", {"zero bytes"});
+        row("SpeedButton1", {"Alt+E"});
+        row("SpeedButton2", {"Alt+D"});
+    }
+
+    void hints() {
+        QFETCH(QStringList, words);
+        const auto* widget = m_form->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(widget);
+        for (const QString& word : words) {
+            QVERIFY2(widget->toolTip().contains(word), qPrintable(widget->toolTip()));
+        }
+    }
+
+    void ownerTakesTwentyCharacters() {
+        QTest::keyClicks(m_form->OwnerName, QStringLiteral("Zoe Aero and twelve more!"));
+        QCOMPARE(m_form->OwnerName->text(), QStringLiteral("Zoe Aero and twelve "));
+    }
+
+    void windowsCarryTheProgramIcon() {
+        QVERIFY(!m_form->windowIcon().isNull());
+        QVERIFY(!m_form->windowIcon().pixmap(48).isNull());
+        // No icon theme here holds it: this is the built-in copy.
+        QVERIFY(!tessel::TesselApplication::programIcon().pixmap(128).isNull());
+    }
+
+    void filterListEndsWithLockedFiles() {
+        tessel::TFilterComboBox* filter = m_form->FilterComboBox1;
+        QCOMPARE(filter->count(), 8);
+        QCOMPARE(filter->itemText(0), QStringLiteral("All files (*.*)"));
+        QCOMPARE(filter->itemText(6), QStringLiteral("H (*.h)"));
+        QCOMPARE(filter->itemText(7), QStringLiteral("Tessel files (*.Tessel)"));
+        writeFile(path("a.txt"), "plain");
+        writeFile(path("a.txt.Tessel"), "LOCKED");
+        filter->setCurrentIndex(7);
+        QTRY_COMPARE(listedFiles(m_form->FileListBox), QStringList{"a.txt.Tessel"});
     }
 
     void keyFields_data() {
@@ -272,6 +352,213 @@ private slots:
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), (QStringList{"letter.txt", "other.txt"}));
     }
 
+    // The shortcuts press the buttons; the footer says what happened until the next action.
+    void shortcutsRunAndTheFooterSaysWhatHappened() {
+        activate();
+        writeFile(path("report.pdf"), "quarterly figures");
+        writeFile(path("other.txt"), "unrelated");
+        clickFile(QStringLiteral("report.pdf"));
+        fillKeys();
+        // A shortcut presses its button the way a click does, a moment later.
+        QTest::keyClick(m_form.get(), Qt::Key_E, Qt::AltModifier);
+        QTRY_VERIFY(QFile::exists(path("report.pdf.Tessel")));
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(banner(), QStringLiteral("report.pdf locked as report.pdf.Tessel"));
+        // The file that was selected is gone: nothing is, and the window says so.
+        verifyNothingSelected();
+
+        clickFile(QStringLiteral("report.pdf.Tessel"));
+        QCOMPARE(banner(), m_banner);
+        m_form->OuterFileName->setText(QStringLiteral("report.pdf"));
+        QTest::keyClick(m_form.get(), Qt::Key_D, Qt::AltModifier);
+        QTRY_COMPARE(readFile(path("report.pdf")), QByteArray("quarterly figures"));
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(banner(), QStringLiteral("report.pdf.Tessel opened as report.pdf"));
+        verifyNothingSelected();
+        m_form->CheckSecurity->click();
+        QCOMPARE(banner(), m_banner);
+    }
+
+    // Enter in a field is not a way to run an operation.
+    void enterInAFieldRunsNothing() {
+        activate();
+        writeFile(path("a.txt"), "stay as you are");
+        clickFile(QStringLiteral("a.txt"));
+        fillKeys();
+        for (QLineEdit* edit : m_form->findChildren<QLineEdit*>()) {
+            if (edit->isEnabled()) {
+                edit->setFocus();
+                QTest::keyClick(edit, Qt::Key_Return);
+                QTest::keyClick(edit, Qt::Key_Enter);
+            }
+        }
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"a.txt"});
+        QCOMPARE(banner(), m_banner);
+    }
+
+    // The selected file removed from outside: no neighbour takes its place, and Encode then finds
+    // nothing to work on.
+    void vanishedSelectionLocksNothing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("between two files") << "gone.txt";
+        QTest::newRow("last row") << "zz.txt";
+    }
+
+    void vanishedSelectionLocksNothing() {
+        QFETCH(QString, name);
+        const QStringList others{"a.txt", "kb.txt"};
+        for (const QString& other : others) {
+            writeFile(path(other), other.toLatin1() + " as it was");
+        }
+        writeFile(path(name), "about to go");
+        clickFile(name);
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Free"));
+        m_form->CheckSecurity->click();
+        fillKeys();
+
+        QVERIFY(QFile::remove(path(name)));
+        QTRY_VERIFY(!listedFiles(m_form->FileListBox).contains(name));
+        verifyNothingSelected();
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("File not exist"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), others);
+        for (const QString& other : others) {
+            QCOMPARE(readFile(path(other)), other.toLatin1() + " as it was");
+        }
+        QCOMPARE(banner(), m_banner);
+    }
+
+    void failureShowsItsCauseAsDetail_data() {
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("with a cause") << "write \"a.txt.Tessel\": No space left on device";
+        QTest::newRow("without") << "";
+    }
+
+    void failureShowsItsCauseAsDetail() {
+        QFETCH(QString, detail);
+        WindowInfoBox box(m_form.get());
+        tessel::InfoBox& info = box;
+        info.ShowFailure("Possible Internal problem, contact Pellworth", detail.toStdString());
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Information);
+        QCOMPARE(shown[0].caption, Information);
+        QCOMPARE(shown[0].text, QStringLiteral("Possible Internal problem, contact Pellworth"));
+        QCOMPARE(shown[0].detail, detail);
+        QCOMPARE(box.shownCount(), 1);
+    }
+
+    // A failed operation says nothing of success and keeps the selection, so the user can try again.
+    void failedOperationKeepsTheSelection() {
+        writeFile(path("a.txt"), "my own words");
+        writeFile(path("taken.txt"), "somebody else's");
+        clickFile(QStringLiteral("a.txt"));
+        fillKeys();
+        m_form->OuterFileName->setText(QStringLiteral("taken.txt"));
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 1);
+        QCOMPARE(readFile(path("taken.txt")), QByteArray("somebody else's"));
+        QCOMPARE(banner(), m_banner);
+        QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("a.txt")));
+        QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("taken.txt"));
+
+        m_form->OuterFileName->setText(QStringLiteral("a.txt.Tessel"));
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().value(0).text, QString());
+        QCOMPARE(banner(), QStringLiteral("a.txt locked as a.txt.Tessel"));
+    }
+
+    void opening_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("browsed");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("status");
+        for (const char* how : {"argument", "drop on the window", "drop on a field"}) {
+            const QString by = QString::fromLatin1(how);
+            QTest::addRow("%s: a file", how) << by << "sub/doc.txt"
+                                             << ""
+                                             << "sub"
+                                             << "doc.txt"
+                                             << "File Free";
+            QTest::addRow("%s: a locked file", how) << by << "sub/doc.Tessel"
+                                                    << ""
+                                                    << "sub"
+                                                    << "doc.Tessel"
+                                                    << "File Locked";
+            QTest::addRow("%s: a folder", how) << by << "sub"
+                                               << ""
+                                               << "sub"
+                                               << ""
+                                               << "";
+            QTest::addRow("%s: a file the filter hides", how) << by << "sub/doc.txt"
+                                                              << "MsWord (*.doc)"
+                                                              << "sub"
+                                                              << "doc.txt"
+                                                              << "File Free";
+        }
+    }
+
+    void opening() {
+        QFETCH(QString, how);
+        QFETCH(QString, target);
+        QFETCH(QString, filter);
+        QFETCH(QString, browsed);
+        QFETCH(QString, selected);
+        QFETCH(QString, status);
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
+        writeFile(path("sub/doc.txt"), "some text");
+        writeFile(path("sub/doc.Tessel"), QByteArray("LOCKEDAnna%") + QByteArray(40, 'f'));
+        if (!filter.isEmpty()) {
+            m_form->FilterComboBox1->setCurrentIndex(m_form->FilterComboBox1->findText(filter));
+        }
+        const QString where = path(target);
+        if (how == QLatin1String("argument")) {
+            m_form->openPath(where);
+        } else {
+            QWidget* onto =
+                how == QLatin1String("drop on a field") ? static_cast<QWidget*>(m_form->OwnerName) : m_form->Panel9;
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(where)});
+            data.setText(where);
+            const QPoint at = onto->mapTo(m_form.get(), onto->rect().center());
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(onto, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(onto, &drop);
+            QVERIFY(drop.isAccepted());
+            QCOMPARE(m_form->OwnerName->text(), QString());
+        }
+        QCOMPARE(m_form->DirectoryListBox->Directory(), plain(browsed));
+        QCOMPARE(QDir::currentPath(), plain(browsed));
+        QCOMPARE(m_form->FileListBox->FileName(), selected.isEmpty() ? QString() : plain(browsed + '/' + selected));
+        QCOMPARE(m_form->FileStatus->text(), status);
+        if (!selected.isEmpty()) {
+            QCOMPARE(m_form->OuterFileName->text(), selected + QStringLiteral(".Tessel"));
+            QTRY_VERIFY(listedFiles(m_form->FileListBox).contains(selected));
+            QCOMPARE(m_form->FilterComboBox1->currentIndex(), 0);
+        }
+        if (status == QLatin1String("File Locked")) {
+            QCOMPARE(m_form->FileOwner->text(), QStringLiteral("Anna"));
+        }
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+    }
+
+    void openingWhatIsNotThere() {
+        const QString where = path(QStringLiteral("nowhere/none.txt"));
+        m_form->openPath(where);
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].caption, Information);
+        QCOMPARE(shown[0].text, QStringLiteral("\"%1\" does not exist").arg(where));
+        QCOMPARE(m_form->DirectoryListBox->Directory(), QDir(m_dir->path()).canonicalPath());
+    }
+
     void wrongPartsLeaveTheLockedFile() {
         writeFile(path("a.txt"), "secret text");
         clickFile(QStringLiteral("a.txt"));
@@ -292,6 +579,17 @@ private slots:
         QCOMPARE(shown[0].text, QStringLiteral("Password incorrect"));
         QCOMPARE(readFile(path("a.txt.Tessel")), locked);
         QVERIFY(!QFile::exists(path("a.txt")));
+
+        // The locked file stays selected: corrected, the same press opens it.
+        QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("a.txt.Tessel")));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Locked"));
+        QCOMPARE(banner(), m_banner);
+        m_form->FirstPass->setText(QStringLiteral("one"));
+        m_form->SecondPass->setText(QStringLiteral("two"));
+        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(readFile(path("a.txt")), QByteArray("secret text"));
+        QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt"));
     }
 
     void refusals_data() {
@@ -436,12 +734,13 @@ private slots:
         m_form->SetProgressThreshold(0);
         // Runs on the first turn of the event loop, which only the progress display makes.
         QPointer<QProgressDialog> progress;
-        bool modal = false, cancellable = true, waiting = false;
+        bool modal = false, cancellable = true, waiting = false, progressIcon = false;
         QTimer::singleShot(0, m_form.get(), [&] {
             progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
             modal = progress && progress->isModal();
             cancellable = progress && progress->findChild<QPushButton*>();
             waiting = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            progressIcon = progress && progress->windowIcon().cacheKey() == m_form->windowIcon().cacheKey();
         });
         QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
@@ -450,6 +749,7 @@ private slots:
         QVERIFY(waiting);
         QVERIFY(!progress);
         QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(progressIcon);
         QVERIFY(QFile::exists(path("a.txt.Tessel")));
     }
 

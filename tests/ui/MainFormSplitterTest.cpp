@@ -67,5 +67,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainFormSplitterTest)
+TESSEL_UI_TEST_MAIN(MainFormSplitterTest)
 #include "MainFormSplitterTest.moc"
