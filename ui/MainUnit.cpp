@@ -4,6 +4,7 @@
 #include "DirectoryChooser.h"
 #include "FileBrowser.h"
 #include "MessageBoxSeam.h"
+#include "OperationSettings.h"
 #include "Panel.h"
 #include "TesselApplication.h"
 #include "VellSplitter.h"
@@ -92,18 +93,27 @@ std::string localName(const QString& name) {
 }
 
 QString fileNamePart(const QString& path) {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return QFileInfo(path).fileName();
 }
 
-// The first character of text that has no Windows-1252 byte.
-QString firstCharacterWithoutByte(const QString& text) {
-    for (const char32_t character : text.toUcs4()) {
-        const QString one = QString::fromUcs4(&character, 1);
-        if (!utf8ToCp1252(one.toStdString())) {
-            return one;
-        }
+// What is wrong with a field, in the window's words.
+QString describe(const SettingsProblem& problem) {
+    const QString label = QLatin1String(labelOf(problem.entry));
+    switch (problem.kind) {
+    case SettingsProblem::Kind::Empty:
+        return QStringLiteral("The %1 is empty: both parts and both offset numbers need at least one character")
+            .arg(label);
+    case SettingsProblem::Kind::NoByte:
+        return QStringLiteral("The %1 holds \"%2\", a character locked files can't store: use the letters, digits "
+                              "and signs of Western European languages")
+            .arg(label, QString::fromStdString(problem.character));
+    case SettingsProblem::Kind::TooLong:
+        break;
     }
-    return {};
+    return QStringLiteral("The %1 is %2 characters long: at most %3 fit")
+        .arg(label)
+        .arg(problem.length)
+        .arg(problem.limit);
 }
 
 template <typename Widget> Widget* place(Widget* widget, const char* name, const QRect& bounds) {
@@ -535,42 +545,28 @@ void TMainForm::openPath(const QString& path) {
     FileListBox->SetFileName(FileListBox->Directory() + QLatin1Char('/') + info.fileName());
 }
 
-std::optional<TMainForm::KeyEntries> TMainForm::readKeyEntries() {
-    struct Field {
-        const QLineEdit* edit;
-        const char* label;
-        ByteString KeyEntries::*bytes;
-        bool key;
-    };
-    const Field fields[] = {
-        {FirstPass, "First Part", &KeyEntries::Password1, true},
-        {SecondPass, "Second Part", &KeyEntries::Password2, true},
-        {SOffSetNum, "SOffSet Number", &KeyEntries::OffSet2, true},
-        {OffSetNum, "OffSet Number", &KeyEntries::OffSet1, true},
-        {OwnerName, "Owner", &KeyEntries::Owner, false},
-    };
-    KeyEntries entries;
-    for (const Field& field : fields) {
-        const QString text = field.edit->text();
-        if (field.key && text.isEmpty()) {
-            MessageBoxSeam::information(
-                this, InformationCaption,
-                QStringLiteral("The %1 is empty: both parts and both offset numbers need at least one character")
-                    .arg(QLatin1String(field.label)));
-            return std::nullopt;
-        }
-        const std::optional<std::string> bytes = utf8ToCp1252(text.toStdString());
-        if (!bytes) {
-            MessageBoxSeam::information(this, InformationCaption,
-                                        QStringLiteral("The %1 holds \"%2\", a character locked files can't store: "
-                                                       "use the letters, digits and signs of Western European "
-                                                       "languages")
-                                            .arg(QLatin1String(field.label), firstCharacterWithoutByte(text)));
-            return std::nullopt;
-        }
-        entries.*field.bytes = *bytes;
+std::optional<OperationSettings> TMainForm::readSettings() {
+    // In the order of Entry, which is the window's.
+    const std::array<const QLineEdit*, 5> fields{FirstPass, SecondPass, SOffSetNum, OffSetNum, OwnerName};
+    OperationSettings settings;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        settings.entries[i] = fields[i]->text().toStdString();
     }
-    return entries;
+    if (const std::optional<SettingsProblem> problem = checkSettings(settings)) {
+        MessageBoxSeam::information(this, InformationCaption, describe(*problem));
+        return std::nullopt;
+    }
+    if (!backupEntriesAcceptable()) {
+        return std::nullopt;
+    }
+    settings.input = localName(fileNamePart(FileListBox->FileName()));
+    settings.output = localName(OuterFileName->text());
+    settings.backup = BackupYN->isChecked();
+    settings.backupDir = localName(BckDirectory->text() + QLatin1Char('/'));
+    settings.backupFileName = localName(BckFileName->text());
+    // Security is the component's already: its box writes it when clicked.
+    settings.wipe = Quarnel.Security();
+    return settings;
 }
 
 bool TMainForm::backupEntriesAcceptable() {
@@ -593,28 +589,12 @@ void TMainForm::runOperation(char action) {
     if (m_running) {
         return;
     }
-    const std::optional<KeyEntries> entries = readKeyEntries();
-    if (!entries || !backupEntriesAcceptable()) {
+    const std::optional<OperationSettings> settings = readSettings();
+    if (!settings) {
         return;
     }
     const QString input = fileNamePart(FileListBox->FileName());
-
-    if (BackupYN->isChecked()) {
-        Quarnel.SetBackup(true);
-        Quarnel.SetBackupDir(localName(BckDirectory->text() + QLatin1Char('/')));
-        Quarnel.SetBackupFileName(localName(BckFileName->text()));
-    } else {
-        Quarnel.SetBackup(false);
-    }
-    // Offsets before parts: each offset derives a key with the previous part, the part written
-    // next derives the final one.
-    Quarnel.SetOffSet1(entries->OffSet1);
-    Quarnel.SetOffSet2(entries->OffSet2);
-    Quarnel.SetFile_In(localName(input));
-    Quarnel.SetFile_Out(localName(OuterFileName->text()));
-    Quarnel.SetOwner(entries->Owner);
-    Quarnel.SetPassword1(entries->Password1);
-    Quarnel.SetPassword2(entries->Password2);
+    applySettings(*settings, Quarnel);
 
     const QString output = OuterFileName->text();
     const int boxesBefore = m_infoBox.shownCount();

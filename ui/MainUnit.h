@@ -4,6 +4,7 @@
 #pragma once
 
 #include "InfoBox.h"
+#include "OperationSettings.h"
 #include "Quarnel.h"
 
 #include <QPointer>
@@ -148,12 +149,9 @@ private:
     /// Runs the handler on the signal, its errors going to the application's error display.
     template <typename Sender, typename Signal>
     void connectHandler(Sender* sender, Signal signal, void (TMainForm::*handler)());
-    struct KeyEntries {
-        ByteString Password1, Password2, OffSet1, OffSet2, Owner;
-    };
-    /// The key fields and the owner as bytes; nothing, after saying why in an information box,
-    /// when a field is empty or holds a character that has no byte.
-    std::optional<KeyEntries> readKeyEntries();
+    /// The fields as settings for the component; nothing, after saying why in an information box,
+    /// when a field can't be used or the backup fields name no place for the copy.
+    std::optional<OperationSettings> readSettings();
     /// Refuses, in an information box, backup fields that name no place for the copy.
     bool backupEntriesAcceptable();
     void runOperation(char action);

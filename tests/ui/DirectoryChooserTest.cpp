@@ -45,10 +45,12 @@ private slots:
 
         QCOMPARE(DirectoryChooser::createIfConfirmed(nullptr, target), result);
         QStringList texts;
-        for (const MessageBoxSeam::Shown& box : MessageBoxSeam::takeShown())
+        for (const MessageBoxSeam::Shown& box : MessageBoxSeam::takeShown()) {
             texts << box.text;
-        for (QString& text : shown)
+        }
+        for (QString& text : shown) {
             text = text.arg(target);
+        }
         QCOMPARE(texts, shown);
         QCOMPARE(QFileInfo(target).isDir(), result);
         QCOMPARE(QFileInfo(target).isFile(), wasFile);

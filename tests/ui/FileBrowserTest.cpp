@@ -34,8 +34,9 @@ struct Browser {
     // The rows of the directory tree, top to bottom.
     QStringList treeRows() const {
         QStringList rows;
-        for (QModelIndex i = dirs.model()->index(0, 0); i.isValid(); i = dirs.indexBelow(i))
+        for (QModelIndex i = dirs.model()->index(0, 0); i.isValid(); i = dirs.indexBelow(i)) {
             rows << i.data().toString();
+        }
         return rows;
     }
 
@@ -61,8 +62,9 @@ private slots:
         QVERIFY(m_dir->isValid());
         m_here = QDir(m_dir->path()).canonicalPath();
         for (const char* name :
-             {"notes.txt", "Makefile", "main.c", "main.cpp", "util.h", "util.hpp", "Report.DOC", ".hidden"})
+             {"notes.txt", "Makefile", "main.c", "main.cpp", "util.h", "util.hpp", "Report.DOC", ".hidden"}) {
             writeFile(m_here + '/' + name, name);
+        }
         QDir(m_here).mkpath(QStringLiteral("beta/inner"));
         QDir(m_here).mkpath(QStringLiteral("alpha"));
         writeFile(m_here + QStringLiteral("/alpha/inside.txt"), "in alpha");

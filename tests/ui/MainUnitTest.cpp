@@ -32,12 +32,15 @@ namespace {
 const QString Information = QStringLiteral("Information");
 
 QString captionOf(const QWidget* widget) {
-    if (const auto* label = qobject_cast<const QLabel*>(widget))
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
         return label->text();
-    if (const auto* button = qobject_cast<const QPushButton*>(widget))
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
         return button->text();
-    if (const auto* panel = qobject_cast<const TPanel*>(widget))
+    }
+    if (const auto* panel = qobject_cast<const TPanel*>(widget)) {
         return panel->Caption();
+    }
     return {};
 }
 
@@ -171,12 +174,14 @@ private slots:
         const auto* widget = m_form->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(widget);
         QCOMPARE(widget->parentWidget()->objectName(), parent);
-        if (bounds.isEmpty())
+        if (bounds.isEmpty()) {
             QCOMPARE(widget->pos(), bounds.topLeft());
-        else
+        } else {
             QCOMPARE(widget->geometry(), bounds);
-        if (!caption.isEmpty())
+        }
+        if (!caption.isEmpty()) {
             QCOMPARE(captionOf(widget), caption);
+        }
     }
 
     void listsMeetInPanel2() {
@@ -266,8 +271,9 @@ private slots:
 
     void keyFields_data() {
         QTest::addColumn<QString>("field");
-        for (const char* name : {"FirstPass", "SecondPass", "SOffSetNum", "OffSetNum"})
+        for (const char* name : {"FirstPass", "SecondPass", "SOffSetNum", "OffSetNum"}) {
             QTest::newRow(name) << QString::fromLatin1(name);
+        }
     }
 
     void keyFields() {
@@ -592,6 +598,23 @@ private slots:
         QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt"));
     }
 
+    void aFailureShowsItsCauseBeneath() {
+        writeFile(path("a.txt"), "secret text");
+        writeFile(path("a.txt.Tessel"), "somebody's file");
+        clickFile(QStringLiteral("a.txt"));
+        fillKeys("one", "two");
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].caption, Information);
+        QCOMPARE(shown[0].text, QStringLiteral("Possible Internal problem, contact Pellworth"));
+        QVERIFY2(shown[0].detail.contains(QStringLiteral("\"a.txt.Tessel\": it exists already")),
+                 qPrintable(shown[0].detail));
+        QCOMPARE(readFile(path("a.txt")), QByteArray("secret text"));
+        QCOMPARE(readFile(path("a.txt.Tessel")), QByteArray("somebody's file"));
+        QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("a.txt")));
+    }
+
     void refusals_data() {
         QTest::addColumn<bool>("select");
         QTest::addColumn<QStringList>("keys");
@@ -625,11 +648,13 @@ private slots:
         QFETCH(bool, backup);
         QFETCH(QString, message);
         writeFile(path("a.txt"), "precious");
-        if (select)
+        if (select) {
             clickFile(QStringLiteral("a.txt"));
+        }
         QLineEdit* fields[] = {m_form->FirstPass, m_form->SecondPass, m_form->SOffSetNum, m_form->OffSetNum};
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             fields[i]->setText(keys[i]);
+        }
         m_form->OwnerName->setText(owner);
         if (backup) {
             m_form->BackupYN->click();

@@ -14,8 +14,9 @@ namespace {
 class Failing : public QObject {
 public:
     bool event(QEvent* event) override {
-        if (event->type() == QEvent::User)
+        if (event->type() == QEvent::User) {
             throw std::runtime_error("read \"x\": the file ends too early");
+        }
         return QObject::event(event);
     }
 };
@@ -42,10 +43,11 @@ private slots:
         Failing failing;
         QEvent event(QEvent::User);
         const auto deliver = [&] {
-            if (throughTheEventLoop)
+            if (throughTheEventLoop) {
                 QVERIFY(!QCoreApplication::sendEvent(&failing, &event));
-            else
+            } else {
                 TesselApplication::runHandler([&] { failing.event(&event); });
+            }
         };
 
         deliver();
