@@ -199,7 +199,7 @@ TEST(Cli, AFileWithOtherNamesIsRefusedAndKept) {
 
     const Result result = box.run({"encode", "secret.txt", "--wipe"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), TQuarnel::MsgHardLinks) << result.err;
+    EXPECT_EQ(firstLine(result.err), std::string("secret.txt: ") + TQuarnel::MsgHardLinks) << result.err;
     EXPECT_EQ(box.read("other-name"), sampleBytes(65000));
     EXPECT_FALSE(fs::exists(box.at("secret.txt.Tessel")));
 }
@@ -212,13 +212,14 @@ TEST(Cli, ABackupThatCanNotBeMadeStopsTheEncode) {
 
     const Result result = box.run({"encode", "doc", "--backup", "blocker/doc.bak"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), TQuarnel::MsgBackupFailedEncode) << result.err;
+    EXPECT_EQ(firstLine(result.err), std::string("doc: ") + TQuarnel::MsgBackupFailedEncode) << result.err;
     EXPECT_NE(result.err.find("blocker/doc.bak"), std::string::npos) << result.err;
     EXPECT_EQ(box.read("doc"), "my own words");
     EXPECT_FALSE(fs::exists(box.at("doc.Tessel")));
 }
 
-// The component's refusals are checked word for word: the first line of stderr is its message.
+// The component's refusals are checked word for word: the first line of stderr is the file's
+// name and its message.
 // The tool's own errors are checked for a part of stderr.
 struct Outcome {
     int exitCode;
@@ -296,12 +297,14 @@ const std::vector<std::string> kDecodeDoc{"decode", "doc.Tessel"};
 
 const RefusalCase kRefusals[] = {
     // Refused by the component, in its own words.
-    {"EncodeLockedFile", markedDoc, kEncodeDoc, kKeys, kComponentSaid, "File Locked"},
-    {"EncodeMissingFile", plainDoc, {"encode", "nothing"}, kKeys, kComponentSaid, "File not exist"},
-    {"EncodeFileShorterThanTheMarker", tinyDoc, kEncodeDoc, kKeys, kComponentSaid, "File not exist"},
-    {"DecodeFreeFile", plainDoc, {"decode", "doc", "-o", "plain"}, kKeys, kComponentSaid, "File not Locked"},
-    {"DecodeWithWrongSecondPart", lockedDoc, kDecodeDoc, kWrongSecondPart, kComponentSaid, "Password incorrect"},
-    {"DecodeWithWrongFirstPart", lockedDoc, kDecodeDoc, kWrongFirstPart, kComponentSaid, "Password incorrect"},
+    {"EncodeLockedFile", markedDoc, kEncodeDoc, kKeys, kComponentSaid, "doc: File Locked"},
+    {"EncodeMissingFile", plainDoc, {"encode", "nothing"}, kKeys, kComponentSaid, "nothing: File not exist"},
+    {"EncodeFileShorterThanTheMarker", tinyDoc, kEncodeDoc, kKeys, kComponentSaid, "doc: File not exist"},
+    {"DecodeFreeFile", plainDoc, {"decode", "doc", "-o", "plain"}, kKeys, kComponentSaid, "doc: File not Locked"},
+    {"DecodeWithWrongSecondPart", lockedDoc, kDecodeDoc, kWrongSecondPart, kComponentSaid,
+     "doc.Tessel: Password incorrect"},
+    {"DecodeWithWrongFirstPart", lockedDoc, kDecodeDoc, kWrongFirstPart, kComponentSaid,
+     "doc.Tessel: Password incorrect"},
     // An existing output: the component's message, and its reason beneath.
     {"EncodeOntoExistingOutput", occupiedOutput, kEncodeDoc, kKeys, kFailed,
      "Possible Internal problem, contact Pellworth\n  Writing the new file failed: create \"doc.Tessel\": it exists "
