@@ -2,9 +2,11 @@
 
 #include "CommandLine.h"
 #include "ConsoleInfoBox.h"
+#include "FileWalk.h"
 #include "KeyWords.h"
 #include "OperationPlan.h"
 #include "ProgressMeter.h"
+#include "Quote.h"
 
 #include "Codepage.h"
 #include "FileLayer.h"
@@ -15,6 +17,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <unistd.h>
 
 namespace tessel::cli {
@@ -24,7 +28,7 @@ namespace {
 constexpr const char* kProgram = "tessel-cli";
 
 void printError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", kProgram, escapeControls(message).c_str());
 }
 
 int usageError(const std::string& message) {
@@ -42,49 +46,158 @@ int finishStdout(int status) {
     return status;
 }
 
+bool endsWithSuffix(const std::string& path) {
+    const std::string name = fileNamePart(path);
+    const std::string suffix = kLockedSuffix;
+    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The lines about single files: results on stdout, failures on stderr, each starting with the
+// file's quoted name, and never drawn over by the progress line.
+class FileReport {
+public:
+    explicit FileReport(ProgressMeter* meter = nullptr) : m_meter(meter) {}
+
+    void result(const std::string& file, const std::string& what) {
+        clearMeter();
+        std::printf("%s: %s\n", quoteName(file).c_str(), escapeControls(what).c_str());
+        // A reader of a pipe sees each file as it is done, ahead of later failures on stderr.
+        std::fflush(stdout);
+    }
+    void failure(const std::string& file, const std::string& what) {
+        clearMeter();
+        std::fprintf(stderr, "%s: %s\n", quoteName(file).c_str(), escapeControls(what).c_str());
+        m_failed = true;
+    }
+    void setFailed() { m_failed = true; }
+    bool failed() const { return m_failed; }
+
+private:
+    void clearMeter() {
+        if (m_meter != nullptr) {
+            m_meter->clear();
+        }
+    }
+
+    ProgressMeter* m_meter;
+    bool m_failed = false;
+};
+
 int runStatus(const std::vector<std::string>& files) {
     ConsoleInfoBox infoBox(stderr);
     const TQuarnel quarnel(infoBox);
-    int status = ExitDone;
+    FileReport report;
     for (const auto& file : files) {
         switch (quarnel.GetFileStatus(file)) {
         case StatusFree:
-            std::printf("%s: File Free\n", file.c_str());
+            report.result(file, "File Free");
             break;
         case StatusLocked:
             try {
                 ByteString owner;
                 quarnel.ReadOwner(file, owner);
-                std::printf("%s: File Locked (owner: %s)\n", file.c_str(), cp1252ToUtf8(owner).c_str());
+                report.result(file, "File Locked (owner: " + cp1252ToUtf8(owner) + ")");
             } catch (const FileError& error) {
                 // Starts with the marker but is too short for a header: say why and go on.
-                std::fflush(stdout);
-                printError(std::string("cannot read the owner: ") + error.what());
-                status = ExitFailed;
+                report.failure(file, std::string("cannot read the owner: ") + error.what());
             }
             break;
         default:
-            std::printf("%s: File access denied\n", file.c_str());
+            report.result(file, "File access denied");
             break;
         }
     }
-    return finishStdout(status);
+    return finishStdout(report.failed() ? ExitFailed : ExitDone);
+}
+
+struct PlannedFile {
+    OperationPlan plan;
+    std::uint64_t size = 0;
+};
+
+// Lists and plans every file before the key words are asked for: a usage error stops all of it,
+// a file that can't be taken is named and left out.
+std::optional<std::vector<PlannedFile>> planFiles(const CommandLine& commandLine, const std::string& cwd,
+                                                  FileReport& report, std::string& usage) {
+    const bool encode = commandLine.command == Command::Encode;
+    ConsoleInfoBox silent(stderr);
+    const TQuarnel probe(silent);
+    WalkCallbacks callbacks;
+    callbacks.choose = [&](const std::string& path) -> Choice {
+        if (encode) {
+            if (probe.GetFileStatus(path) == StatusLocked) {
+                return {false, "skipped: locked already"};
+            }
+            return {true, {}};
+        }
+        return {endsWithSuffix(path), {}};
+    };
+    callbacks.skipped = [&](const std::string& path, const std::string& note) { report.result(path, note); };
+    callbacks.failed = [&](const std::string& path, const std::string& reason) {
+        report.failure(path, "cannot be read: " + reason);
+    };
+
+    std::vector<PlannedFile> planned;
+    // Copies named after their files: two of the same name would replace each other.
+    std::map<std::string, std::string> backupNames;
+    for (const FoundFile& found : findFiles(commandLine.files, commandLine.recursive, callbacks)) {
+        PlannedFile file;
+        file.size = found.size;
+        try {
+            file.plan = planOperation(commandLine, found.path, cwd);
+        } catch (const SuffixMissing& error) {
+            if (!commandLine.isBatch()) {
+                usage = error.what();
+                return std::nullopt;
+            }
+            report.failure(found.path, std::string("does not end in ") + kLockedSuffix + ": skipped");
+            continue;
+        } catch (const UsageError& error) {
+            usage = error.what();
+            return std::nullopt;
+        }
+        if (commandLine.isBatch() && file.plan.backup) {
+            const auto [known, added] = backupNames.emplace(file.plan.backupFileName, found.path);
+            if (!added) {
+                usage = "--backup: " + quoteName(known->second) + " and " + quoteName(found.path) +
+                        " would both be copied to " + quoteName(file.plan.backupDir + file.plan.backupFileName);
+                return std::nullopt;
+            }
+        }
+        planned.push_back(std::move(file));
+    }
+    return planned;
 }
 
 int runOperation(const CommandLine& commandLine) {
-    OperationPlan plan;
+    const bool encode = commandLine.command == Command::Encode;
+    const bool batch = commandLine.isBatch();
+    const std::string cwd = currentDirectory();
+    ProgressMeter meter(stderr, isatty(STDERR_FILENO) != 0, encode ? "Encoding" : "Decoding");
+    FileReport report(&meter);
+    std::string usage;
+    std::optional<std::vector<PlannedFile>> files;
     try {
-        plan = planOperation(commandLine, currentDirectory());
+        checkBatchBackup(commandLine, cwd);
+        files = planFiles(commandLine, cwd, report, usage);
     } catch (const UsageError& error) {
         return usageError(error.what());
     } catch (const FileError& error) {
         printError(error.what());
         return ExitFailed;
     }
+    if (!files) {
+        return usageError(usage);
+    }
+    if (files->empty()) {
+        printError(std::string("no file to ") + (encode ? "encode" : "decode"));
+        return finishStdout(report.failed() ? ExitFailed : ExitDone);
+    }
 
     // Before the key words are asked for: nobody should type them for an operation that can't start.
-    if (::chdir(plan.outputDir.c_str()) != 0) {
-        printError("cannot work in the output's directory '" + plan.outputDir + "': " + std::strerror(errno));
+    if (!batch && ::chdir(files->front().plan.outputDir.c_str()) != 0) {
+        printError("cannot work in the output's directory " + quoteName(files->front().plan.outputDir) + ": " +
+                   std::strerror(errno));
         return ExitFailed;
     }
 
@@ -99,33 +212,52 @@ int runOperation(const CommandLine& commandLine) {
         printError(keyWords.error);
         return ExitUsage;
     }
-
-    const bool encode = commandLine.command == Command::Encode;
-    ConsoleInfoBox infoBox(stderr);
-    ProgressMeter meter(stderr, isatty(STDERR_FILENO) != 0, encode ? "Encoding" : "Decoding");
-    infoBox.setProgressMeter(&meter);
-    TQuarnel quarnel(infoBox);
-
     OperationSettings settings;
     for (std::size_t i = 0; i < kKeyWordOrder.size(); ++i) {
         settings[kKeyWordOrder[i]] = (*lines)[i];
     }
-    settings[Entry::Owner] = encode ? cp1252ToUtf8(plan.owner) : std::string();
-    settings.input = plan.input;
-    settings.output = plan.outputName;
-    settings.backup = plan.backup;
-    settings.backupDir = plan.backupDir;
-    settings.backupFileName = plan.backupFileName;
-    settings.wipe = plan.wipe;
-    applySettings(settings, quarnel);
-    quarnel.SetProgress([&meter](std::uint64_t done, std::uint64_t total) { meter.update(done, total); });
 
-    quarnel.Execute(encode ? 'c' : 'd');
-    meter.clear();
-    if (infoBox.shown() != 0) {
-        return ExitFailed;
+    ConsoleInfoBox infoBox(stderr);
+    infoBox.setProgressMeter(&meter);
+    if (batch) {
+        std::uint64_t bytes = 0;
+        for (const auto& file : *files) {
+            bytes += file.size;
+        }
+        meter.startBatch(files->size(), bytes);
     }
-    return ExitDone;
+    for (const auto& [plan, size] : *files) {
+        meter.beginFile(size);
+        infoBox.setSubject(plan.shownInput);
+        // Each operation runs in its output's directory, where its new file is made.
+        if (batch && ::chdir(plan.outputDir.c_str()) != 0) {
+            report.failure(plan.shownInput, "cannot work in the output's directory " + quoteName(plan.outputDir) +
+                                                ": " + std::strerror(errno));
+            meter.fileDone();
+            continue;
+        }
+        TQuarnel quarnel(infoBox);
+        settings[Entry::Owner] = encode ? cp1252ToUtf8(plan.owner) : std::string();
+        settings.input = plan.input;
+        settings.output = plan.outputName;
+        settings.backup = plan.backup;
+        settings.backupDir = plan.backupDir;
+        settings.backupFileName = plan.backupFileName;
+        settings.wipe = plan.wipe;
+        applySettings(settings, quarnel);
+        quarnel.SetProgress([&meter](std::uint64_t done, std::uint64_t total) { meter.update(done, total); });
+
+        const int shownBefore = infoBox.shown();
+        quarnel.Execute(encode ? 'c' : 'd');
+        meter.fileDone();
+        if (infoBox.shown() != shownBefore) {
+            report.setFailed();
+        } else {
+            report.result(plan.shownInput, (encode ? "locked as " : "opened as ") + quoteName(plan.shownOutput));
+        }
+    }
+    meter.clear();
+    return finishStdout(report.failed() ? ExitFailed : ExitDone);
 }
 
 } // namespace

@@ -16,8 +16,8 @@ enum ExitStatus : int {
 };
 
 /// Runs the command the arguments (without the program name) ask for and returns the exit status.
-/// Reads key words from standard input, writes results to stdout and messages to stderr, and
-/// changes the current directory to the output's for an encode or decode.
+/// Reads key words from standard input once, writes a line per file to stdout and messages to
+/// stderr, and runs each encode or decode in its output's directory (changing the current one).
 int runCli(const std::vector<std::string>& args);
 
 } // namespace tessel::cli

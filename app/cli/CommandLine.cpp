@@ -12,8 +12,9 @@ struct OptionSpec {
     bool takesValue;
 };
 
-constexpr std::array<OptionSpec, 6> kOptions{{
+constexpr std::array<OptionSpec, 7> kOptions{{
     {"output", 'o', true},
+    {"recursive", 'r', false},
     {"owner", 0, true},
     {"backup", 0, true},
     {"wipe", 0, false},
@@ -150,6 +151,8 @@ private:
             m_version = true;
         } else if (name == "wipe") {
             m_commandLine.wipe = true;
+        } else if (name == "recursive") {
+            m_commandLine.recursive = true;
         } else {
             std::optional<std::string>& slot = name == "output"  ? m_commandLine.output
                                                : name == "owner" ? m_commandLine.owner
@@ -194,13 +197,15 @@ private:
             return;
         }
         if (m_commandLine.command == Command::Status) {
-            if (m_commandLine.output || m_commandLine.owner || m_commandLine.backup || m_commandLine.wipe) {
+            if (m_commandLine.output || m_commandLine.owner || m_commandLine.backup || m_commandLine.wipe ||
+                m_commandLine.recursive) {
                 fail("status takes only files, no options");
             }
             return;
         }
-        if (m_commandLine.files.size() > 1) {
-            fail(command + " takes exactly one FILE");
+        // One OUTPUT can't be the name of several new files.
+        if (m_commandLine.output && m_commandLine.isBatch()) {
+            fail("-o is allowed with one FILE only, and not with -r");
         } else if (m_commandLine.command == Command::Decode && m_commandLine.owner) {
             fail("--owner is for encode only: a decoded file has no owner");
         }
@@ -224,19 +229,30 @@ std::string usageText() {
     return "Usage:\n"
            "  tessel-cli status FILE...\n"
            "  tessel-cli encode FILE [-o OUTPUT] [--owner NAME] [--backup PATH] [--wipe]\n"
+           "  tessel-cli encode [-r] FILE... [--owner NAME] [--backup DIR] [--wipe]\n"
            "  tessel-cli decode FILE [-o OUTPUT] [--backup PATH] [--wipe]\n"
+           "  tessel-cli decode [-r] FILE... [--backup DIR] [--wipe]\n"
            "  tessel-cli --help | --version\n"
            "\n"
            "Commands:\n"
            "  status   show for each FILE: File Free, File Locked (with its owner) or File access denied\n"
            "  encode   lock FILE into OUTPUT (default: FILE.Tessel), then delete FILE\n"
            "  decode   restore the locked FILE into OUTPUT (default: FILE without its .Tessel;\n"
-           "           -o is required when FILE does not end in .Tessel), then delete FILE\n"
+           "           -o is required when FILE does not end in .Tessel, and such a FILE is\n"
+           "           skipped among several), then delete FILE\n"
+           "\n"
+           "With several FILEs the key words are asked once and each FILE is an operation of its\n"
+           "own: one line per FILE on standard output, a FILE that is refused or fails is named on\n"
+           "standard error and the others go on. Names are quoted as 'ls' quotes them.\n"
            "\n"
            "Options:\n"
-           "  -o, --output OUTPUT  the file to write; it must not exist yet\n"
+           "  -o, --output OUTPUT  the file to write; it must not exist yet (one FILE only)\n"
+           "  -r, --recursive      walk the folders among the FILEs, never following links: encode\n"
+           "                       takes the free files, decode the files ending in .Tessel\n"
            "      --owner NAME     owner recorded in the locked file, at most 20 characters (default: Self)\n"
-           "      --backup PATH    copy FILE to PATH first (encode) or after success (decode)\n"
+           "      --backup PATH    copy FILE to PATH first (encode) or after success (decode);\n"
+           "                       with several FILEs or -r, PATH is a folder and each copy\n"
+           "                       there is named after its FILE\n"
            "      --wipe           overwrite FILE with zero bytes before deleting it\n"
            "  -h, --help           show this help\n"
            "      --version        show the version\n"
@@ -251,8 +267,8 @@ std::string usageText() {
            "The new file is written unnamed in OUTPUT's directory and named only once it is\n"
            "complete and checked; FILE is removed only after that.\n"
            "\n"
-           "Exit status: 0 done; 1 refused or failed (the reason is written to standard error);\n"
-           "2 usage error or refused key words.\n";
+           "Exit status: 0 done; 1 refused or failed for some FILE (the reason is written to\n"
+           "standard error); 2 usage error or refused key words.\n";
 }
 
 } // namespace tessel::cli

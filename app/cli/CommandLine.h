@@ -11,13 +11,18 @@ enum class Command { Status, Encode, Decode };
 
 struct CommandLine {
     Command command = Command::Status;
-    /// The files as typed: one or more for status, exactly one for encode and decode.
+    /// The files as typed, one or more; with recursive, folders among them are walked.
     std::vector<std::string> files;
     std::optional<std::string> output;
     /// UTF-8, as typed; converted to the file's code page when the operation is planned.
     std::optional<std::string> owner;
     std::optional<std::string> backup;
     bool wipe = false;
+    /// -r: folders among the files stand for the files in them, links never followed.
+    bool recursive = false;
+
+    /// More than one file may be worked on: several FILEs, or -r. --backup then names a folder.
+    bool isBatch() const { return files.size() > 1 || recursive; }
 };
 
 struct ParseResult {

@@ -2,6 +2,7 @@
 
 #include "Codepage.h"
 #include "ProgressMeter.h"
+#include "Quote.h"
 
 namespace tessel::cli {
 
@@ -10,17 +11,19 @@ void ConsoleInfoBox::Show(const std::string& text) {
     if (m_meter != nullptr) {
         m_meter->clear();
     }
-    std::string line = cp1252ToUtf8(text);
-    if (line.empty() || line.back() != '\n') {
-        line.push_back('\n');
+    std::string message = cp1252ToUtf8(text);
+    if (!message.empty() && message.back() == '\n') {
+        message.pop_back();
     }
+    const std::string line =
+        (m_subject.empty() ? std::string() : quoteName(m_subject) + ": ") + escapeControls(message) + "\n";
     std::fwrite(line.data(), 1, line.size(), m_out);
     std::fflush(m_out);
 }
 
 void ConsoleInfoBox::ShowFailure(const std::string& text, const std::string& detail) {
     Show(text);
-    std::fprintf(m_out, "  %s\n", detail.c_str());
+    std::fprintf(m_out, "  %s\n", escapeControls(detail).c_str());
     std::fflush(m_out);
 }
 

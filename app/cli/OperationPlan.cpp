@@ -4,6 +4,7 @@
 #include "FileLayer.h"
 #include "OperationSettings.h"
 #include "Quarnel.h"
+#include "Quote.h"
 
 #include <filesystem>
 #include <system_error>
@@ -27,31 +28,29 @@ struct DirAndName {
 // Splits an absolute path at its last "/" without collapsing "..": the kernel resolves those
 // through links, and a lexical shortcut could land elsewhere.
 DirAndName splitFilePath(const std::string& absolute, const std::string& what) {
-    const auto slash = absolute.rfind('/');
-    DirAndName parts{absolute.substr(0, slash), absolute.substr(slash + 1)};
+    DirAndName parts{directoryPart(absolute), fileNamePart(absolute)};
     if (parts.name.empty() || parts.name == "." || parts.name == "..") {
-        throw UsageError(what + " '" + absolute + "' names a directory, not a file");
-    }
-    if (parts.dir.empty()) {
-        parts.dir.push_back('/'); // not = "/": g++ 12 at -O3 warns falsely about that assignment
+        throw UsageError(what + " " + quoteName(absolute) + " names a directory, not a file");
     }
     return parts;
+}
+
+std::string withSlash(const std::string& dir) {
+    return !dir.empty() && dir.back() == '/' ? dir : dir + "/";
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::string defaultOutput(const CommandLine& commandLine) {
-    const std::string& file = commandLine.files.front();
+std::string defaultOutput(const CommandLine& commandLine, const std::string& file) {
     if (commandLine.command == Command::Encode) {
         return file + kLockedSuffix;
     }
     const std::string suffix = kLockedSuffix;
-    const auto slash = file.rfind('/');
-    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    const std::string name = fileNamePart(file);
     if (name.size() <= suffix.size() || !endsWith(name, suffix)) {
-        throw UsageError("'" + file + "' does not end in " + suffix + ": give the decoded file's name with -o");
+        throw SuffixMissing(quoteName(file) + " does not end in " + suffix + ": give the decoded file's name with -o");
     }
     return file.substr(0, file.size() - suffix.size());
 }
@@ -62,9 +61,9 @@ std::string convertOwner(const std::optional<std::string>& owner) {
     }
     if (const auto problem = checkEntry(Entry::Owner, *owner)) {
         if (problem->kind == SettingsProblem::Kind::NoByte) {
-            throw UsageError("the owner '" + *owner + "' holds a character that has no Windows-1252 byte");
+            throw UsageError("the owner " + quoteName(*owner) + " holds a character that has no Windows-1252 byte");
         }
-        throw UsageError("the owner '" + *owner + "' is " + std::to_string(problem->length) +
+        throw UsageError("the owner " + quoteName(*owner) + " is " + std::to_string(problem->length) +
                          " characters long; at most " + std::to_string(problem->limit) + " fit in a locked file");
     }
     const auto bytes = utf8ToCp1252(*owner);
@@ -78,31 +77,53 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 } // namespace
 
+void checkBatchBackup(const CommandLine& commandLine, const std::string& cwd) {
+    if (!commandLine.isBatch() || !commandLine.backup) {
+        return;
+    }
+    const std::string backup = absolutePath(*commandLine.backup, cwd);
+    // A file there would make every copy fail, after the first encode had already begun.
+    if (exists(backup) && !isDirectory(backup)) {
+        throw UsageError("--backup " + quoteName(backup) +
+                         " is not a folder: with several files or -r it names the folder for the copies");
+    }
+}
+
 OperationPlan planOperation(const CommandLine& commandLine, const std::string& cwd) {
+    return planOperation(commandLine, commandLine.files.front(), cwd);
+}
+
+OperationPlan planOperation(const CommandLine& commandLine, const std::string& file, const std::string& cwd) {
     OperationPlan plan;
-    plan.input = absolutePath(commandLine.files.front(), cwd);
-    const std::string output = absolutePath(commandLine.output ? *commandLine.output : defaultOutput(commandLine), cwd);
+    plan.shownInput = file;
+    plan.shownOutput = commandLine.output ? *commandLine.output : defaultOutput(commandLine, file);
+    plan.input = absolutePath(file, cwd);
+    const std::string output = absolutePath(plan.shownOutput, cwd);
     const DirAndName outputParts = splitFilePath(output, "the output");
     plan.outputDir = outputParts.dir;
     plan.outputName = outputParts.name;
 
     if (commandLine.backup) {
-        const std::string backup = absolutePath(*commandLine.backup, cwd);
-        // A directory here would make the copy fail, and the component says nothing when a copy
-        // fails: the input would then be deleted with no backup anywhere.
-        if (isDirectory(backup)) {
-            throw UsageError("--backup '" + backup + "' is a directory: give the backup file's path in it");
+        const std::string given = absolutePath(*commandLine.backup, cwd);
+        std::string backup = given;
+        if (commandLine.isBatch()) {
+            backup = withSlash(given) + fileNamePart(plan.input);
+        } else if (isDirectory(backup)) {
+            // A directory here would make the copy fail, and the input would then be deleted
+            // with no backup anywhere.
+            throw UsageError("--backup " + quoteName(backup) + " is a directory: give the backup file's path in it");
         }
         // The input is deleted at the end, and with it a backup that is the input itself.
         if (sameFile(backup, plan.input)) {
-            throw UsageError("--backup '" + backup + "' is FILE itself");
+            throw UsageError("--backup " + quoteName(given) + " would make the copy of " + quoteName(file) +
+                             " the file itself");
         }
         if (backup == output) {
-            throw UsageError("--backup '" + backup + "' is the output itself");
+            throw UsageError("--backup " + quoteName(backup) + " is the output itself");
         }
         const DirAndName backupParts = splitFilePath(backup, "--backup");
         plan.backup = true;
-        plan.backupDir = backupParts.dir == "/" ? "/" : backupParts.dir + "/";
+        plan.backupDir = withSlash(backupParts.dir);
         plan.backupFileName = backupParts.name;
     }
 

@@ -14,7 +14,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// A decode input without the suffix and no -o to name its output: with several files that file
+/// is skipped, with one it is a usage error.
+class SuffixMissing : public UsageError {
+public:
+    using UsageError::UsageError;
+};
+
 struct OperationPlan {
+    /// FILE and OUTPUT as the user knows them (typed, found by -r, or the default name): the
+    /// names the messages show.
+    std::string shownInput;
+    std::string shownOutput;
     /// Absolute path of FILE.
     std::string input;
     /// Absolute directory of OUTPUT: the operation runs there, and the new file is written there
@@ -36,8 +47,14 @@ inline constexpr const char* kLockedSuffix = ".Tessel";
 
 /// Turns FILE, OUTPUT and --backup into absolute paths against cwd (itself absolute), applies the
 /// default output names and converts the owner. Raises UsageError for an output or backup path
-/// that names no file, a decode input without the suffix and no -o, an owner that can't be
-/// written, or a backup path that is an existing directory.
+/// that names no file, a decode input without the suffix and no -o (SuffixMissing), an owner that can't be
+/// written, or a backup path that is an existing directory (one FILE) or would be the input.
+/// With several files or -r, --backup is a folder and the copy is named after the file.
+OperationPlan planOperation(const CommandLine& commandLine, const std::string& file, const std::string& cwd);
+/// The same for the first FILE of the command line.
 OperationPlan planOperation(const CommandLine& commandLine, const std::string& cwd);
+
+/// Raises UsageError when a batch's --backup names something that is not a folder.
+void checkBatchBackup(const CommandLine& commandLine, const std::string& cwd);
 
 } // namespace tessel::cli

@@ -1,5 +1,7 @@
 #include "ProgressMeter.h"
 
+#include <cstring>
+
 namespace tessel::cli {
 
 ProgressMeter::ProgressMeter(std::FILE* out, bool enabled, std::string label)
@@ -10,6 +12,11 @@ ProgressMeter::~ProgressMeter() {
 }
 
 void ProgressMeter::update(std::uint64_t done, std::uint64_t total) {
+    if (m_enabled && m_batch && total != 0) {
+        const double part = static_cast<double>(done < total ? done : total) / static_cast<double>(total);
+        drawBatch(static_cast<std::uint64_t>(part * static_cast<double>(m_currentSize)));
+        return;
+    }
     if (!m_enabled || total < kMinimumTotal) {
         return;
     }
@@ -34,11 +41,51 @@ void ProgressMeter::update(std::uint64_t done, std::uint64_t total) {
     } else {
         width = std::snprintf(line, sizeof line, "%s %3d%%", m_label.c_str(), percent);
     }
+    draw(line, width);
+}
+
+void ProgressMeter::startBatch(std::size_t files, std::uint64_t bytes) {
+    m_batch = true;
+    m_batchFiles = files;
+    m_batchBytes = bytes;
+    m_filesDone = 0;
+    m_bytesDone = 0;
+    m_start = std::chrono::steady_clock::now();
+    m_lastDraw = m_start;
+}
+
+void ProgressMeter::beginFile(std::uint64_t size) {
+    m_currentSize = size;
+}
+
+void ProgressMeter::fileDone() {
+    ++m_filesDone;
+    m_bytesDone += m_currentSize;
+    m_currentSize = 0;
+    if (m_enabled && m_batch) {
+        drawBatch(0);
+    }
+}
+
+void ProgressMeter::drawBatch(std::uint64_t partial) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastDraw < kBatchInterval) {
+        return;
+    }
+    m_lastDraw = now;
+    const double megabyte = 1024.0 * 1024.0;
+    char line[160];
+    const int width = std::snprintf(line, sizeof line, "%s %zu/%zu files  %.1f/%.1f MB", m_label.c_str(), m_filesDone,
+                                    m_batchFiles, static_cast<double>(m_bytesDone + partial) / megabyte,
+                                    static_cast<double>(m_batchBytes) / megabyte);
+    draw(line, width);
+}
+
+void ProgressMeter::draw(const char* line, int width) {
     if (width <= 0) {
         return;
     }
-    const std::size_t length =
-        static_cast<std::size_t>(width) < sizeof line ? static_cast<std::size_t>(width) : sizeof line - 1;
+    const std::size_t length = std::strlen(line);
     // Pad over the end of a longer line drawn before.
     const std::size_t padding = m_shownWidth > length ? m_shownWidth - length : 0;
     std::fprintf(m_out, "\r%s%*s", line, static_cast<int>(padding), "");

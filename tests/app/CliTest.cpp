@@ -199,7 +199,7 @@ TEST(Cli, AFileWithOtherNamesIsRefusedAndKept) {
 
     const Result result = box.run({"encode", "secret.txt", "--wipe"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), TQuarnel::MsgHardLinks) << result.err;
+    EXPECT_EQ(firstLine(result.err), std::string("secret.txt: ") + TQuarnel::MsgHardLinks) << result.err;
     EXPECT_EQ(box.read("other-name"), sampleBytes(65000));
     EXPECT_FALSE(fs::exists(box.at("secret.txt.Tessel")));
 }
@@ -212,13 +212,14 @@ TEST(Cli, ABackupThatCanNotBeMadeStopsTheEncode) {
 
     const Result result = box.run({"encode", "doc", "--backup", "blocker/doc.bak"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), TQuarnel::MsgBackupFailedEncode) << result.err;
+    EXPECT_EQ(firstLine(result.err), std::string("doc: ") + TQuarnel::MsgBackupFailedEncode) << result.err;
     EXPECT_NE(result.err.find("blocker/doc.bak"), std::string::npos) << result.err;
     EXPECT_EQ(box.read("doc"), "my own words");
     EXPECT_FALSE(fs::exists(box.at("doc.Tessel")));
 }
 
-// The component's refusals are checked word for word: the first line of stderr is its message.
+// The component's refusals are checked word for word: the first line of stderr is the file's
+// name and its message.
 // The tool's own errors are checked for a part of stderr.
 struct Outcome {
     int exitCode;
@@ -265,6 +266,11 @@ void plainDoc(const Sandbox& box) {
     box.write("doc", "my own words");
 }
 
+void twoDocs(const Sandbox& box) {
+    box.write("doc", "my own words");
+    box.write("other", "more words");
+}
+
 void markedDoc(const Sandbox& box) {
     box.write("doc", "LOCKED and then some bytes");
 }
@@ -296,12 +302,14 @@ const std::vector<std::string> kDecodeDoc{"decode", "doc.Tessel"};
 
 const RefusalCase kRefusals[] = {
     // Refused by the component, in its own words.
-    {"EncodeLockedFile", markedDoc, kEncodeDoc, kKeys, kComponentSaid, "File Locked"},
-    {"EncodeMissingFile", plainDoc, {"encode", "nothing"}, kKeys, kComponentSaid, "File not exist"},
-    {"EncodeFileShorterThanTheMarker", tinyDoc, kEncodeDoc, kKeys, kComponentSaid, "File not exist"},
-    {"DecodeFreeFile", plainDoc, {"decode", "doc", "-o", "plain"}, kKeys, kComponentSaid, "File not Locked"},
-    {"DecodeWithWrongSecondPart", lockedDoc, kDecodeDoc, kWrongSecondPart, kComponentSaid, "Password incorrect"},
-    {"DecodeWithWrongFirstPart", lockedDoc, kDecodeDoc, kWrongFirstPart, kComponentSaid, "Password incorrect"},
+    {"EncodeLockedFile", markedDoc, kEncodeDoc, kKeys, kComponentSaid, "doc: File Locked"},
+    {"EncodeMissingFile", plainDoc, {"encode", "nothing"}, kKeys, kComponentSaid, "nothing: File not exist"},
+    {"EncodeFileShorterThanTheMarker", tinyDoc, kEncodeDoc, kKeys, kComponentSaid, "doc: File not exist"},
+    {"DecodeFreeFile", plainDoc, {"decode", "doc", "-o", "plain"}, kKeys, kComponentSaid, "doc: File not Locked"},
+    {"DecodeWithWrongSecondPart", lockedDoc, kDecodeDoc, kWrongSecondPart, kComponentSaid,
+     "doc.Tessel: Password incorrect"},
+    {"DecodeWithWrongFirstPart", lockedDoc, kDecodeDoc, kWrongFirstPart, kComponentSaid,
+     "doc.Tessel: Password incorrect"},
     // An existing output: the component's message, and its reason beneath.
     {"EncodeOntoExistingOutput", occupiedOutput, kEncodeDoc, kKeys, kFailed,
      "Possible Internal problem, contact Pellworth\n  Writing the new file failed: create \"doc.Tessel\": it exists "
@@ -339,6 +347,29 @@ const RefusalCase kRefusals[] = {
      kRefused,
      "is the output itself"},
     {"NoCommand", plainDoc, {}, kKeys, kRefused, "Try 'tessel-cli --help'"},
+    // Several files: the same checks hold for all before any is touched.
+    {"OutputWithTwoFiles", twoDocs, {"encode", "doc", "other", "-o", "x"}, kKeys, kRefused, "-o is allowed with one"},
+    {"BatchBackupIsAFile",
+     twoDocs,
+     {"encode", "doc", "other", "--backup", "other"},
+     kKeys,
+     kRefused,
+     "is not a folder"},
+    {"BatchBackupNamesClash",
+     [](const Sandbox& box) {
+         plainDoc(box);
+         box.write("sub/doc", "another doc");
+     },
+     {"encode", "-r", ".", "--backup", "bk"},
+     kKeys,
+     kRefused,
+     "would both be copied to"},
+    {"BatchBackupIntoTheFilesOwnFolder",
+     twoDocs,
+     {"encode", "doc", "other", "--backup", "."},
+     kKeys,
+     kRefused,
+     "the file itself"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliRefusal, ::testing::ValuesIn(kRefusals),
@@ -368,6 +399,95 @@ TEST(Cli, StatusShowsEveryFileAndGoesOnPastOneItCannotRead) {
     const Result readable = box.run({"status", "free.txt", "missing"}, "");
     EXPECT_EQ(readable.exitCode, 0);
     EXPECT_EQ(readable.err, "");
+}
+
+// One call over a folder of everything a folder may hold: what can be done is done, each file on
+// a line of its own, what can't is named, and the key words are read once.
+TEST(Cli, RecursiveEncodeAndDecodeOfAMixedFolder) {
+    const Sandbox box;
+    box.write("tree/a.txt", sampleBytes(3000));
+    box.write("tree/b.txt", "busy bee");
+    box.write("tree/new\nline", "a name in two lines");
+    box.write("tree/sub/c.txt", sampleBytes(70000));
+    box.write("tree/locked", "locked before");
+    box.encode("tree/locked");
+    box.write("tree/short", "12345");
+    // No write permission for anybody: refused even for root.
+    box.write("tree/readonly", "read only");
+    fs::permissions(box.at("tree/readonly"), fs::perms::owner_read | fs::perms::group_read);
+    fs::create_directory_symlink("sub", box.at("tree/link"));
+    const auto before = box.snapshot();
+
+    const Result encoded = box.run({"encode", "-r", "tree"});
+    EXPECT_EQ(encoded.exitCode, 1);
+    // What is left out is said while the folder is walked, before any operation starts.
+    EXPECT_EQ(encoded.out, "tree/link: skipped: a symbolic link, not followed\n"
+                           "tree/locked.Tessel: skipped: locked already\n"
+                           "tree/a.txt: locked as tree/a.txt.Tessel\n"
+                           "tree/b.txt: locked as tree/b.txt.Tessel\n"
+                           "'tree/new'$'\\n''line': locked as 'tree/new'$'\\n''line.Tessel'\n"
+                           "tree/sub/c.txt: locked as tree/sub/c.txt.Tessel\n");
+    EXPECT_EQ(encoded.err, "tree/readonly: File not exist\n"
+                           "tree/short: File not exist\n");
+    const auto locked = box.snapshot();
+    for (const char* name : {"tree/a.txt", "tree/b.txt", "tree/new\nline", "tree/sub/c.txt"}) {
+        EXPECT_EQ(locked.count(name), 0u) << name;
+        EXPECT_EQ(locked.count(name + std::string(".Tessel")), 1u) << name;
+    }
+    EXPECT_EQ(locked.at("tree/readonly"), "read only");
+    EXPECT_EQ(locked.at("tree/short"), "12345");
+    EXPECT_TRUE(fs::is_symlink(box.at("tree/link")));
+
+    const Result status = box.run({"status", "tree/new\nline.Tessel", "tree/b.txt.Tessel"}, "");
+    EXPECT_EQ(status.exitCode, 0);
+    EXPECT_EQ(status.out, "'tree/new'$'\\n''line.Tessel': File Locked (owner: Self)\n"
+                          "tree/b.txt.Tessel: File Locked (owner: Self)\n");
+
+    // Decode takes the .Tessel files only, the one locked before the batch too.
+    const Result decoded = box.run({"decode", "--recursive", "tree/"});
+    EXPECT_EQ(decoded.exitCode, 0) << decoded.err;
+    EXPECT_EQ(decoded.err, "");
+    EXPECT_EQ(decoded.out, "tree/link: skipped: a symbolic link, not followed\n"
+                           "tree/a.txt.Tessel: opened as tree/a.txt\n"
+                           "tree/b.txt.Tessel: opened as tree/b.txt\n"
+                           "tree/locked.Tessel: opened as tree/locked\n"
+                           "'tree/new'$'\\n''line.Tessel': opened as 'tree/new'$'\\n''line'\n"
+                           "tree/sub/c.txt.Tessel: opened as tree/sub/c.txt\n");
+    auto expected = before;
+    expected.erase("tree/locked.Tessel");
+    expected["tree/locked"] = "locked before";
+    EXPECT_EQ(box.snapshot(), expected);
+}
+
+// Files named one by one: each is its own operation, a refused one is named and the rest go on.
+TEST(Cli, SeveralFilesGoOnPastTheOnesThatFail) {
+    const Sandbox box;
+    box.write("one", "first file");
+    box.write("two", "second file");
+    box.write("three", "third file");
+    box.encode("three");
+
+    const Result encoded = box.run({"encode", "one", "missing", "two", "--backup", "bk"});
+    EXPECT_EQ(encoded.exitCode, 1);
+    EXPECT_EQ(encoded.out, "one: locked as one.Tessel\ntwo: locked as two.Tessel\n");
+    EXPECT_EQ(encoded.err, "missing: File not exist\n");
+    EXPECT_EQ(box.read("bk/one"), "first file");
+    EXPECT_EQ(box.read("bk/two"), "second file");
+
+    // A name without the suffix can't say where its output goes: it is skipped, not guessed.
+    fs::rename(box.at("two.Tessel"), box.at("two-locked"));
+    const Result wrongKeys = box.run({"decode", "one.Tessel", "two-locked", "three.Tessel"}, kWrongFirstPart);
+    EXPECT_EQ(wrongKeys.exitCode, 1);
+    EXPECT_EQ(wrongKeys.out, "");
+    EXPECT_EQ(wrongKeys.err, "two-locked: does not end in .Tessel: skipped\n"
+                             "one.Tessel: Password incorrect\n"
+                             "three.Tessel: Password incorrect\n");
+
+    const Result decoded = box.run({"decode", "three.Tessel", "one.Tessel"});
+    EXPECT_EQ(decoded.exitCode, 0) << decoded.err;
+    EXPECT_EQ(decoded.out, "three.Tessel: opened as three\none.Tessel: opened as one\n");
+    EXPECT_EQ(box.read("one"), "first file");
+    EXPECT_EQ(box.read("three"), "third file");
 }
 
 TEST(Cli, HelpAndVersion) {

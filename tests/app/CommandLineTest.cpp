@@ -70,6 +70,7 @@ TEST_P(ParseTest, ReadsTheArguments) {
     EXPECT_EQ(got.owner, c.expected.owner);
     EXPECT_EQ(got.backup, c.expected.backup);
     EXPECT_EQ(got.wipe, c.expected.wipe);
+    EXPECT_EQ(got.recursive, c.expected.recursive);
 }
 
 const ParseCase kParseCases[] = {
@@ -109,7 +110,22 @@ const ParseCase kParseCases[] = {
     {"EmptyBackup", {"encode", "f", "--backup="}, Kind::UsageError, {}, "--backup needs a non-empty path"},
     {"ValueOnAFlag", {"encode", "f", "--wipe=yes"}, Kind::UsageError, {}, "--wipe takes no value"},
     {"EncodeWithoutFile", {"encode", "--wipe"}, Kind::UsageError, {}, "encode needs a FILE"},
-    {"EncodeTwoFiles", {"encode", "a", "b"}, Kind::UsageError, {}, "exactly one FILE"},
+    {"EncodeTwoFiles", {"encode", "a", "b"}, Kind::Run, encodeLine({"a", "b"}), {}},
+    {"RecursiveDecodeWithBackupFolder",
+     {"-r", "decode", "photos", "--backup", "keep", "--wipe"},
+     Kind::Run,
+     [] {
+         CommandLine line = decodeLine("photos", std::nullopt);
+         line.recursive = true;
+         line.backup = "keep";
+         line.wipe = true;
+         return line;
+     }(),
+     {}},
+    {"RecursiveBundledWithHelp", {"encode", "-rh", "a"}, Kind::Help, {}, {}},
+    {"OutputWithTwoFiles", {"encode", "a", "b", "-o", "c"}, Kind::UsageError, {}, "-o is allowed with one FILE only"},
+    {"OutputWithRecursive", {"decode", "--recursive", "a.Tessel", "-o", "c"}, Kind::UsageError, {}, "not with -r"},
+    {"StatusRecursive", {"status", "-r", "a"}, Kind::UsageError, {}, "status takes only files"},
     {"EmptyFileName", {"decode", ""}, Kind::UsageError, {}, "empty file name"},
     {"StatusWithoutFile", {"status"}, Kind::UsageError, {}, "status needs a FILE"},
     {"StatusWithAnOption", {"status", "a", "--wipe"}, Kind::UsageError, {}, "status takes only files"},

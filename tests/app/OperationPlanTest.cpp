@@ -27,6 +27,16 @@ CommandLine withOwner(CommandLine commandLine, std::string owner) {
     return commandLine;
 }
 
+// With more than one file, or -r, --backup names a folder.
+CommandLine asBatch(CommandLine commandLine, bool recursive) {
+    if (recursive) {
+        commandLine.recursive = true;
+    } else {
+        commandLine.files.push_back("another");
+    }
+    return commandLine;
+}
+
 struct PlanCase {
     const char* name;
     CommandLine commandLine;
@@ -86,6 +96,10 @@ const PlanCase kPlanCases[] = {
      kCwd + "/bk/", "copy", "Self", ""},
     {"BackupAtRoot", withBackup(line(Command::Decode, "a.Tessel"), "/copy"), kCwd, kCwd + "/a.Tessel", kCwd, "a", "/",
      "copy", "", ""},
+    {"BatchBackupIsAFolder", withBackup(asBatch(line(Command::Encode, "sub/a"), false), "bk"), kCwd, kCwd + "/sub/a",
+     kCwd + "/sub", "a.Tessel", kCwd + "/bk/", "a", "Self", ""},
+    {"RecursiveBackupFolderEndingInSlash", withBackup(asBatch(line(Command::Decode, "x.Tessel"), true), "/bk/"), kCwd,
+     kCwd + "/x.Tessel", kCwd, "x", "/bk/", "x.Tessel", "", ""},
     {"BackupEndingInSlash", withBackup(line(Command::Encode, "a"), "bk/"), kCwd, "", "", "", "", "", "",
      "names a directory"},
     {"OwnerInWindows1252", withOwner(line(Command::Encode, "a"), "Zoë €"), kCwd, kCwd + "/a", kCwd, "a.Tessel", "", "",

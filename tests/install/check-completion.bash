@@ -58,9 +58,10 @@ tessel-cli --v|--version
 tessel-cli encode -|--backup --output --owner --recursive --wipe -o -r
 tessel-cli decode --|--backup --output --recursive --wipe
 tessel-cli status -|
-# An option given once is not offered again, in either of its forms.
-tessel-cli encode plain.txt --wipe -o x -|--backup --owner --recursive -r
-tessel-cli decode --output=x -r -|--backup --wipe
+# An option given once is not offered again, in either of its forms; -o and -r exclude each other.
+tessel-cli encode plain.txt --wipe -o x -|--backup --owner
+tessel-cli decode -r -|--backup --wipe
+tessel-cli decode --output=x -|--backup --wipe
 # Option values: paths for -o and --backup, nothing for the owner's name.
 tessel-cli encode plain.txt -o |-dash.txt locked.Tessel plain.txt sub
 tessel-cli encode plain.txt --output=p|plain.txt

@@ -1,0 +1,41 @@
+// The files a batch works on: the FILEs as given, and with -r the files found in the folders
+// among them, sorted, without ever following a symbolic link.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tessel::cli {
+
+struct FoundFile {
+    /// As given, or the folder as given joined with the names below it.
+    std::string path;
+    /// Its size when it was found, for the progress of the whole batch (0 when unknown).
+    std::uint64_t size = 0;
+};
+
+/// What to do with a regular file found in a walked folder.
+struct Choice {
+    bool take = false;
+    /// Why a file is left out, said to the user; empty leaves it out without a word.
+    std::string note;
+};
+
+struct WalkCallbacks {
+    /// Decides about each regular file found in a folder (not about the FILEs themselves).
+    std::function<Choice(const std::string& path)> choose;
+    /// A link, or a thing that is neither a file nor a folder, left out of a walked folder.
+    std::function<void(const std::string& path, const std::string& note)> skipped;
+    /// A folder (or an entry in it) that could not be read, with the system's words.
+    std::function<void(const std::string& path, const std::string& reason)> failed;
+};
+
+/// Lists the files to work on, in order. Without recursive every FILE is taken as it is, for the
+/// component to judge. With recursive a FILE that is a folder (by its own name, not through a link)
+/// is replaced by the files in it and below, each folder's entries sorted byte by byte; folders
+/// are opened relative to the open parent and never through a link.
+std::vector<FoundFile> findFiles(const std::vector<std::string>& files, bool recursive, const WalkCallbacks& callbacks);
+
+} // namespace tessel::cli
