@@ -4,7 +4,7 @@
 #include "LockedHeader.h"
 
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace tessel {
 
@@ -13,16 +13,20 @@ namespace {
 // How much written output is handed to the disk at a time.
 constexpr std::uint64_t kWriteBehindRun = 32 * kIoChunk;
 
+// A buffer for one run, not cleared: only the pages a small file touches are ever mapped, which
+// is most of the cost of a small file otherwise.
+std::unique_ptr<std::uint8_t[]> runBuffer() { return std::make_unique_for_overwrite<std::uint8_t[]>(kIoChunk); }
+
 } // namespace
 
 std::uint64_t pump(File& source, std::uint64_t sourceOffset, File& target, const ChunkTransform& transform,
                    const ChunkDone& done, bool writeBehind) {
-    std::vector<std::uint8_t> buffer(kIoChunk);
+    const auto buffer = runBuffer();
     std::uint64_t moved = 0;
     std::uint64_t handedToDisk = 0;
-    while (const std::size_t n = source.readAt(buffer.data(), buffer.size(), sourceOffset + moved)) {
-        transform(buffer.data(), n, moved);
-        target.writeAll(buffer.data(), n);
+    while (const std::size_t n = source.readAt(buffer.get(), kIoChunk, sourceOffset + moved)) {
+        transform(buffer.get(), n, moved);
+        target.writeAll(buffer.get(), n);
         moved += n;
         if (writeBehind && moved - handedToDisk >= kWriteBehindRun) {
             // Ranges of the body; the few header bytes before it go with the final flush.
@@ -36,19 +40,19 @@ std::uint64_t pump(File& source, std::uint64_t sourceOffset, File& target, const
 
 bool sameAfter(File& a, std::uint64_t aOffset, const ChunkTransform& transform, File& b, std::uint64_t bOffset,
                const ChunkDone& done) {
-    std::vector<std::uint8_t> fromA(kIoChunk);
-    std::vector<std::uint8_t> fromB(kIoChunk);
+    const auto fromA = runBuffer();
+    const auto fromB = runBuffer();
     std::uint64_t compared = 0;
     for (;;) {
-        const std::size_t n = a.readAt(fromA.data(), fromA.size(), aOffset + compared);
-        if (b.readAt(fromB.data(), n == 0 ? 1 : n, bOffset + compared) != n) {
+        const std::size_t n = a.readAt(fromA.get(), kIoChunk, aOffset + compared);
+        if (b.readAt(fromB.get(), n == 0 ? 1 : n, bOffset + compared) != n) {
             return false;
         }
         if (n == 0) {
             return true;
         }
-        transform(fromA.data(), n, compared);
-        if (std::memcmp(fromA.data(), fromB.data(), n) != 0) {
+        transform(fromA.get(), n, compared);
+        if (std::memcmp(fromA.get(), fromB.get(), n) != 0) {
             return false;
         }
         compared += n;
