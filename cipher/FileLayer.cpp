@@ -54,9 +54,11 @@ FileState toState(const struct stat& info) {
 
 // A linkat() through /proc names an anonymous file; without /proc mounted it can't be given a
 // name, so NewFile then uses a unique name of its own from the start.
+bool g_ownNamesOnly = false;
+
 bool canNameAnonymousFiles() {
     static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
-    return procMounted;
+    return procMounted && !g_ownNamesOnly;
 }
 
 std::string procPath(int fd) {
@@ -376,6 +378,10 @@ NewFile NewFile::createFor(const std::string& path) {
         fail("create", path);
     }
     return NewFile(File(fd, path), path, scratch);
+}
+
+void NewFile::useOwnNamesOnly(bool value) {
+    g_ownNamesOnly = value;
 }
 
 NewFile::~NewFile() {

@@ -138,6 +138,9 @@ class NewFile {
 public:
     /// Starts a file that will be named path. Mode 0600 until setMode.
     static NewFile createFor(const std::string& path);
+    /// Test seam: makes every NewFile take a name of its own, as on a file system without
+    /// anonymous files.
+    static void useOwnNamesOnly(bool value);
     NewFile(NewFile&& other) noexcept = default;
     NewFile& operator=(NewFile&& other) = delete;
     NewFile(const NewFile&) = delete;

@@ -28,7 +28,10 @@ protected:
     TQuarnel q{box};
 
     void SetUp() override { setKeyWords(q, "first", "second", "off1", "off2"); }
-    void TearDown() override { FaultInjection::disarm(); }
+    void TearDown() override {
+        FaultInjection::disarm();
+        NewFile::useOwnNamesOnly(false);
+    }
 
     void encode(const std::string& in, const std::string& out) {
         q.SetFile_In(in);
@@ -487,12 +490,15 @@ struct FaultCase {
     bool decode;
     bool backup;
     bool security;
+    // As on a file system without anonymous files: new files take a name of their own first.
+    bool ownNames = false;
 };
 
 class FaultInjectionSweep : public Operations, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(FaultInjectionSweep, EveryFailureKeepsTheDataWhole) {
     const FaultCase c = GetParam();
+    NewFile::useOwnNamesOnly(c.ownNames);
     const std::string plain = randomBytes(2 * 30000 + 77, 11);
     const std::string in = c.decode ? "doc.Tessel" : "doc";
     const std::string out = c.decode ? "doc" : "doc.Tessel";
@@ -563,7 +569,9 @@ INSTANTIATE_TEST_SUITE_P(Operations, FaultInjectionSweep,
                          ::testing::Values(FaultCase{"encode", false, false, false},
                                            FaultCase{"encode_backup_wipe", false, true, true},
                                            FaultCase{"decode", true, false, false},
-                                           FaultCase{"decode_backup_wipe", true, true, true}),
+                                           FaultCase{"decode_backup_wipe", true, true, true},
+                                           FaultCase{"encode_own_names", false, true, true, true},
+                                           FaultCase{"decode_own_names", true, true, true, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // A disk that holds the input but not a locked copy beside it: the encode must fail cleanly and
