@@ -1,5 +1,7 @@
 #include "FileLayer.h"
 
+#include "Stream.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,9 +15,6 @@
 namespace tessel {
 
 namespace {
-
-// Backups are copied in runs this large.
-constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
 
 std::string describe(const std::string& operation, const std::string& path, const std::string& reason) {
     return operation + " \"" + path + "\": " + reason;
@@ -464,12 +463,8 @@ void NewFile::unpublish() noexcept {
 void copyReplace(File& source, const std::string& to, mode_t mode) {
     FaultInjection::checkpoint("copy", to);
     NewFile target = NewFile::createFor(to);
-    std::vector<char> buffer(kCopyChunk);
-    std::uint64_t offset = 0;
-    while (const std::size_t n = source.readAt(buffer.data(), buffer.size(), offset)) {
-        target.file().writeAll(buffer.data(), n);
-        offset += n;
-    }
+    pump(
+        source, 0, target.file(), [](std::uint8_t*, std::size_t, std::uint64_t) {}, [](std::uint64_t) {}, false);
     target.file().setMode(mode);
     target.file().sync();
     target.publishReplacing();

@@ -221,17 +221,18 @@ void TQuarnel::runOperation(bool encoding) {
         step = "Checking the new file";
         File& locked = encoding ? out : input.file;
         File& plain = encoding ? input.file : out;
-        std::array<std::uint8_t, kTwoHeaders> headers{};
-        locked.readExactAt(headers.data(), headers.size(), 0);
-        LockedHeader readOuter;
-        LockedHeader readInner;
-        std::copy_n(headers.begin(), LockedHeader::Size, readOuter.bytes().begin());
-        std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, readInner.bytes().begin());
-        layers.unlockInnerHeader(readInner);
-        const bool headersRight =
-            !encoding || (readOuter.bytes() == outer.bytes() && readInner.bytes() == inner.bytes());
-        if (!headersRight ||
-            !sameAfter(
+        // Decode read the input's headers already; Encode checks that its own came out as meant.
+        if (encoding) {
+            LockedHeader readOuter;
+            LockedHeader readInner;
+            out.readExactAt(readOuter.bytes().data(), LockedHeader::Size, 0);
+            out.readExactAt(readInner.bytes().data(), LockedHeader::Size, LockedHeader::Size);
+            layers.unlockInnerHeader(readInner);
+            if (readOuter.bytes() != outer.bytes() || readInner.bytes() != inner.bytes()) {
+                throw VerificationFailed(m_fileOut);
+            }
+        }
+        if (!sameAfter(
                 locked, kTwoHeaders,
                 [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) { layers.unlock(data, n, offset); },
                 plain, 0, progress)) {
@@ -246,12 +247,14 @@ void TQuarnel::runOperation(bool encoding) {
         output->publish();
         syncDirectoryOf(m_fileOut);
     } catch (const InputChanged& error) {
-        output.reset();
         m_infoBox->ShowFailure(encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding, error.what());
         return;
     } catch (const std::exception& error) {
-        // Nothing of the input was touched; what was written goes with the unnamed file.
-        output.reset();
+        // Nothing of the input was touched; what was written goes too, named already or not (the
+        // folder's flush may fail after the name was given), so things are as they were.
+        if (output) {
+            output->unpublish();
+        }
         m_infoBox->ShowFailure(MsgInternalProblem, failedStep(step, error));
         return;
     }

@@ -553,6 +553,10 @@ TEST_P(FaultInjectionSweep, EveryFailureKeepsTheDataWhole) {
             EXPECT_GT(n, 10u);
             break;
         }
+        // A failure before the input was touched leaves things as they were: no output.
+        if (fired && fileExists(in)) {
+            EXPECT_FALSE(fileExists(out));
+        }
         // Every failure that leaves the input as it was is reported; a backup asked for exists
         // whenever the input is gone.
         if (fileExists(in) && readAll(in) == original && !fileExists(out)) {
