@@ -597,7 +597,7 @@ void TMainForm::runOperation(char action) {
     applySettings(*settings, Quarnel);
 
     const QString output = OuterFileName->text();
-    const int boxesBefore = m_infoBox.shownCount();
+    OperationResult result;
     {
         // Ends the operation's state however Execute returns.
         struct Running {
@@ -610,16 +610,16 @@ void TMainForm::runOperation(char action) {
         m_running = true;
         m_progressLabel = action == 'c' ? QStringLiteral("Encoding...") : QStringLiteral("Decoding...");
         const WaitCursor wait;
-        Quarnel.Execute(action);
+        result = Quarnel.Run(action);
     }
+    Quarnel.ShowResult(result);
     FileListBox->Update();
     // The list keeps the file while it exists; the window shows whatever the list selects now,
     // also when the change came while the operation held the window.
     if (FileListBox->FileName() != m_shownFile) {
         FileListBoxClick();
     }
-    // The component speaks only to refuse or to report a failure.
-    if (m_infoBox.shownCount() == boxesBefore && QFileInfo::exists(output)) {
+    if (result.ok()) {
         showOutcome(
             (action == 'c' ? QStringLiteral("%1 locked as %2") : QStringLiteral("%1 opened as %2")).arg(input, output));
     }
