@@ -2,7 +2,7 @@
 
 #include <xxhash.h>
 // On x86 the library picks the widest vector unit the processor has at run time (AVX2, AVX-512);
-// the plain entry points stay on SSE2 and hash at about half the speed.
+// the plain entry points stay on SSE2 and hash at a quarter of the speed.
 #if (defined(__x86_64__) || defined(__i386__)) && __has_include(<xxh_x86dispatch.h>)
 #include <xxh_x86dispatch.h>
 #endif
