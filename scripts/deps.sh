@@ -26,8 +26,8 @@ ensure_packages() {
 # system receives (the Debian package, the type of locked files, the shell completion); the third
 # for the test that works the window on a virtual display.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-    libbenchmark-dev fonts-dejavu-core util-linux desktop-file-utils groff-base man-db clang-tidy
-    dpkg-dev lintian file libxml2-utils shared-mime-info libglib2.0-bin bash-completion
+    libbenchmark-dev libxxhash-dev fonts-dejavu-core util-linux desktop-file-utils groff-base man-db
+    clang-tidy dpkg-dev lintian file libxml2-utils shared-mime-info libglib2.0-bin bash-completion
     xvfb xdotool x11-utils imagemagick)
 
 jobs_count() { nproc 2>/dev/null || echo 2; }
