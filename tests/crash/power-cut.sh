@@ -69,12 +69,13 @@ detach() {
 head -c "$plainSize" /dev/urandom >"$tmp/plain"
 
 # Loop devices may be missing or refused (a container): find out once, on the ext4 image.
-truncate -s 64M "$tmp/ext4.img"
-mkfs.ext4 -q -F "$tmp/ext4.img"
-if ! probe=$(attach "$tmp/ext4.img" "$tmp/probe" 2>&1); then
+truncate -s 64M "$tmp/probe.img"
+mkfs.ext4 -q -F "$tmp/probe.img"
+if ! probe=$(attach "$tmp/probe.img" "$tmp/probe" 2>&1); then
     skip "loop devices can't be used here: $probe"
 fi
-detach "$tmp/probe" "$tmp/ext4.img"
+detach "$tmp/probe" "$tmp/probe.img"
+rm -f "$tmp/probe.img"
 
 findings=0
 summary=()
@@ -127,7 +128,7 @@ sweep() {
         fi
         attach "$cut" "$tmp/cut" "$cutOptions"
         if "$driver" check "$mode" "$tmp/cut/$mode" "$tmp/plain" "$state" "${keys[@]}" >"$tmp/check.out" 2>&1; then
-            outcomes[$(head -n1 "$tmp/check.out" | sed 's/; backup.*//')]+=x
+            outcomes[$(head -n1 "$tmp/check.out")]+=x
         else
             echo "FAIL $fs $mode, power cut at call $n ($state):"
             sed 's/^/    /' "$tmp/check.out"
@@ -166,38 +167,31 @@ wanted() {
     [[ " ${POWER_CUT_FILE_SYSTEMS:-ext4 xfs btrfs} " == *" $1 "* ]]
 }
 
+# fileSystem FS SIZE WORKOPTIONS CUTOPTIONS MKFS...: both operations on a fresh file system,
+# where its mkfs is installed and the kernel has it.
+fileSystem() {
+    local fs=$1 size=$2 workOptions=$3 cutOptions=$4 mode
+    shift 4
+    wanted "$fs" || return 0
+    if ! command -v "$1" >/dev/null || ! have "$fs"; then
+        summary+=("$fs: not run (no $1, or the kernel has no $fs)")
+        return 0
+    fi
+    truncate -s "$size" "$tmp/$fs.img"
+    "$@" "$tmp/$fs.img" >/dev/null
+    for mode in encode decode; do
+        sweep "$fs" "$mode" "$workOptions" "$cutOptions"
+    done
+    rm -f "$tmp/$fs.img"
+}
+
 # ext4 would commit its journal every 5 s on its own; at 60 s what reaches the disk in a sweep is
 # what the program flushed, which is all a crash-safe program may rely on.
-if wanted ext4; then
-    for mode in encode decode; do
-        sweep ext4 "$mode" "commit=60" ""
-    done
-fi
-rm -f "$tmp/ext4.img"
-
+fileSystem ext4 64M "commit=60" "" mkfs.ext4 -q -F
 # 300 MiB is the smallest xfs its mkfs makes; the image stays sparse. The copy has the UUID of the
 # file system still mounted: nouuid lets it mount all the same.
-if wanted xfs && ! { command -v mkfs.xfs >/dev/null && have xfs; }; then
-    summary+=("xfs: not run (no mkfs.xfs, or the kernel has no xfs)")
-elif wanted xfs; then
-    truncate -s 300M "$tmp/xfs.img"
-    mkfs.xfs -q -f "$tmp/xfs.img"
-    for mode in encode decode; do
-        sweep xfs "$mode" "" "nouuid"
-    done
-    rm -f "$tmp/xfs.img"
-fi
-
-if wanted btrfs && ! { command -v mkfs.btrfs >/dev/null && have btrfs; }; then
-    summary+=("btrfs: not run (no mkfs.btrfs, or the kernel has no btrfs)")
-elif wanted btrfs; then
-    truncate -s 128M "$tmp/btrfs.img"
-    mkfs.btrfs -q "$tmp/btrfs.img" >/dev/null
-    for mode in encode decode; do
-        sweep btrfs "$mode" "" ""
-    done
-    rm -f "$tmp/btrfs.img"
-fi
+fileSystem xfs 300M "" "nouuid" mkfs.xfs -q -f
+fileSystem btrfs 128M "" "" mkfs.btrfs -q
 
 printf '%s\n' "${summary[@]}"
 if [ "$findings" -ne 0 ]; then
