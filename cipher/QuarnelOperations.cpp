@@ -11,6 +11,7 @@
 
 #include "BodyCipher.h"
 #include "FileLayer.h"
+#include "Integrity.h"
 #include "Stream.h"
 
 #include <algorithm>
@@ -377,6 +378,29 @@ OperationResult TQuarnel::runOperation(bool encoding) {
         }
         const TwoLayers layers(inner, outer);
 
+        // The checksum of the locked file's bytes, kept beside it: Encode stores the one of what
+        // it writes, Decode compares the one stored with what it reads.
+        Integrity checksum;
+        std::optional<IntegrityRecord> stored;
+        if (!encoding) {
+            if (const auto value = input.file.attribute(kIntegrityAttribute)) {
+                const DecodedIntegrityRecord decoded = IntegrityRecord::decode(*value);
+                if (decoded.status == IntegrityRecordStatus::Valid) {
+                    stored = decoded.record;
+                }
+            }
+            if (stored && stored->length != input.state.size) {
+                return refused(MsgDamaged, Failure{Step::Check, input.shown, {}, 0,
+                                                   "it is " + std::to_string(input.state.size) +
+                                                       " bytes long, and was " + std::to_string(stored->length) +
+                                                       " when it was locked"});
+            }
+            checksum.update(outer.bytes().data(), LockedHeader::Size);
+            LockedHeader lockedInner = inner;
+            layers.lockInnerHeader(lockedInner);
+            checksum.update(lockedInner.bytes().data(), LockedHeader::Size);
+        }
+
         // An existing output is refused now rather than after the whole file was written; naming
         // the new file below refuses it again, should one appear meanwhile.
         if (output->folder.stateOf(output->name)) {
@@ -395,14 +419,22 @@ OperationResult TQuarnel::runOperation(bool encoding) {
             layers.lockInnerHeader(lockedInner);
             out.writeAll(outer.bytes().data(), LockedHeader::Size);
             out.writeAll(lockedInner.bytes().data(), LockedHeader::Size);
+            checksum.update(outer.bytes().data(), LockedHeader::Size);
+            checksum.update(lockedInner.bytes().data(), LockedHeader::Size);
             pump(
                 input.file, 0, out,
-                [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) { layers.lock(data, n, offset); },
+                [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
+                    layers.lock(data, n, offset);
+                    checksum.update(data, n);
+                },
                 progress, true);
         } else {
             pump(
                 input.file, LockedHeader::BothHeaders, out,
-                [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) { layers.unlock(data, n, offset); },
+                [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
+                    checksum.update(data, n);
+                    layers.unlock(data, n, offset);
+                },
                 progress, true);
         }
         out.sync();
@@ -410,6 +442,14 @@ OperationResult TQuarnel::runOperation(bool encoding) {
             return make(OperationResult::Kind::Failed, encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding,
                         Failure{Step::Read, input.shown, {}, 0, now.changeSince(input.state) + " while it was read"},
                         "nothing was written");
+        }
+
+        if (stored && compareIntegrity(checksum.record(), *stored) != IntegrityVerdict::Match) {
+            return refused(MsgDamaged, Failure{Step::Check, input.shown, {}, 0,
+                                               "its checksum is not the one stored when it was locked"});
+        }
+        if (!encoding) {
+            result.integrity = stored ? OperationResult::Integrity::Checked : OperationResult::Integrity::Unchecked;
         }
 
         File& locked = encoding ? out : input.file;
@@ -444,6 +484,13 @@ OperationResult TQuarnel::runOperation(bool encoding) {
 
         pollCancel();
         giveInputsAttributes(out, input.state);
+        if (encoding) {
+            // Where the file system keeps no such attributes the file still locks; the user is told
+            // it can't be checked for damage.
+            result.integrity = out.setAttribute(kIntegrityAttribute, checksum.record().encode())
+                                   ? OperationResult::Integrity::Recorded
+                                   : OperationResult::Integrity::NotRecorded;
+        }
         newFile->publish();
         output->folder.sync();
     } catch (const CancelRequested&) {
@@ -521,7 +568,18 @@ OperationResult TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool e
     // Anything written to the held file since it was read is in no output.
     std::string aside;
     try {
-        if (const FileState held = input.file.state(); !held.sameFileUnchanged(input.state)) {
+        const FileState held = input.file.state();
+        if (held.links == 0) {
+            // Removed by somebody else, or replaced by a file renamed onto its name: either way
+            // the name is not ours to touch any more, and the new file keeps what was read.
+            if (input.folder.stateOf(input.name)) {
+                return failNamingKept(changed,
+                                      Failure{Step::Remove, input.shown, {}, 0, "another file took its name"},
+                                      keptNote);
+            }
+            return warn(MsgInputGone, Failure{Step::Remove, input.shown, {}, ENOENT, {}});
+        }
+        if (!held.sameFileUnchanged(input.state)) {
             return failNamingKept(changed, Failure{Step::Remove, input.shown, {}, 0, held.changeSince(input.state)},
                                   keptNote);
         }
@@ -626,6 +684,10 @@ void TQuarnel::makeBackup(File& source, const FileState& sourceState, const Plac
     pump(
         source, 0, copy.file(), [](std::uint8_t*, std::size_t, std::uint64_t) {}, [](std::uint64_t) {}, false);
     giveInputsAttributes(copy.file(), sourceState);
+    // A copy of a locked file can be checked for damage as the file itself can.
+    if (const auto record = source.attribute(kIntegrityAttribute)) {
+        copy.file().setAttribute(kIntegrityAttribute, *record);
+    }
     copy.file().sync();
     copy.publishReplacing();
     target.folder.sync();

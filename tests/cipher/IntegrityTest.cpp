@@ -1,4 +1,5 @@
 #include "Integrity.h"
+#include "Stream.h"
 #include "LockedHeader.h"
 #include "TestSupport.h"
 

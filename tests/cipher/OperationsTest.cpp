@@ -313,8 +313,8 @@ TEST_F(Operations, AnInputChangedBeforeItIsDestroyedIsKeptWithTheOutput) {
              writeAll("other", "a new file under the old name");
              ::rename("other", "doc");
          }},
-        {"removed", [] { ::unlink("doc"); }},
     };
+    // Removed instead: see Hostile.AnInputRemovedBySomeoneElseLeavesTheOutput.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeAll("doc", "the text as it was read");
@@ -324,10 +324,8 @@ TEST_F(Operations, AnInputChangedBeforeItIsDestroyedIsKeptWithTheOutput) {
         q.SetBeforeDestroyHook(nullptr);
         EXPECT_EQ(shown(), std::vector<std::string>{TQuarnel::MsgChangedWhileEncoding});
         EXPECT_NE(box.details.back().find("both were kept"), std::string::npos);
-        if (std::string(c.name) != "removed") {
-            EXPECT_NE(readAll("doc").find(c.name == std::string("appended") ? "meanwhile" : "new file"),
-                      std::string::npos);
-        }
+        EXPECT_NE(readAll("doc").find(c.name == std::string("appended") ? "meanwhile" : "new file"),
+                  std::string::npos);
         // The output holds what was read.
         q.SetSecurity(false);
         decode("doc.Tessel", "read");
