@@ -182,8 +182,11 @@ public:
     void SetFolder(std::shared_ptr<const Folder> folder) { m_folder = std::move(folder); }
 
 private:
+    // A batch runs the phases of Run below over groups of files (Batch.h).
+    friend class Batch;
     struct HeldInput;
     struct Place;
+    struct Staged;
 
     void derive(const ByteString& offset, const ByteString& part, ByteString& key, bool& derived);
     void writePassword(ByteString& stored, const ByteString& value, const ByteString& offset, ByteString& key,
@@ -194,9 +197,20 @@ private:
     std::optional<OperationResult> checkBackupTarget(const Folder& base, const HeldInput& input,
                                                      std::optional<Place>& backup, bool create, bool encoding);
     OperationResult prepare(const Folder& base, bool encoding, HeldInput& input, std::optional<Place>& backup);
-    OperationResult runOperation(bool encoding);
+    // The phases of an operation, in order. Each returns the operation's outcome when it ended
+    // there, and nothing when the next phase may follow. stage writes the new file, checks it and
+    // gives it its attributes, unflushed and unnamed; then the new file is flushed (abandon when
+    // that fails), named, and its folder flushed (abandon again); keepBackup, removeInput, a flush
+    // of the input's folder and finishInput end it. commit runs all after stage for one file.
+    std::optional<OperationResult> stage(char action, Staged& staged);
+    std::optional<OperationResult> writeOutput(bool encoding, Staged& staged);
+    OperationResult commit(Staged& staged);
+    OperationResult abandon(Staged& staged, const Failure& failure);
+    std::optional<OperationResult> nameOutput(Staged& staged);
+    std::optional<OperationResult> keepBackup(Staged& staged);
+    std::optional<OperationResult> removeInput(Staged& staged);
+    OperationResult finishInput(Staged& staged, const std::optional<Failure>& unflushed);
     void makeBackup(File& source, const FileState& sourceState, const Place& target);
-    OperationResult destroyInput(HeldInput& input, NewFile& output, bool encoding, OperationResult done);
     void pollCancel() const;
     void report(std::uint64_t bytes);
     void beginProgress(std::uint64_t total);

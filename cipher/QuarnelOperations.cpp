@@ -9,6 +9,8 @@
 // through the descriptor.
 #include "Quarnel.h"
 
+#include "QuarnelStages.h"
+
 #include "BodyCipher.h"
 #include "FileLayer.h"
 #include "Integrity.h"
@@ -109,28 +111,6 @@ void giveInputsAttributes(File& out, const FileState& input) {
     out.setMode(mode);
     out.setTimes(input.accessed, input.modified);
 }
-
-} // namespace
-
-// A name as the user gave it: the folder that holds it, opened once, and its last part.
-struct TQuarnel::Place {
-    Folder folder;
-    std::string name;
-    std::string shown() const { return folder.shown(name); }
-};
-
-// The input of one operation, held open from the first look at it to its destruction.
-struct TQuarnel::HeldInput {
-    Folder folder;
-    std::string name;
-    std::string shown;
-    File file;
-    FileState state;
-    std::uint8_t status = StatusInaccessible;
-    std::optional<Failure> whyInaccessible;
-};
-
-namespace {
 
 // Opens the folder of path relative to base (links the user typed are followed; the last part
 // is looked up later, relative to that folder, never through a link).
@@ -303,6 +283,14 @@ OperationResult TQuarnel::prepare(const Folder& base, bool encoding, HeldInput& 
 }
 
 OperationResult TQuarnel::Run(char action) {
+    Staged staged;
+    if (auto ended = stage(action, staged)) {
+        return *ended;
+    }
+    return commit(staged);
+}
+
+std::optional<OperationResult> TQuarnel::stage(char action, Staged& staged) {
     if (action != 'c' && action != 'd') {
         return make(OperationResult::Kind::Refused, "");
     }
@@ -310,17 +298,49 @@ OperationResult TQuarnel::Run(char action) {
         return refused(MsgKeyWordsMissing);
     }
     try {
-        return runOperation(action == 'c');
+        return writeOutput(action == 'c', staged);
     } catch (const FileError& error) {
         // Before anything was written: the folder of a name could not even be opened.
         return make(OperationResult::Kind::Failed, MsgInternalProblem, error.failure());
     }
 }
 
-OperationResult TQuarnel::runOperation(bool encoding) {
+// One operation is its phases run back to back; a batch runs the same phases, each over a group of
+// files at once (Batch.h).
+OperationResult TQuarnel::commit(Staged& staged) {
+    try {
+        staged.newFile->file().sync();
+    } catch (const FileError& error) {
+        return abandon(staged, error.failure());
+    }
+    if (auto ended = nameOutput(staged)) {
+        return *ended;
+    }
+    try {
+        staged.output->folder.sync();
+    } catch (const FileError& error) {
+        return abandon(staged, error.failure());
+    }
+    if (auto ended = keepBackup(staged)) {
+        return *ended;
+    }
+    if (auto ended = removeInput(staged)) {
+        return *ended;
+    }
+    std::optional<Failure> unflushed;
+    try {
+        staged.input.folder.sync();
+    } catch (const FileError& error) {
+        unflushed = error.failure();
+    }
+    return finishInput(staged, unflushed);
+}
+
+std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& staged) {
+    staged.encoding = encoding;
     const Folder base = baseFolder();
-    HeldInput input;
-    std::optional<Place> backup;
+    HeldInput& input = staged.input;
+    std::optional<Place>& backup = staged.backup;
     OperationResult prepared = prepare(base, encoding, input, backup);
 
     // Encode copies the input before anything else, even when the encode is then refused.
@@ -348,11 +368,11 @@ OperationResult TQuarnel::runOperation(bool encoding) {
         return prepared;
     }
 
-    OperationResult result;
+    OperationResult& result = staged.result;
     result.output = m_fileOut;
     result.backupMade = backupMade;
-    std::optional<Place> output;
-    std::optional<NewFile> newFile;
+    std::optional<Place>& output = staged.output;
+    std::optional<NewFile>& newFile = staged.newFile;
     try {
         output = Place{folderOf(base, m_fileOut), fileNamePart(m_fileOut)};
         const std::uint64_t size = input.state.size;
@@ -437,7 +457,6 @@ OperationResult TQuarnel::runOperation(bool encoding) {
                 },
                 progress, true);
         }
-        out.sync();
         if (const FileState now = input.file.state(); !now.sameFileUnchanged(input.state)) {
             return make(OperationResult::Kind::Failed, encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding,
                         Failure{Step::Read, input.shown, {}, 0, now.changeSince(input.state) + " while it was read"},
@@ -491,60 +510,79 @@ OperationResult TQuarnel::runOperation(bool encoding) {
                                    ? OperationResult::Integrity::Recorded
                                    : OperationResult::Integrity::NotRecorded;
         }
-        newFile->publish();
-        output->folder.sync();
     } catch (const CancelRequested&) {
         // Nothing was named yet: the unnamed file goes with newFile.
         result.kind = OperationResult::Kind::Cancelled;
         return result;
     } catch (const FileError& error) {
-        // Nothing of the input was touched; what was written goes too, named already or not (the
-        // folder's flush may fail after the name was given), so things are as they were.
-        OperationResult failed = make(OperationResult::Kind::Failed, MsgInternalProblem, error.failure());
-        if (newFile && !newFile->unpublish()) {
-            failed.note = inQuotes(newFile->shown()) + " was written and could not be removed again";
-        }
-        failed.backupMade = backupMade;
-        return failed;
+        return abandon(staged, error.failure());
     }
-
-    // Decode keeps a copy of the locked input only once both layers were opened.
-    if (!encoding && m_backup) {
-        try {
-            if (!backup) {
-                if (auto refusal = checkBackupTarget(base, input, backup, true, encoding)) {
-                    if (!newFile->unpublish()) {
-                        refusal->note = inQuotes(newFile->shown()) + " could not be removed again";
-                    }
-                    return *refusal;
-                }
-            }
-            makeBackup(input.file, input.state, *backup);
-            result.backupMade = true;
-        } catch (const FileError& error) {
-            Failure failure = error.failure();
-            failure.otherPath = failure.path;
-            failure.path = backup ? backup->shown() : m_backupDir + m_backupFileName;
-            failure.step = Step::Backup;
-            OperationResult failed = make(OperationResult::Kind::Failed, MsgBackupFailedDecode, failure);
-            if (!newFile->unpublish()) {
-                failed.kind = OperationResult::Kind::Failed;
-                failed.note = inQuotes(newFile->shown()) + " could not be removed again: both files are there";
-            }
-            return failed;
-        }
-    }
-    result.kind = OperationResult::Kind::Done;
-    result = destroyInput(input, *newFile, encoding, result);
-    try {
-        newFile->file().close();
-    } catch (const FileError&) {
-        // The file is named, flushed and checked: closing it can lose nothing any more.
-    }
-    return result;
+    return std::nullopt;
 }
 
-OperationResult TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool encoding, OperationResult done) {
+// Nothing of the input was touched; what was written goes too, named already or not (the folder's
+// flush may fail after the name was given), so things are as they were.
+OperationResult TQuarnel::abandon(Staged& staged, const Failure& failure) {
+    OperationResult failed = make(OperationResult::Kind::Failed, MsgInternalProblem, failure);
+    if (staged.newFile && !staged.newFile->unpublish()) {
+        failed.note = inQuotes(staged.newFile->shown()) + " was written and could not be removed again";
+    }
+    failed.backupMade = staged.result.backupMade;
+    return failed;
+}
+
+std::optional<OperationResult> TQuarnel::nameOutput(Staged& staged) {
+    try {
+        staged.newFile->publish();
+    } catch (const FileError& error) {
+        return abandon(staged, error.failure());
+    }
+    return std::nullopt;
+}
+
+// Decode keeps a copy of the locked input only once both layers were opened.
+std::optional<OperationResult> TQuarnel::keepBackup(Staged& staged) {
+    if (staged.encoding || !m_backup) {
+        return std::nullopt;
+    }
+    const bool encoding = false;
+    HeldInput& input = staged.input;
+    std::optional<Place>& backup = staged.backup;
+    std::optional<NewFile>& newFile = staged.newFile;
+    try {
+        if (!backup) {
+            if (auto refusal = checkBackupTarget(baseFolder(), input, backup, true, encoding)) {
+                if (!newFile->unpublish()) {
+                    refusal->note = inQuotes(newFile->shown()) + " could not be removed again";
+                }
+                return *refusal;
+            }
+        }
+        makeBackup(input.file, input.state, *backup);
+        staged.result.backupMade = true;
+    } catch (const FileError& error) {
+        Failure failure = error.failure();
+        failure.otherPath = failure.path;
+        failure.path = backup ? backup->shown() : m_backupDir + m_backupFileName;
+        failure.step = Step::Backup;
+        OperationResult failed = make(OperationResult::Kind::Failed, MsgBackupFailedDecode, failure);
+        if (!newFile->unpublish()) {
+            failed.kind = OperationResult::Kind::Failed;
+            failed.note = inQuotes(newFile->shown()) + " could not be removed again: both files are there";
+        }
+        return failed;
+    }
+    return std::nullopt;
+}
+
+// The input is destroyed last, and only while it is the very file that was read, unchanged:
+// everything up to the removal of its name.
+std::optional<OperationResult> TQuarnel::removeInput(Staged& staged) {
+    HeldInput& input = staged.input;
+    NewFile& output = *staged.newFile;
+    const bool encoding = staged.encoding;
+    OperationResult& done = staged.result;
+    done.kind = OperationResult::Kind::Done;
     if (m_beforeDestroy) {
         m_beforeDestroy();
     }
@@ -657,10 +695,19 @@ OperationResult TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool e
     } catch (const FileError& error) {
         return undo(error);
     }
-    try {
-        input.folder.sync();
-    } catch (const FileError& error) {
-        done = warn(MsgRemovalNotFlushed, error.failure());
+    return std::nullopt;
+}
+
+// After the removal, and after the flush of the input's folder (which failed when unflushed
+// says why): the wipe, and the files let go.
+OperationResult TQuarnel::finishInput(Staged& staged, const std::optional<Failure>& unflushed) {
+    HeldInput& input = staged.input;
+    OperationResult& done = staged.result;
+    if (unflushed) {
+        done.kind = OperationResult::Kind::DoneWithWarning;
+        done.message = MsgRemovalNotFlushed;
+        done.failure = unflushed;
+        done.note.clear();
     }
     try {
         if (m_security) {
@@ -671,11 +718,20 @@ OperationResult TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool e
     } catch (const FileError& error) {
         Failure failure = error.failure();
         failure.step = Step::Wipe;
-        return warn(MsgWipeFailed, failure,
-                    inQuotes(input.shown) + " was removed, " + inQuotes(output.shown()) + " holds its data");
+        done.kind = OperationResult::Kind::DoneWithWarning;
+        done.message = MsgWipeFailed;
+        done.failure = failure;
+        done.note = inQuotes(input.shown) + " was removed, " + inQuotes(staged.newFile->shown()) + " holds its data";
+        return done;
+    }
+    try {
+        staged.newFile->file().close();
+    } catch (const FileError&) {
+        // The file is named, flushed and checked: closing it can lose nothing any more.
     }
     return done;
 }
+
 
 // The copy is written unnamed beside its target, given the source's owner, permissions and
 // dates, flushed, and only then named, replacing a file of that name: never half-written.

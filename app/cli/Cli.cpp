@@ -8,6 +8,7 @@
 #include "ProgressMeter.h"
 #include "Quote.h"
 
+#include "Batch.h"
 #include "Codepage.h"
 #include "FileLayer.h"
 #include "OperationSettings.h"
@@ -310,10 +311,30 @@ int runOperation(const CommandLine& commandLine) {
     }
     int status = report.failed() ? ExitFailed : ExitDone;
     catchCancelSignals();
-    for (const auto& [plan, found] : *files) {
+    // What became of a file: said at once for one file, and once its group is done in a batch.
+    const auto finished = [&](std::size_t index, const OperationResult& result) {
+        const OperationPlan& plan = (*files)[index].plan;
+        infoBox.setSubject(plan.shownInput);
+        if (!result.message.empty() && result.kind != OperationResult::Kind::Done) {
+            // Names in the cause are quoted as in the result lines, so a shell reads them back.
+            const std::string detail = result.detail([](const std::string& name) { return quoteName(name); });
+            detail.empty() ? infoBox.Show(result.message) : infoBox.ShowFailure(result.message, detail);
+        }
+        status = worse(status, exitStatusOf(result));
+        if (result.kind == OperationResult::Kind::Cancelled) {
+            report.failure(plan.shownInput, "cancelled: nothing was changed");
+        } else if (result.ok()) {
+            report.result(plan.shownInput, resultLine(encode, plan, result));
+        }
+    };
+    // Many files are committed in groups: their new files flushed together, their inputs removed
+    // together once all of those are on the disk.
+    Batch group(encode ? 'c' : 'd', finished);
+    for (std::size_t index = 0; index < files->size() && status != ExitCancelled; ++index) {
         if (cancelRequested()) {
             break;
         }
+        const auto& [plan, found] = (*files)[index];
         meter.beginFile(found.size);
         infoBox.setSubject(plan.shownInput);
         TQuarnel quarnel(infoBox);
@@ -331,22 +352,14 @@ int runOperation(const CommandLine& commandLine) {
         quarnel.SetProgress([&meter](std::uint64_t done, std::uint64_t total) { meter.update(done, total); });
         quarnel.SetCancelCheck([] { return cancelRequested(); });
 
-        const OperationResult result = quarnel.Run(encode ? 'c' : 'd');
+        if (batch) {
+            group.add(std::move(quarnel));
+        } else {
+            finished(index, quarnel.Run(encode ? 'c' : 'd'));
+        }
         meter.fileDone();
-        if (!result.message.empty() && result.kind != OperationResult::Kind::Done) {
-            // Names in the cause are quoted as in the result lines, so a shell reads them back.
-            const std::string detail = result.detail([](const std::string& name) { return quoteName(name); });
-            detail.empty() ? infoBox.Show(result.message) : infoBox.ShowFailure(result.message, detail);
-        }
-        status = worse(status, exitStatusOf(result));
-        if (result.kind == OperationResult::Kind::Cancelled) {
-            report.failure(plan.shownInput, "cancelled: nothing was changed");
-            break;
-        }
-        if (result.ok()) {
-            report.result(plan.shownInput, resultLine(encode, plan, result));
-        }
     }
+    group.finish();
     meter.clear();
     if (cancelRequested() && status != ExitCancelled) {
         printError("cancelled: the files not yet reached were not changed");

@@ -101,16 +101,6 @@ TEST_F(Hostile, DatesSurviveLockAndOpen) {
     EXPECT_EQ(info.st_atim.tv_sec, 1000000000);
 }
 
-int inChild(const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Root locking a user's set-id program keeps it the user's; a file it can't give back to its
 // owner loses its set-id bits, as cp does.
 TEST_F(Hostile, OwnersAreKeptAndSetIdBitsOnlyWithThem) {

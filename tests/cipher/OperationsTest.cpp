@@ -219,35 +219,6 @@ TEST_F(Operations, WipeOverwritesEveryByteInPlace) {
     EXPECT_EQ(readAll("big"), std::string(70001, '\0'));
 }
 
-// Peels both layers of a locked file one at a time, with the fixture's key words.
-void expectUnlocksTo(const std::string& locked, const std::string& plain) {
-    RecordingInfoBox checkBox;
-    TQuarnel check(checkBox);
-    setKeyWords(check, "first", "second", "off1", "off2");
-    ASSERT_TRUE(check.DecodePass(locked, "peel1", check.FKey2()));
-    ASSERT_TRUE(check.DecodePass("peel1", "peel2", check.FKey1()));
-    EXPECT_EQ(readAll("peel2"), plain);
-    ::unlink("peel1");
-    ::unlink("peel2");
-}
-
-// Runs body in a child process and returns its exit status (or 128 + the signal that ended it).
-int inChild(const std::function<int()>& body) {
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        int status = 100;
-        try {
-            status = body();
-        } catch (...) {
-        }
-        ::_exit(status);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST_F(Operations, LinksAreRefusedBeforeAnythingIsWritten) {
     ASSERT_EQ(::mkdir("elsewhere", 0700), 0);
     writeAll("elsewhere/secret", "the plain secret");

@@ -12,7 +12,10 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace tessel::test {
 
@@ -109,6 +112,33 @@ void setKeyWords(TQuarnel& quarnel, const std::string& part1, const std::string&
     settings.backupFileName = quarnel.BackupFileName();
     settings.wipe = quarnel.Security();
     applySettings(settings, quarnel);
+}
+
+void expectUnlocksTo(const std::string& locked, const std::string& plain) {
+    RecordingInfoBox checkBox;
+    TQuarnel check(checkBox);
+    setKeyWords(check, "first", "second", "off1", "off2");
+    ASSERT_TRUE(check.DecodePass(locked, "peel1", check.FKey2()));
+    ASSERT_TRUE(check.DecodePass("peel1", "peel2", check.FKey1()));
+    EXPECT_EQ(readAll("peel2"), plain);
+    ::unlink("peel1");
+    ::unlink("peel2");
+}
+
+int inChild(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int status = 100;
+        try {
+            status = body();
+        } catch (...) {
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 } // namespace tessel::test

@@ -5,6 +5,7 @@
 #include "Quarnel.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,5 +52,11 @@ void useZeroFiller(TQuarnel& quarnel);
 /// Sets both offset words and parts the way the front ends do.
 void setKeyWords(TQuarnel& quarnel, const std::string& part1, const std::string& part2, const std::string& offset1,
                  const std::string& offset2);
+
+/// Peels both layers of a locked file one at a time, with the key words "first", "second",
+/// "off1", "off2", and expects the plain bytes.
+void expectUnlocksTo(const std::string& locked, const std::string& plain);
+/// Runs body in a child process and returns its exit status (or 128 + the signal that ended it).
+int inChild(const std::function<int()>& body);
 
 } // namespace tessel::test

@@ -1,0 +1,64 @@
+// Many Encodes or Decodes committed in groups, as a database commits transactions: the new files
+// of a group are written and checked one after another, then flushed together, named, their
+// folders flushed once, and only then are the group's inputs destroyed and their folders flushed
+// once more. Every file keeps the guarantees of a single Run, which runs the very same phases.
+#pragma once
+
+#include "Outcome.h"
+#include "Quarnel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tessel {
+
+class Batch {
+public:
+    struct Limits {
+        /// A group is committed once it holds this many files...
+        std::size_t files = 64;
+        /// ...or this many bytes of input, whichever comes first.
+        std::uint64_t bytes = 32ull * 1024 * 1024;
+        /// Flushes waited for at once.
+        unsigned flushThreads = 8;
+    };
+    /// Told the outcome of each operation, in the order they were added, once its group is done.
+    using Finished = std::function<void(std::size_t index, const OperationResult& result)>;
+
+    /// action: 'c' encodes, 'd' decodes, as Run.
+    Batch(char action, Finished finished);
+    Batch(char action, Finished finished, Limits limits);
+    /// Whatever is staged and not yet committed is dropped: its new files go, its inputs stay.
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    /// Runs the operation the component is set up for (as Run would) up to its complete, checked,
+    /// unnamed new file, and commits the group when it is full. The component's cancel check is
+    /// asked as in Run, and once more before the group is committed: cancelled, every operation
+    /// of the group ends Cancelled with its input untouched and no new file. Raises nothing.
+    void add(TQuarnel quarnel);
+    /// Commits the operations staged so far.
+    void finish();
+
+private:
+    using Staged = TQuarnel::Staged;
+    struct Entry;
+
+    void commit();
+    void cancelGroup();
+    void deliver();
+    std::vector<Entry*> live() const;
+
+    char m_action;
+    Finished m_finished;
+    Limits m_limits;
+    std::vector<std::unique_ptr<Entry>> m_group;
+    std::uint64_t m_groupBytes = 0;
+    std::size_t m_delivered = 0;
+};
+
+} // namespace tessel

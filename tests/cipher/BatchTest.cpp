@@ -1,0 +1,388 @@
+// A batch commits many operations in groups; every file keeps the guarantees of a single Run.
+#include "Batch.h"
+#include "FileLayer.h"
+#include "Quarnel.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <functional>
+#include <unistd.h>
+
+namespace tessel {
+namespace {
+
+using namespace test;
+
+// Sizes around the format's block (30000 bytes) and the shortest file that can be locked.
+const std::vector<std::size_t> kSizes{100, 5000, 40000, 7};
+
+std::string plainName(std::size_t i) {
+    return "f" + std::to_string(i);
+}
+
+std::string lockedName(std::size_t i) {
+    return plainName(i) + ".Tessel";
+}
+
+class BatchOfFiles : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    RecordingInfoBox box;
+    std::vector<std::string> plains;
+    // Each file as Run locks it (the owner field's filler fixed, so a batch must give the same).
+    std::vector<std::string> locked;
+
+    void SetUp() override {
+        for (std::size_t i = 0; i < kSizes.size(); ++i) {
+            plains.push_back(randomBytes(kSizes[i], static_cast<std::uint32_t>(40 + i)));
+            writeAll(plainName(i), plains[i]);
+            TQuarnel q = component(false, i);
+            ASSERT_TRUE(q.Run('c').ok());
+            locked.push_back(readAll(lockedName(i)));
+            ::unlink(lockedName(i).c_str());
+            writeAll(plainName(i), plains[i]);
+        }
+    }
+    void TearDown() override { FaultInjection::disarm(); }
+
+    std::string inName(bool decoding, std::size_t i) const { return decoding ? lockedName(i) : plainName(i); }
+    std::string outName(bool decoding, std::size_t i) const { return decoding ? plainName(i) : lockedName(i); }
+    const std::string& original(bool decoding, std::size_t i) const { return decoding ? locked[i] : plains[i]; }
+    const std::string& result(bool decoding, std::size_t i) const { return decoding ? plains[i] : locked[i]; }
+
+    /// Only the inputs in the folder, as they were.
+    void resetInputs(bool decoding) {
+        for (const std::string& name : listDir(".")) {
+            ::unlink(name.c_str());
+        }
+        for (std::size_t i = 0; i < kSizes.size(); ++i) {
+            writeAll(inName(decoding, i), original(decoding, i));
+        }
+    }
+
+    TQuarnel component(bool decoding, std::size_t i) {
+        TQuarnel q(box);
+        setKeyWords(q, "first", "second", "off1", "off2");
+        useZeroFiller(q);
+        q.SetFile_In(inName(decoding, i));
+        q.SetFile_Out(outName(decoding, i));
+        return q;
+    }
+
+    /// Runs every file through one batch. before(i) runs before file i is added, and before(n)
+    /// before the rest is committed; adjust sets up a file's component further. Stops adding
+    /// once an operation was cancelled, as a front end does.
+    std::vector<OperationResult> run(bool decoding, Batch::Limits limits,
+                                     const std::function<void(std::size_t, TQuarnel&)>& adjust = {},
+                                     const std::function<void(std::size_t)>& before = {}) {
+        std::vector<OperationResult> results;
+        bool cancelled = false;
+        Batch batch(
+            decoding ? 'd' : 'c',
+            [&](std::size_t index, const OperationResult& r) {
+                EXPECT_EQ(index, results.size());
+                cancelled = cancelled || r.kind == OperationResult::Kind::Cancelled;
+                results.push_back(r);
+            },
+            limits);
+        for (std::size_t i = 0; i < kSizes.size() && !cancelled; ++i) {
+            if (before) {
+                before(i);
+            }
+            TQuarnel q = component(decoding, i);
+            if (adjust) {
+                adjust(i, q);
+            }
+            batch.add(std::move(q));
+        }
+        if (before) {
+            before(kSizes.size());
+        }
+        batch.finish();
+        return results;
+    }
+
+    /// Whatever happened, every file is whole as its input, its output or both, and nothing else
+    /// is left but inputs under our private names, each beside its output (a stop between moving
+    /// the input aside and removing it).
+    void expectEveryFileWhole(bool decoding) {
+        for (const std::string& name : listDir(".")) {
+            if (isScratchName(name)) {
+                const std::string kept = readAll(name);
+                bool known = false;
+                for (std::size_t i = 0; i < kSizes.size(); ++i) {
+                    if (kept == original(decoding, i)) {
+                        known = true;
+                        EXPECT_EQ(readAll(outName(decoding, i)), result(decoding, i)) << name;
+                    }
+                }
+                EXPECT_TRUE(known) << name << " is not an input";
+                ::unlink(name.c_str());
+                continue;
+            }
+            bool ours = false;
+            for (std::size_t i = 0; i < kSizes.size(); ++i) {
+                ours = ours || name == inName(decoding, i) || name == outName(decoding, i);
+            }
+            EXPECT_TRUE(ours) << name << " was left behind";
+        }
+        for (std::size_t i = 0; i < kSizes.size(); ++i) {
+            SCOPED_TRACE(inName(decoding, i));
+            const bool in = fileExists(inName(decoding, i));
+            const bool out = fileExists(outName(decoding, i));
+            EXPECT_TRUE(in || out) << "neither input nor output is left";
+            if (in) {
+                EXPECT_EQ(readAll(inName(decoding, i)), original(decoding, i));
+            }
+            if (out) {
+                EXPECT_EQ(readAll(outName(decoding, i)), result(decoding, i));
+            }
+        }
+    }
+
+    /// Files in the folder: for each file, its output where `done`, its input otherwise.
+    std::vector<std::string> namesWhen(bool decoding, const std::vector<bool>& done) const {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < kSizes.size(); ++i) {
+            names.push_back(done[i] ? outName(decoding, i) : inName(decoding, i));
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+class BatchGroups : public BatchOfFiles, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(BatchGroups, GiveEveryFileWhatRunGives) {
+    Batch::Limits limits;
+    limits.files = GetParam();
+    for (const bool decoding : {false, true}) {
+        SCOPED_TRACE(decoding ? "decode" : "encode");
+        const auto results = run(decoding, limits);
+        ASSERT_EQ(results.size(), kSizes.size());
+        for (std::size_t i = 0; i < kSizes.size(); ++i) {
+            EXPECT_EQ(results[i].kind, OperationResult::Kind::Done) << results[i].detail();
+            EXPECT_EQ(results[i].output, outName(decoding, i));
+            EXPECT_EQ(readAll(outName(decoding, i)), result(decoding, i));
+        }
+        EXPECT_EQ(listDir("."), namesWhen(decoding, std::vector<bool>(kSizes.size(), true)));
+    }
+    EXPECT_TRUE(box.texts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, BatchGroups, ::testing::Values(1, 3, 64),
+                         [](const auto& row) { return "groups_of_" + std::to_string(row.param); });
+
+// Ends the process at every call of the file layer in turn, over a batch of two groups with the
+// inputs wiped: whatever the moment, every file is on the disk whole and nothing of ours is left.
+TEST_F(BatchOfFiles, ACrashAtAnyStepLosesNothingAndLeavesNothing) {
+    Batch::Limits limits;
+    limits.files = 3;
+    for (const bool decoding : {false, true}) {
+        for (std::uint64_t n = 1;; ++n) {
+            SCOPED_TRACE((decoding ? "decode, crash at call " : "encode, crash at call ") + std::to_string(n));
+            resetInputs(decoding);
+            const int status = inChild([&] {
+                FaultInjection::armCrash(n);
+                const auto results = run(decoding, limits, [](std::size_t, TQuarnel& q) { q.SetSecurity(true); });
+                for (const OperationResult& r : results) {
+                    if (r.kind != OperationResult::Kind::Done || !r.wiped) {
+                        return 1;
+                    }
+                }
+                return 0;
+            });
+            ASSERT_TRUE(status == 0 || status == FaultInjection::CrashExitStatus) << status;
+            expectEveryFileWhole(decoding);
+            if (status == 0) {
+                EXPECT_EQ(listDir("."), namesWhen(decoding, std::vector<bool>(kSizes.size(), true)));
+                EXPECT_GT(n, 40u);
+                break;
+            }
+            ASSERT_LT(n, 3000u);
+        }
+    }
+}
+
+// A file written to after it was read is kept beside its output, which holds what was read;
+// the rest of its group goes on.
+struct ChangeCase {
+    const char* name;
+    std::size_t changed;
+    // The file during whose operation it is changed, and when.
+    std::size_t by;
+    bool whileRemoving;
+};
+
+class BatchChange : public BatchOfFiles, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(BatchChange, AFileChangedMidBatchIsKeptWithWhatWasRead) {
+    const ChangeCase c = GetParam();
+    bool changedOnce = false;
+    const auto change = [&] {
+        if (!changedOnce) {
+            changedOnce = true;
+            writeAll(plainName(c.changed), plains[c.changed] + "more");
+        }
+    };
+    const auto results = run(false, Batch::Limits{}, [&](std::size_t i, TQuarnel& q) {
+        if (i == c.by && c.whileRemoving) {
+            q.SetBeforeDestroyHook(change);
+        } else if (i == c.by) {
+            q.SetProgress([&](std::uint64_t, std::uint64_t) { change(); });
+        }
+    });
+    ASSERT_TRUE(changedOnce);
+    ASSERT_EQ(results.size(), kSizes.size());
+    for (std::size_t i = 0; i < kSizes.size(); ++i) {
+        SCOPED_TRACE(plainName(i));
+        EXPECT_EQ(readAll(lockedName(i)), locked[i]);
+        if (i == c.changed) {
+            EXPECT_EQ(results[i].kind, OperationResult::Kind::Failed);
+            EXPECT_EQ(results[i].message, TQuarnel::MsgChangedWhileEncoding);
+            EXPECT_EQ(readAll(plainName(i)), plains[i] + "more");
+        } else {
+            EXPECT_EQ(results[i].kind, OperationResult::Kind::Done) << results[i].detail();
+            EXPECT_FALSE(fileExists(plainName(i)));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, BatchChange,
+                         ::testing::Values(ChangeCase{"while_a_later_file_is_read", 0, 2, false},
+                                           ChangeCase{"while_an_earlier_input_is_removed", 2, 1, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The third of four flushes of a group fails: that file keeps its input and gets no new file;
+// the files before and after it in the group are done.
+TEST_F(BatchOfFiles, AFailedFlushInAGroupAffectsThatFileAlone) {
+    const auto results = run(false, Batch::Limits{}, {}, [](std::size_t i) {
+        if (i == kSizes.size()) {
+            // Nothing is flushed before the group is committed: the flushes are its first calls.
+            FaultInjection::arm(3);
+        }
+    });
+    ASSERT_EQ(results.size(), kSizes.size());
+    for (std::size_t i = 0; i < kSizes.size(); ++i) {
+        if (i == 2) {
+            EXPECT_EQ(results[i].kind, OperationResult::Kind::Failed);
+            EXPECT_EQ(results[i].message, TQuarnel::MsgInternalProblem);
+            ASSERT_TRUE(results[i].failure.has_value());
+            EXPECT_EQ(results[i].failure->step, Step::Flush);
+            EXPECT_EQ(results[i].failure->errorNumber, EIO);
+        } else {
+            EXPECT_EQ(results[i].kind, OperationResult::Kind::Done) << results[i].detail();
+        }
+    }
+    EXPECT_EQ(listDir("."), namesWhen(false, {true, true, false, true}));
+    EXPECT_EQ(readAll(plainName(2)), plains[2]);
+    expectEveryFileWhole(false);
+}
+
+// The disk fills up at every call in turn from the third file of a group on: a file whose own
+// operation meets it keeps its input and is told why; the others are done.
+TEST_F(BatchOfFiles, ADiskFullMidGroupKeepsEveryFileWhole) {
+    // The calls the third and the fourth file make before the group is committed.
+    std::uint64_t third = 0;
+    std::uint64_t fourth = 0;
+    resetInputs(false);
+    run(false, Batch::Limits{}, {}, [&](std::size_t i) {
+        if (i == 2) {
+            FaultInjection::disarm();
+        } else if (i == 3) {
+            third = FaultInjection::calls();
+        } else if (i == 4) {
+            fourth = FaultInjection::calls() - third;
+        }
+    });
+    ASSERT_GT(third, 5u);
+    ASSERT_GT(fourth, 5u);
+
+    for (std::uint64_t n = 1;; ++n) {
+        SCOPED_TRACE("disk full at call " + std::to_string(n));
+        resetInputs(false);
+        const auto results = run(false, Batch::Limits{}, {}, [&](std::size_t i) {
+            if (i == 2) {
+                FaultInjection::arm(n, ENOSPC);
+            }
+        });
+        const bool fired = FaultInjection::fired();
+        FaultInjection::disarm();
+        ASSERT_EQ(results.size(), kSizes.size());
+        expectEveryFileWhole(false);
+        for (std::size_t i = 0; i < kSizes.size(); ++i) {
+            // A file left as it was, without a new file, is told why.
+            if (fileExists(plainName(i)) && !fileExists(lockedName(i))) {
+                EXPECT_FALSE(results[i].ok()) << i;
+                EXPECT_NE(results[i].detail().find("No space left on device"), std::string::npos)
+                    << results[i].detail();
+            }
+        }
+        if (n <= third + fourth) {
+            // Met while the third or the fourth file was being written and checked.
+            const std::size_t hit = n <= third ? 2 : 3;
+            for (std::size_t i = 0; i < kSizes.size(); ++i) {
+                EXPECT_EQ(results[i].ok(), i != hit) << i << ": " << results[i].detail();
+            }
+            std::vector<bool> done(kSizes.size(), true);
+            done[hit] = false;
+            EXPECT_EQ(listDir("."), namesWhen(false, done));
+        }
+        if (!fired) {
+            for (const OperationResult& r : results) {
+                EXPECT_EQ(r.kind, OperationResult::Kind::Done);
+            }
+            break;
+        }
+        ASSERT_LT(n, 1000u);
+    }
+}
+
+// A stop before a group is committed leaves every file of the group as it was, with no new
+// file; the groups committed before it are done.
+struct CancelCase {
+    const char* name;
+    // Stopped while this file is read; at the commit of the last group when it is the count.
+    std::size_t at;
+    std::size_t groupOf;
+    // The files committed before the stop.
+    std::size_t done;
+};
+
+class BatchCancel : public BatchOfFiles, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(BatchCancel, LeavesTheFilesNotYetCommittedAsTheyWere) {
+    const CancelCase c = GetParam();
+    bool stop = false;
+    Batch::Limits limits;
+    limits.files = c.groupOf;
+    const auto results = run(
+        false, limits,
+        [&](std::size_t i, TQuarnel& q) {
+            q.SetCancelCheck([&] { return stop; });
+            if (i == c.at) {
+                q.SetProgress([&](std::uint64_t, std::uint64_t) { stop = true; });
+            }
+        },
+        [&](std::size_t i) { stop = stop || (i == kSizes.size() && i == c.at); });
+    ASSERT_EQ(results.size(), kSizes.size());
+    for (std::size_t i = 0; i < kSizes.size(); ++i) {
+        EXPECT_EQ(results[i].kind, i < c.done ? OperationResult::Kind::Done : OperationResult::Kind::Cancelled) << i;
+        EXPECT_FALSE(results[i].kind == OperationResult::Kind::Cancelled && !results[i].message.empty());
+    }
+    std::vector<bool> done(kSizes.size(), false);
+    std::fill_n(done.begin(), c.done, true);
+    EXPECT_EQ(listDir("."), namesWhen(false, done));
+    expectEveryFileWhole(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, BatchCancel,
+                         ::testing::Values(CancelCase{"while_the_last_file_is_read", 3, 2, 2},
+                                           CancelCase{"before_the_last_group_is_committed", 4, 3, 3}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+} // namespace
+} // namespace tessel

@@ -1,0 +1,48 @@
+#include "FileLayer.h"
+#include "FlushGroup.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace tessel {
+namespace {
+
+using namespace test;
+
+// The flush of one file in the middle of a group fails; the others are flushed all the same,
+// however many threads wait for them.
+TEST(FlushGroup, OnlyTheFileWhoseFlushFailedIsToldSo) {
+    ScratchDir dir;
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        std::vector<File> files;
+        std::vector<File*> group;
+        for (int i = 0; i < 5; ++i) {
+            files.push_back(File::createNew("f" + std::to_string(i)));
+            files.back().writeAll("data", 4);
+        }
+        for (File& file : files) {
+            group.push_back(&file);
+        }
+        FaultInjection::arm(3, ENOSPC);
+        const auto failures = flushTogether(group, threads);
+        FaultInjection::disarm();
+        ASSERT_EQ(failures.size(), 5u);
+        for (std::size_t i = 0; i < failures.size(); ++i) {
+            if (i == 2) {
+                ASSERT_TRUE(failures[i].has_value());
+                EXPECT_EQ(failures[i]->step, Step::Flush);
+                EXPECT_EQ(failures[i]->path, "f2");
+                EXPECT_EQ(failures[i]->errorNumber, ENOSPC);
+            } else {
+                EXPECT_FALSE(failures[i].has_value()) << i;
+            }
+        }
+    }
+    EXPECT_TRUE(flushTogether({}, 8).empty());
+}
+
+} // namespace
+} // namespace tessel
