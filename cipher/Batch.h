@@ -18,12 +18,14 @@ namespace tessel {
 class Batch {
 public:
     struct Limits {
-        /// A group is committed once it holds this many files...
-        std::size_t files = 64;
-        /// ...or this many bytes of input, whichever comes first.
-        std::uint64_t bytes = 32ull * 1024 * 1024;
-        /// Flushes waited for at once.
-        unsigned flushThreads = 8;
+        /// A group is committed once it holds this many files (each holds five descriptors
+        /// until then, well below the usual limit of 1024)...
+        std::size_t files = 128;
+        /// ...or this many bytes of input, whichever comes first: what the disk is asked to
+        /// write at once.
+        std::uint64_t bytes = 64ull * 1024 * 1024;
+        /// Flushes waited for at once: the more, the fewer journal commits a group takes.
+        unsigned flushThreads = 16;
     };
     /// Told the outcome of each operation, in the order they were added, once its group is done.
     using Finished = std::function<void(std::size_t index, const OperationResult& result)>;

@@ -1,6 +1,7 @@
 #include "BodyCipher.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tessel {
 
@@ -41,11 +42,23 @@ void forEachBlockRun(std::uint8_t* data, std::size_t n, std::uint64_t bodyOffset
 } // namespace
 
 BodyCipher::BodyCipher(std::uint8_t a, std::uint8_t b) {
-    std::uint8_t triangle = 0;
-    for (std::size_t j = 1; j <= kBlockSize; ++j) {
-        triangle = static_cast<std::uint8_t>(triangle + j);
-        const std::uint8_t start = (j % 2 == 1) ? static_cast<std::uint8_t>(-a) : b;
-        m_offsets[j - 1] = static_cast<std::uint8_t>(triangle + start);
+    // Counter j of a block is the triangle number 1 + ... + j on top of its start: -a on odd
+    // places, b on even ones. The triangles are the same for every key, so a batch of small
+    // files computes them once; each key then costs one vectorised add.
+    static const std::array<std::uint8_t, kBlockSize> triangles = [] {
+        std::array<std::uint8_t, kBlockSize> table{};
+        std::uint8_t triangle = 0;
+        for (std::size_t j = 1; j <= kBlockSize; ++j) {
+            triangle = static_cast<std::uint8_t>(triangle + j);
+            table[j - 1] = triangle;
+        }
+        return table;
+    }();
+    const auto odd = static_cast<std::uint8_t>(-a);
+    static_assert(kBlockSize % 2 == 0, "odd and even places come in pairs");
+    for (std::size_t i = 0; i < kBlockSize; i += 2) {
+        m_offsets[i] = static_cast<std::uint8_t>(triangles[i] + odd);
+        m_offsets[i + 1] = static_cast<std::uint8_t>(triangles[i + 1] + b);
     }
 }
 
