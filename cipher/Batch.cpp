@@ -3,8 +3,10 @@
 #include "FlushGroup.h"
 #include "QuarnelStages.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <sys/resource.h>
 #include <utility>
 
 namespace tessel {
@@ -54,10 +56,44 @@ struct Batch::Entry {
     }
 };
 
+struct Batch::Group {
+    std::vector<std::unique_ptr<Entry>> entries;
+    std::uint64_t bytes = 0;
+    // The entries whose new files are being flushed, in the order given to flush.
+    std::vector<Entry*> flushing;
+    // Last, so that its threads are done before the files they flush go.
+    std::unique_ptr<FlushGroup> flush;
+
+    std::vector<Entry*> live() const {
+        std::vector<Entry*> going;
+        for (const auto& entry : entries) {
+            if (!entry->ended) {
+                going.push_back(entry.get());
+            }
+        }
+        return going;
+    }
+    bool cancelled() const {
+        const auto going = live();
+        return std::any_of(going.begin(), going.end(),
+                           [](const Entry* entry) { return entry->quarnel.m_cancel && entry->quarnel.m_cancel(); });
+    }
+};
+
 Batch::Batch(char action, Finished finished) : Batch(action, std::move(finished), Limits{}) {}
 
 Batch::Batch(char action, Finished finished, Limits limits)
-    : m_action(action), m_finished(std::move(finished)), m_limits(limits) {}
+    : m_action(action), m_finished(std::move(finished)), m_limits(limits), m_filling(std::make_unique<Group>()) {
+    // Fewer journal commits with larger groups, as long as the descriptors last: each file of the
+    // two groups open at a time holds five, and the rest of the program needs a few dozen.
+    constexpr std::size_t kPerFile = 2 * 5;
+    constexpr rlim_t kForTheRest = 64;
+    struct rlimit open {};
+    if (::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY) {
+        const std::size_t fit = open.rlim_cur > kForTheRest ? (open.rlim_cur - kForTheRest) / kPerFile : 1;
+        m_limits.files = std::clamp<std::size_t>(fit, 1, std::max<std::size_t>(m_limits.files, 1));
+    }
+}
 
 Batch::~Batch() = default;
 
@@ -66,70 +102,65 @@ void Batch::add(TQuarnel quarnel) {
     if (auto ended = entry->quarnel.stage(m_action, *entry->staged)) {
         const bool cancelled = ended->kind == OperationResult::Kind::Cancelled;
         entry->end(std::move(*ended));
-        m_group.push_back(std::move(entry));
+        m_filling->entries.push_back(std::move(entry));
         if (cancelled) {
-            cancelGroup();
+            cancelAll();
         }
         return;
     }
-    m_groupBytes += entry->staged->input.state.size;
-    m_group.push_back(std::move(entry));
-    if (m_group.size() >= m_limits.files || m_groupBytes >= m_limits.bytes) {
-        commit();
+    m_filling->bytes += entry->staged->input.state.size;
+    m_filling->entries.push_back(std::move(entry));
+    if (m_filling->entries.size() >= m_limits.files || m_filling->bytes >= m_limits.bytes) {
+        completeCommit();
+        startCommit();
     }
 }
 
 void Batch::finish() {
-    if (!m_group.empty()) {
-        commit();
-    }
+    completeCommit();
+    startCommit();
+    completeCommit();
 }
 
-std::vector<Batch::Entry*> Batch::live() const {
-    std::vector<Entry*> entries;
-    for (const auto& entry : m_group) {
-        if (!entry->ended) {
-            entries.push_back(entry.get());
-        }
+// The group written last starts to flush; the next one is written meanwhile.
+void Batch::startCommit() {
+    if (m_filling->entries.empty()) {
+        return;
     }
-    return entries;
-}
-
-// Until the first new file of the group is named, a stop leaves every input as it was: the
-// unnamed files go with their entries.
-void Batch::cancelGroup() {
-    for (Entry* entry : live()) {
-        OperationResult cancelled = entry->staged->result;
-        cancelled.kind = OperationResult::Kind::Cancelled;
-        entry->end(std::move(cancelled));
+    if (m_filling->cancelled()) {
+        cancelAll();
+        return;
     }
-    deliver();
-}
-
-void Batch::commit() {
-    for (Entry* entry : live()) {
-        if (entry->quarnel.m_cancel && entry->quarnel.m_cancel()) {
-            cancelGroup();
-            return;
-        }
-    }
-
-    // The new files, flushed together; one that fails to flush is abandoned alone.
-    const std::vector<Entry*> entries = live();
+    m_committing = std::exchange(m_filling, std::make_unique<Group>());
+    Group& group = *m_committing;
+    group.flushing = group.live();
     std::vector<File*> newFiles;
-    for (Entry* entry : entries) {
+    for (Entry* entry : group.flushing) {
         newFiles.push_back(&entry->staged->newFile->file());
     }
-    const auto flushed = flushTogether(newFiles, m_limits.flushThreads);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    group.flush = std::make_unique<FlushGroup>(std::move(newFiles), m_limits.flushThreads);
+}
+
+void Batch::completeCommit() {
+    if (!m_committing) {
+        return;
+    }
+    Group& group = *m_committing;
+    // One that fails to flush is abandoned alone.
+    const auto& flushed = group.flush->wait();
+    if (group.cancelled()) {
+        cancelAll();
+        return;
+    }
+    for (std::size_t i = 0; i < group.flushing.size(); ++i) {
         if (flushed[i]) {
-            entries[i]->end(entries[i]->quarnel.abandon(*entries[i]->staged, *flushed[i]));
+            group.flushing[i]->end(group.flushing[i]->quarnel.abandon(*group.flushing[i]->staged, *flushed[i]));
         }
     }
 
     // Each folder of the group flushed once for all its files; each file is told how that went.
-    const auto flushFoldersOf = [this](const auto& folderOf, const auto& then) {
-        const std::vector<Entry*> going = live();
+    const auto flushFoldersOf = [&group](const auto& folderOf, const auto& then) {
+        const std::vector<Entry*> going = group.live();
         std::vector<const Folder*> folders;
         for (Entry* entry : going) {
             folders.push_back(&folderOf(*entry->staged));
@@ -141,7 +172,7 @@ void Batch::commit() {
     };
 
     // Named, and each folder flushed once: a folder that fails takes back the names given in it.
-    for (Entry* entry : live()) {
+    for (Entry* entry : group.live()) {
         if (auto ended = entry->quarnel.nameOutput(*entry->staged)) {
             entry->end(std::move(*ended));
         }
@@ -154,7 +185,7 @@ void Batch::commit() {
                    });
 
     // Every new file of the group is on the disk under its name: now the inputs go.
-    for (Entry* entry : live()) {
+    for (Entry* entry : group.live()) {
         if (auto ended = entry->quarnel.keepBackup(*entry->staged)) {
             entry->end(std::move(*ended));
         } else if (auto removed = entry->quarnel.removeInput(*entry->staged)) {
@@ -165,15 +196,36 @@ void Batch::commit() {
                    [](Entry& entry, const std::optional<Failure>& failure) {
                        entry.end(entry.quarnel.finishInput(*entry.staged, failure));
                    });
-    deliver();
+    deliver(group);
+    m_committing.reset();
 }
 
-void Batch::deliver() {
-    for (const auto& entry : m_group) {
+// Nothing not yet named is kept: the unnamed new files go with their entries, and every input
+// not yet touched stays as it was.
+void Batch::cancelAll() {
+    for (Group* group : {m_committing.get(), m_filling.get()}) {
+        if (group == nullptr) {
+            continue;
+        }
+        if (group->flush) {
+            group->flush->wait();
+        }
+        for (Entry* entry : group->live()) {
+            OperationResult cancelled = entry->staged->result;
+            cancelled.kind = OperationResult::Kind::Cancelled;
+            entry->end(std::move(cancelled));
+        }
+        deliver(*group);
+    }
+    m_committing.reset();
+    m_filling = std::make_unique<Group>();
+}
+
+void Batch::deliver(Group& group) {
+    for (const auto& entry : group.entries) {
         m_finished(m_delivered++, *entry->ended);
     }
-    m_group.clear();
-    m_groupBytes = 0;
+    group.entries.clear();
 }
 
 } // namespace tessel

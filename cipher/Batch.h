@@ -1,7 +1,8 @@
 // Many Encodes or Decodes committed in groups, as a database commits transactions: the new files
 // of a group are written and checked one after another, then flushed together, named, their
 // folders flushed once, and only then are the group's inputs destroyed and their folders flushed
-// once more. Every file keeps the guarantees of a single Run, which runs the very same phases.
+// once more. While one group is flushed the next one is written. Every file keeps the guarantees
+// of a single Run, which runs the very same phases.
 #pragma once
 
 #include "Outcome.h"
@@ -18,9 +19,9 @@ namespace tessel {
 class Batch {
 public:
     struct Limits {
-        /// A group is committed once it holds this many files (each holds five descriptors
-        /// until then, well below the usual limit of 1024)...
-        std::size_t files = 128;
+        /// A group is committed once it holds this many files (fewer where the process may not
+        /// open five descriptors for each file of two groups, as each holds until it is done)...
+        std::size_t files = 256;
         /// ...or this many bytes of input, whichever comes first: what the disk is asked to
         /// write at once.
         std::uint64_t bytes = 64ull * 1024 * 1024;
@@ -33,33 +34,35 @@ public:
     /// action: 'c' encodes, 'd' decodes, as Run.
     Batch(char action, Finished finished);
     Batch(char action, Finished finished, Limits limits);
-    /// Whatever is staged and not yet committed is dropped: its new files go, its inputs stay.
+    /// Whatever is not yet committed is dropped: its new files go, its inputs stay.
     ~Batch();
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
 
     /// Runs the operation the component is set up for (as Run would) up to its complete, checked,
-    /// unnamed new file, and commits the group when it is full. The component's cancel check is
-    /// asked as in Run, and once more before the group is committed: cancelled, every operation
-    /// of the group ends Cancelled with its input untouched and no new file. Raises nothing.
+    /// unnamed new file; a full group is then committed. The component's cancel check is asked
+    /// as in Run, and again before a group is named: cancelled, every operation whose new file
+    /// is not named yet ends Cancelled, its input untouched and no new file left. Raises nothing.
     void add(TQuarnel quarnel);
-    /// Commits the operations staged so far.
+    /// Commits the operations added so far.
     void finish();
 
 private:
     using Staged = TQuarnel::Staged;
     struct Entry;
+    struct Group;
 
-    void commit();
-    void cancelGroup();
-    void deliver();
-    std::vector<Entry*> live() const;
+    void startCommit();
+    void completeCommit();
+    void cancelAll();
+    void deliver(Group& group);
 
     char m_action;
     Finished m_finished;
     Limits m_limits;
-    std::vector<std::unique_ptr<Entry>> m_group;
-    std::uint64_t m_groupBytes = 0;
+    // The group being written, and the one whose new files are being flushed meanwhile.
+    std::unique_ptr<Group> m_filling;
+    std::unique_ptr<Group> m_committing;
     std::size_t m_delivered = 0;
 };
 

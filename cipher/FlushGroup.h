@@ -1,20 +1,48 @@
-// Many files flushed to the disk at once, as a database commits a group of transactions: the
-// file system can then put them all in a few journal commits instead of one each.
+// Many files flushed to the disk at once, as a database commits a group of transactions: the file
+// system can then put them all in a few journal commits instead of one each.
 #pragma once
 
 #include "Failure.h"
 
+#include <atomic>
+#include <cstddef>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace tessel {
 
 class File;
 
-/// Flushes every file and waits for all of them. Each file's flush passes the fault seam on the
-/// calling thread, in the order given, so a test can fail (or end the process at) the flush of any
-/// one file; the flushes themselves run on up to `threads` threads at once. Returns, for each file
-/// in the same order, the failure of its flush, or nothing when it is on the disk. Raises nothing.
-std::vector<std::optional<Failure>> flushTogether(const std::vector<File*>& files, unsigned threads);
+class FlushGroup {
+public:
+    /// Starts flushing every file and returns at once. Each file's flush first passes the fault
+    /// seam on the calling thread, in the order given, so a test can fail (or end the process at)
+    /// the flush of any one file; the flushes themselves then run on up to `threads` threads.
+    /// The files must stay open until wait() returned.
+    FlushGroup(std::vector<File*> files, unsigned threads);
+    /// Waits for the flushes still running.
+    ~FlushGroup();
+    FlushGroup(const FlushGroup&) = delete;
+    FlushGroup& operator=(const FlushGroup&) = delete;
+
+    /// Waits for every flush (the calling thread helps) and returns, for each file in the order
+    /// given, the failure of its flush, or nothing when it is on the disk. May be called again.
+    const std::vector<std::optional<Failure>>& wait();
+
+private:
+    void work();
+
+    std::vector<File*> m_files;
+    // The files the seam let through; the others failed already.
+    std::vector<std::size_t> m_toFlush;
+    // Each thread writes only the entries of the files it took, so no entry is shared.
+    std::vector<int> m_errors;
+    std::vector<std::optional<Failure>> m_failures;
+    std::atomic<std::size_t> m_next{0};
+    bool m_waited = false;
+    // Last, so that its threads are joined before anything they use goes.
+    std::vector<std::jthread> m_pool;
+};
 
 } // namespace tessel

@@ -341,11 +341,11 @@ TEST_F(BatchOfFiles, ADiskFullMidGroupKeepsEveryFileWhole) {
     }
 }
 
-// A stop before a group is committed leaves every file of the group as it was, with no new
-// file; the groups committed before it are done.
+// A stop leaves every file whose new file is not named yet as it was, with no new file: the
+// group being written and the one being flushed meanwhile. The groups named before are done.
 struct CancelCase {
     const char* name;
-    // Stopped while this file is read; at the commit of the last group when it is the count.
+    // Stopped while this file is read; before the last group is named when it is the count.
     std::size_t at;
     std::size_t groupOf;
     // The files committed before the stop.
@@ -380,8 +380,8 @@ TEST_P(BatchCancel, LeavesTheFilesNotYetCommittedAsTheyWere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Batch, BatchCancel,
-                         ::testing::Values(CancelCase{"while_the_last_file_is_read", 3, 2, 2},
-                                           CancelCase{"before_the_last_group_is_committed", 4, 3, 3}),
+                         ::testing::Values(CancelCase{"while_the_last_file_is_read", 3, 1, 2},
+                                           CancelCase{"before_the_last_group_is_named", 4, 2, 2}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

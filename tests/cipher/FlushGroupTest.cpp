@@ -27,8 +27,10 @@ TEST(FlushGroup, OnlyTheFileWhoseFlushFailedIsToldSo) {
             group.push_back(&file);
         }
         FaultInjection::arm(3, ENOSPC);
-        const auto failures = flushTogether(group, threads);
+        FlushGroup flush(group, threads);
         FaultInjection::disarm();
+        const auto& failures = flush.wait();
+        EXPECT_EQ(&flush.wait(), &failures) << "asked again, the same answer";
         ASSERT_EQ(failures.size(), 5u);
         for (std::size_t i = 0; i < failures.size(); ++i) {
             if (i == 2) {
@@ -41,7 +43,7 @@ TEST(FlushGroup, OnlyTheFileWhoseFlushFailedIsToldSo) {
             }
         }
     }
-    EXPECT_TRUE(flushTogether({}, 8).empty());
+    EXPECT_TRUE(FlushGroup({}, 8).wait().empty());
 }
 
 } // namespace
