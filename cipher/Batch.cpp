@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <sys/resource.h>
+#include <system_error>
 #include <utility>
 
 namespace tessel {
@@ -192,12 +193,25 @@ void Batch::completeCommit() {
             entry->end(std::move(*removed));
         }
     }
+    std::vector<File> removed;
     flushFoldersOf([](const Staged& staged) -> const Folder& { return staged.input.folder; },
-                   [](Entry& entry, const std::optional<Failure>& failure) {
-                       entry.end(entry.quarnel.finishInput(*entry.staged, failure));
+                   [&removed](Entry& entry, const std::optional<Failure>& failure) {
+                       entry.staged->keepInputOpen = true;
+                       OperationResult done = entry.quarnel.finishInput(*entry.staged, failure);
+                       removed.push_back(std::move(entry.staged->input.file));
+                       entry.end(std::move(done));
                    });
     deliver(group);
     m_committing.reset();
+    // One group's inputs at a time: the last group's are closed before this one's are handed on.
+    if (m_closer.joinable()) {
+        m_closer.join();
+    }
+    try {
+        m_closer = std::jthread([files = std::move(removed)]() mutable { files.clear(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: they were closed here, with the closure that could not start.
+    }
 }
 
 // Nothing not yet named is kept: the unnamed new files go with their entries, and every input

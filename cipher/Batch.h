@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace tessel {
@@ -64,6 +65,9 @@ private:
     std::unique_ptr<Group> m_filling;
     std::unique_ptr<Group> m_committing;
     std::size_t m_delivered = 0;
+    // Closes the inputs a group removed: the file system frees their blocks then, which costs a
+    // small file more than all the rest, and need not hold up the next group.
+    std::jthread m_closer;
 };
 
 } // namespace tessel

@@ -17,8 +17,6 @@ FlushGroup::FlushGroup(std::vector<File*> files, unsigned threads)
         try {
             FaultInjection::checkpoint(Step::Flush, m_files[i]->path());
             m_toFlush.push_back(i);
-            // Only advice: the disk starts on every file now, while the threads are being started.
-            m_files[i]->startWriteback(0, 0);
         } catch (const FileError& error) {
             m_failures[i] = error.failure();
         }

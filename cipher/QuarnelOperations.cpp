@@ -714,7 +714,9 @@ OperationResult TQuarnel::finishInput(Staged& staged, const std::optional<Failur
             WipeFile(input.file);
             done.wiped = true;
         }
-        input.file.close();
+        if (!staged.keepInputOpen) {
+            input.file.close();
+        }
     } catch (const FileError& error) {
         Failure failure = error.failure();
         failure.step = Step::Wipe;

@@ -38,6 +38,9 @@ struct TQuarnel::Staged {
     std::optional<NewFile> newFile;
     // What the operation comes to if every phase left succeeds.
     OperationResult result;
+    // finishInput leaves the removed input open for the caller to close: closing it frees its
+    // blocks, which a batch does on another thread.
+    bool keepInputOpen = false;
 };
 
 } // namespace tessel
