@@ -573,9 +573,9 @@ void TMainForm::refreshStatus() {
         try {
             Quarnel.ReadOwner(name, owner);
         } catch (const FileError&) {
+            // A note that merely starts with the marker: no owner to show, nothing Decode could open.
             showStatus(QStringLiteral("File Locked"), {},
-                       QStringLiteral("Starts with LOCKED, but is too short to be a locked file: it holds no "
-                                      "owner, and Decode can't open it"));
+                       QStringLiteral("Starts with LOCKED but is too short to be a locked file"));
             break;
         }
         Quarnel.SetFile_In(name);
@@ -882,7 +882,7 @@ void TMainForm::reportProgress(std::uint64_t done, std::uint64_t total) {
     if (!m_progress) {
         m_progress = std::make_unique<ProgressDisplay>(m_progressLabel, this);
         m_progress->setObjectName(QStringLiteral("Progress"));
-        m_progress->setWindowTitle(QString::fromLatin1(Caption));
+        m_progress->setWindowTitle(QStringLiteral("Tessel: %1").arg(m_progressLabel.chopped(3)));
         m_progress->setWindowIcon(windowIcon());
         m_progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         connect(m_progress.get(), &QProgressDialog::canceled, this, [this] { m_cancelRequested = true; });

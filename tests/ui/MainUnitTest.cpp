@@ -713,7 +713,7 @@ private slots:
         QVERIFY2(m_form->statusReason().contains(QStringLiteral("too short")), qPrintable(m_form->statusReason()));
         QVERIFY(m_form->StatusNote->isVisibleTo(m_form.get()));
         QCOMPARE(m_form->StatusNote->toolTip(), m_form->statusReason());
-        QVERIFY(banner().contains(QStringLiteral("door.txt: Starts with LOCKED")));
+        QCOMPARE(banner(), QStringLiteral("door.txt: Starts with LOCKED but is too short to be a locked file"));
         QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("door.txt.Tessel"));
 
         // Back on a file that would go ahead, the reason goes away with the file.
