@@ -1,5 +1,7 @@
-// The body transform against memcpy on the same buffer: bytes per second of each.
+// The body transform and the checksum kept beside a locked file, against memcpy on the same buffer:
+// bytes per second of each.
 #include "BodyCipher.h"
+#include "Integrity.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +53,36 @@ template <bool Encoding> void Transform(benchmark::State& state) {
 void Encode(benchmark::State& state) { Transform<true>(state); }
 void Decode(benchmark::State& state) { Transform<false>(state); }
 
+// The checksum Encode and Decode take of the locked bytes in the same stream, one run at a time.
+void Checksum(benchmark::State& state) {
+    const auto data = randomBuffer();
+    tessel::Integrity integrity;
+    for (auto _ : state) {
+        integrity.update(data.data(), kBuffer);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(integrity.digest());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBuffer));
+}
+
+// What Encode's stream does to each run: both layers, then the checksum of the result.
+void EncodeTwoLayersAndChecksum(benchmark::State& state) {
+    auto data = randomBuffer();
+    const tessel::BodyCipher inner(248, 146);
+    const tessel::BodyCipher outer(169, 243);
+    tessel::Integrity integrity;
+    std::uint64_t offset = 0;
+    for (auto _ : state) {
+        inner.encode(data.data(), kBuffer, offset);
+        outer.encode(data.data(), kBuffer, offset + tessel::LockedHeader::Size);
+        integrity.update(data.data(), kBuffer);
+        offset += kBuffer;
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(integrity.digest());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBuffer));
+}
+
 // The step-by-step loop, for scale.
 void ReferenceLoop(benchmark::State& state) {
     auto data = randomBuffer();
@@ -71,5 +103,7 @@ void ReferenceLoop(benchmark::State& state) {
 BENCHMARK(Memcpy);
 BENCHMARK(Encode);
 BENCHMARK(Decode);
+BENCHMARK(Checksum);
+BENCHMARK(EncodeTwoLayersAndChecksum);
 BENCHMARK(ReferenceLoop);
 BENCHMARK_MAIN();

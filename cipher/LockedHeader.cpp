@@ -10,8 +10,8 @@ LockedHeader LockedHeader::compose(const std::string& ownerField, const std::str
     Bytes& bytes = header.m_bytes;
     std::memcpy(bytes.data(), Marker, MarkerSize);
     std::copy_n(ownerField.begin(), std::min(ownerField.size(), OwnerFieldSize), bytes.begin() + MarkerSize);
-    bytes[27] = checkA(key);
-    bytes[28] = checkB(key);
+    bytes[CheckAOffset] = checkA(key);
+    bytes[CheckBOffset] = checkB(key);
     return header;
 }
 

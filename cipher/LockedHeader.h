@@ -17,9 +17,6 @@ namespace tessel {
 /// The body is transformed in blocks of this many bytes; the position within a block restarts
 /// at every block, so every reader must use the same size.
 inline constexpr std::size_t kBlockSize = 30000;
-/// Reads and writes go in runs of whole blocks: large enough that the disk, not the number of
-/// system calls, sets the pace, small enough that memory stays flat.
-inline constexpr std::size_t kIoChunk = 35 * kBlockSize;
 
 class LockedHeader {
 public:
@@ -27,7 +24,16 @@ public:
     static constexpr std::size_t MarkerSize = 6;
     static constexpr std::size_t OwnerFieldSize = 21;
     static constexpr std::size_t MaxOwner = OwnerFieldSize - 1;
-    static constexpr std::size_t Size = 29;
+    /// The component composes the owner field in 24 bytes of storage; only OwnerFieldSize of
+    /// them reach a file.
+    static constexpr std::size_t OwnerFieldStorage = 24;
+    static constexpr std::size_t OwnerFieldOffset = MarkerSize;
+    static constexpr std::size_t CheckAOffset = OwnerFieldOffset + OwnerFieldSize;
+    static constexpr std::size_t CheckBOffset = CheckAOffset + 1;
+    static constexpr std::size_t Size = CheckBOffset + 1;
+    /// What stands before the plain bytes in a file of two layers: the outer header, then the
+    /// inner one (itself transformed by the outer layer).
+    static constexpr std::size_t BothHeaders = 2 * Size;
     static constexpr char OwnerSeparator = '%';
 
     /// The bytes as they stand in the file.
@@ -49,8 +55,8 @@ public:
 
     bool hasMarker() const { return startsWithMarker(m_bytes.data()); }
     std::string owner() const { return ownerOf(m_bytes.data() + MarkerSize); }
-    std::uint8_t storedA() const { return m_bytes[27]; }
-    std::uint8_t storedB() const { return m_bytes[28]; }
+    std::uint8_t storedA() const { return m_bytes[CheckAOffset]; }
+    std::uint8_t storedB() const { return m_bytes[CheckBOffset]; }
     /// Whether the stored check bytes are the key's. The marker is not looked at.
     bool checksKey(const std::string& key) const;
 

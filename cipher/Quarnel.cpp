@@ -130,12 +130,11 @@ void TQuarnel::ReadOwner(const std::string& fileName, ByteString& owner) const {
 }
 
 void TQuarnel::ComposeOwnerField() {
-    constexpr std::size_t storage = 24;
     m_ownerField = m_owner.substr(0, MaxOwner);
     m_ownerField += LockedHeader::OwnerSeparator;
     std::minstd_rand clockSeeded(
         static_cast<std::minstd_rand::result_type>(std::chrono::system_clock::now().time_since_epoch().count()));
-    while (m_ownerField.size() < storage) {
+    while (m_ownerField.size() < LockedHeader::OwnerFieldStorage) {
         const unsigned value = m_random ? m_random() : static_cast<unsigned>(clockSeeded());
         m_ownerField += static_cast<char>(value % 255);
     }
@@ -150,7 +149,8 @@ void TQuarnel::EncodePass(const std::string& inName, const std::string& outName,
     const LockedHeader header = composeHeader(key);
     File input = File::openExisting(inName);
     input.adviseSequential();
-    NewFile output = NewFile::createFor(outName);
+    const Folder folder = Folder::open(nullptr, directoryPart(outName), directoryPart(outName));
+    NewFile output = NewFile::createIn(folder, fileNamePart(outName));
     output.file().writeAll(header.bytes().data(), header.bytes().size());
     const BodyCipher cipher(header.storedA(), header.storedB());
     pump(
@@ -172,7 +172,8 @@ bool TQuarnel::DecodePass(const std::string& inName, const std::string& outName,
         input.close();
         return false;
     }
-    NewFile output = NewFile::createFor(outName);
+    const Folder folder = Folder::open(nullptr, directoryPart(outName), directoryPart(outName));
+    NewFile output = NewFile::createIn(folder, fileNamePart(outName));
     const BodyCipher cipher(header.storedA(), header.storedB());
     pump(
         input, HeaderSize, output.file(),

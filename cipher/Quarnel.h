@@ -7,14 +7,18 @@
 
 #include "InfoBox.h"
 #include "LockedHeader.h"
+#include "Outcome.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace tessel {
 
 class File;
+class Folder;
 class NewFile;
 struct FileState;
 
@@ -66,6 +70,16 @@ public:
     static constexpr const char* MsgChangedWhileDecoding = "File changed while it was being decoded";
     static constexpr const char* MsgWipeFailed =
         "File removed, but overwriting it failed: the new file is now the only copy";
+    static constexpr const char* MsgRemovalNotFlushed =
+        "File removed, but its folder could not be flushed: after a power cut it may be back beside the new file";
+    static constexpr const char* MsgInputGone =
+        "File was removed by something else meanwhile: the new file was kept";
+    static constexpr const char* MsgBackupIsOutput =
+        "Backup copy would replace the new file: choose another name or folder for it; nothing was done";
+    static constexpr const char* MsgBackupIsInput =
+        "Backup copy would replace the file itself: choose another name or folder for it; nothing was done";
+    static constexpr const char* MsgDamaged =
+        "Locked file is damaged: it is not the file that was locked; it was kept, nothing was written";
 
     /// Filler byte source for the owner field; each value is reduced to 0..254.
     using RandomSource = std::function<std::uint8_t()>;
@@ -73,6 +87,9 @@ public:
     using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
     /// Test seam: runs right before Execute checks that the input is unchanged and destroys it.
     using Hook = std::function<void()>;
+    /// Asked between runs of the stream and between steps, until the input is being destroyed:
+    /// true stops the operation with nothing changed.
+    using CancelCheck = std::function<bool()>;
 
     /// Stores the start values and derives both keys. Messages go to the given box, which must
     /// outlive the component.
@@ -136,11 +153,20 @@ public:
     bool DecodePass(const std::string& inName, const std::string& outName, const ByteString& key);
 
     /// 'c' encodes File_In to File_Out (both layers in one stream), 'd' decodes it; anything
-    /// else does nothing. The input is opened once and used through that descriptor; it is only
-    /// destroyed once the output is on the disk, proven to give back its bytes, and named.
-    /// Reports every refusal and failure in the information box and raises nothing. Changes no
-    /// property.
+    /// else does nothing. Names are looked up once, relative to the folder (SetFolder; the current
+    /// directory by default); the input is opened once and used through that descriptor; it is
+    /// only destroyed once the output is on the disk, proven to give back its bytes, and named.
+    /// Shows nothing and raises nothing: the outcome says what happened. Changes no property.
+    OperationResult Run(char action);
+    /// Shows the box for an outcome: the message with its cause beneath; nothing for a success
+    /// without warning or a cancel.
+    void ShowResult(const OperationResult& result);
+    /// Run, then ShowResult.
     void Execute(char action);
+    /// The refusals Run(action) would meet for File_In as things stand (status, link, hard links,
+    /// a folder or file that won't let it be removed, a backup aimed at the input or output),
+    /// without writing anything. Done when it would go ahead.
+    OperationResult Precheck(char action);
     /// Overwrites the file with zero bytes in place, flushes it to the disk. Raises FileError.
     void WipeFile(const std::string& fileName);
     /// The same through an open file.
@@ -151,18 +177,27 @@ public:
     void SetRandomSource(RandomSource source) { m_random = std::move(source); }
     void SetProgress(Progress progress) { m_progress = std::move(progress); }
     void SetBeforeDestroyHook(Hook hook) { m_beforeDestroy = std::move(hook); }
+    void SetCancelCheck(CancelCheck check) { m_cancel = std::move(check); }
+    /// The folder that names are looked up in; none: the current directory when Run starts.
+    void SetFolder(std::shared_ptr<const Folder> folder) { m_folder = std::move(folder); }
 
 private:
     struct HeldInput;
+    struct Place;
 
     void derive(const ByteString& offset, const ByteString& part, ByteString& key, bool& derived);
     void writePassword(ByteString& stored, const ByteString& value, const ByteString& offset, ByteString& key,
                        bool& derived);
     LockedHeader composeHeader(const ByteString& key);
-    bool holdInput(HeldInput& input, std::uint8_t wanted);
-    void runOperation(bool encoding);
-    bool makeBackup(File& source, mode_t mode, std::string& failure);
-    void destroyInput(HeldInput& input, NewFile& output, bool encoding);
+    Folder baseFolder() const;
+    std::optional<OperationResult> holdInput(const Folder& base, HeldInput& input, std::uint8_t wanted);
+    std::optional<OperationResult> checkBackupTarget(const Folder& base, const HeldInput& input,
+                                                     std::optional<Place>& backup, bool create, bool encoding);
+    OperationResult prepare(const Folder& base, bool encoding, HeldInput& input, std::optional<Place>& backup);
+    OperationResult runOperation(bool encoding);
+    void makeBackup(File& source, const FileState& sourceState, const Place& target);
+    OperationResult destroyInput(HeldInput& input, NewFile& output, bool encoding, OperationResult done);
+    void pollCancel() const;
     void report(std::uint64_t bytes);
     void beginProgress(std::uint64_t total);
 
@@ -188,6 +223,8 @@ private:
     RandomSource m_random;
     Progress m_progress;
     Hook m_beforeDestroy;
+    CancelCheck m_cancel;
+    std::shared_ptr<const Folder> m_folder;
     std::uint64_t m_progressDone = 0;
     std::uint64_t m_progressTotal = 0;
 };

@@ -1,10 +1,12 @@
 // Encode and Decode: the places where a user's file is destroyed on purpose.
 //
-// The input is opened once and everything happens through that descriptor. The new file is
-// written without a name beside the output, flushed, read back and proven to give the input's
-// exact bytes, and only then named (never in place of an existing file). The input is destroyed
-// last, and only while its name still leads to the very file that was read, unchanged: its name
-// is removed first, then, with Security, its blocks are overwritten through the descriptor.
+// Every name is looked up once, relative to a folder held open. The input is opened once and
+// everything happens through that descriptor. The new file is written without a name beside the
+// output, flushed, read back and proven to give the input's exact bytes, given the input's owner,
+// permissions and dates, and only then named (never in place of an existing file). The input is
+// destroyed last: its name is moved aside to a private name, which must lead to the very file
+// that was read, unchanged, before it is removed; then, with Security, its blocks are overwritten
+// through the descriptor.
 #include "Quarnel.h"
 
 #include "BodyCipher.h"
@@ -15,7 +17,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tessel {
@@ -23,7 +26,8 @@ namespace tessel {
 namespace {
 
 // The two layers of a locked file: the outer one (second key) around the inner one (first key).
-// In the outer body the inner header comes first, so plain byte p sits at outer body offset 29 + p.
+// In the outer body the inner header comes first, so plain byte p sits at outer body offset
+// LockedHeader::Size + p.
 class TwoLayers {
 public:
     TwoLayers(const LockedHeader& inner, const LockedHeader& outer)
@@ -46,124 +50,310 @@ private:
     BodyCipher m_outer;
 };
 
-// Both headers of a locked file: what stands before its body.
-constexpr std::uint64_t kTwoHeaders = 2 * LockedHeader::Size;
-
 std::string inQuotes(const std::string& name) {
     return "\"" + name + "\"";
 }
 
-// A failure of one step: what the user is told beneath the component's message.
-std::string failedStep(const char* step, const std::exception& error) {
-    return std::string(step) + " failed: " + error.what();
+// The user said stop: unwinds the stream; nothing named yet, so nothing is left.
+struct CancelRequested {};
+
+// A step failed in a way the user must hear about with its own message.
+struct Outcome {
+    OperationResult result;
+};
+
+OperationResult make(OperationResult::Kind kind, const char* message, std::optional<Failure> failure = {},
+                     std::string note = {}) {
+    OperationResult result;
+    result.kind = kind;
+    result.message = message;
+    result.failure = std::move(failure);
+    result.note = std::move(note);
+    return result;
 }
 
-// The new file was read back and did not give the input: treated like any failed step.
-class VerificationFailed : public std::runtime_error {
-public:
-    explicit VerificationFailed(const std::string& name)
-        : std::runtime_error(inQuotes(name) + " does not give back the input's bytes when read back") {}
-};
+OperationResult refused(const char* message, std::optional<Failure> failure = {}) {
+    return make(OperationResult::Kind::Refused, message, std::move(failure));
+}
 
-// The input was written to while it was read: what was read is not what the file holds.
-class InputChanged : public std::runtime_error {
-public:
-    explicit InputChanged(const std::string& name)
-        : std::runtime_error(inQuotes(name) + " was written to while it was read; nothing was written") {}
-};
+// The owner and group the new file can keep, and the permission bits that go with them: set-id
+// bits only stay with the owner (and group) they were given for, as cp does.
+void giveInputsAttributes(File& out, const FileState& input) {
+    const uid_t me = ::geteuid();
+    bool ownerKept = input.owner == me;
+    bool groupKept = false;
+    if (me == 0 || input.owner == me) {
+        try {
+            out.setOwner(me == 0 ? input.owner : static_cast<uid_t>(-1), input.group);
+            ownerKept = true;
+            groupKept = true;
+        } catch (const FileError& error) {
+            // Not allowed here (a group we are not in, a file system that keeps one owner): the
+            // file stays ours, which is what any copy we make would be.
+            if (error.errorNumber() != EPERM && error.errorNumber() != EINVAL) {
+                throw;
+            }
+        }
+    }
+    if (!groupKept) {
+        groupKept = out.state().group == input.group;
+    }
+    mode_t mode = input.mode & 07777;
+    if (!ownerKept) {
+        mode &= ~static_cast<mode_t>(S_ISUID);
+    }
+    if (!groupKept) {
+        mode &= ~static_cast<mode_t>(S_ISGID);
+    }
+    out.setMode(mode);
+    out.setTimes(input.accessed, input.modified);
+}
 
 } // namespace
 
+// A name as the user gave it: the folder that holds it, opened once, and its last part.
+struct TQuarnel::Place {
+    Folder folder;
+    std::string name;
+    std::string shown() const { return folder.shown(name); }
+};
+
 // The input of one operation, held open from the first look at it to its destruction.
 struct TQuarnel::HeldInput {
+    Folder folder;
     std::string name;
+    std::string shown;
     File file;
     FileState state;
     std::uint8_t status = StatusInaccessible;
+    std::optional<Failure> whyInaccessible;
 };
 
+namespace {
+
+// Opens the folder of path relative to base (links the user typed are followed; the last part
+// is looked up later, relative to that folder, never through a link).
+Folder folderOf(const Folder& base, const std::string& path) {
+    if (path.find('/') == std::string::npos) {
+        return base.duplicate();
+    }
+    const std::string dir = directoryPart(path);
+    const std::string shown = dir.front() == '/' ? dir : joinPath(base.path(), dir);
+    return Folder::open(&base, dir, shown);
+}
+
+} // namespace
+
+Folder TQuarnel::baseFolder() const {
+    return m_folder ? m_folder->duplicate() : Folder::current();
+}
+
+void TQuarnel::pollCancel() const {
+    if (m_cancel && m_cancel()) {
+        throw CancelRequested{};
+    }
+}
+
 void TQuarnel::Execute(char action) {
-    if (action != 'c' && action != 'd') {
+    ShowResult(Run(action));
+}
+
+void TQuarnel::ShowResult(const OperationResult& result) {
+    if (result.kind == OperationResult::Kind::Done || result.kind == OperationResult::Kind::Cancelled ||
+        result.message.empty()) {
         return;
     }
-    if (!KeysDerived()) {
-        m_infoBox->Show(MsgKeyWordsMissing);
-        return;
+    const std::string detail = result.detail();
+    if (detail.empty()) {
+        m_infoBox->Show(result.message);
+    } else {
+        m_infoBox->ShowFailure(result.message, detail);
     }
-    runOperation(action == 'c');
 }
 
 // Opens the input and refuses, before anything is written, what the operation could not finish
 // safely: a link, a file with other names, a file its folder would not let us remove. A status
 // other than the wanted one is left for the caller to report at its place in the order.
-bool TQuarnel::holdInput(HeldInput& input, std::uint8_t wanted) {
-    input.name = m_fileIn;
+std::optional<OperationResult> TQuarnel::holdInput(const Folder& base, HeldInput& input, std::uint8_t wanted) {
+    input.shown = m_fileIn;
     if (m_fileIn.empty()) {
-        return true;
+        input.whyInaccessible = Failure{Step::Open, {}, {}, 0, "no file was chosen"};
+        return std::nullopt;
     }
     try {
-        const std::optional<FileState> atName = stateAt(m_fileIn);
-        if (atName && atName->isSymbolicLink()) {
-            m_infoBox->ShowFailure(MsgSymbolicLink,
-                                   inQuotes(m_fileIn) + " is a link to " + inQuotes(linkTarget(m_fileIn)));
-            return false;
+        input.folder = folderOf(base, m_fileIn);
+        input.name = fileNamePart(m_fileIn);
+        input.shown = input.folder.shown(input.name);
+        const std::optional<FileState> atName = input.folder.stateOf(input.name);
+        if (!atName) {
+            input.whyInaccessible = Failure{Step::Open, input.shown, {}, ENOENT, "there is no such file"};
+            return std::nullopt;
         }
-    } catch (const FileError&) {
-        // Not even the name can be looked at: the open below fails too and gives status 2.
-    }
-    try {
-        input.file = File::openInput(m_fileIn);
+        if (atName->isSymbolicLink()) {
+            return refused(MsgSymbolicLink,
+                           Failure{Step::Open, input.shown, {}, 0,
+                                   "it is a link to " + inQuotes(input.folder.linkTarget(input.name))});
+        }
+        input.file = input.folder.openInput(input.name);
         input.state = input.file.state();
         std::array<std::uint8_t, MarkerSize> marker{};
-        input.file.readExactAt(marker.data(), marker.size(), 0);
+        if (input.file.readAt(marker.data(), marker.size(), 0) != marker.size()) {
+            input.whyInaccessible = Failure{Step::Read, input.shown, {}, 0,
+                                            "it is shorter than " + std::to_string(MarkerSize) + " bytes"};
+            return std::nullopt;
+        }
         input.status = LockedHeader::startsWithMarker(marker.data()) ? StatusLocked : StatusFree;
-    } catch (const FileError&) {
+    } catch (const FileError& error) {
         input.status = StatusInaccessible;
-        return true;
+        input.whyInaccessible = error.failure();
+        if (error.errorNumber() == EPERM && error.step() == Step::Open) {
+            input.whyInaccessible->reason = "it is immutable or append-only (chattr)";
+        } else if (error.errorNumber() == EROFS) {
+            input.whyInaccessible->reason = "it is on a read-only file system";
+        } else if (error.errorNumber() == EACCES && input.whyInaccessible->reason.empty()) {
+            input.whyInaccessible->reason = "you may not write it";
+        }
+        return std::nullopt;
     }
     if (input.status != wanted) {
-        return true;
+        return std::nullopt;
     }
     if (input.state.links > 1) {
-        m_infoBox->ShowFailure(MsgHardLinks,
-                               inQuotes(m_fileIn) + " has " + std::to_string(input.state.links) + " names");
-        return false;
+        return refused(MsgHardLinks, Failure{Step::Check, input.shown, {}, 0,
+                                             "it has " + std::to_string(input.state.links) + " names"});
     }
     try {
-        checkRemovable(m_fileIn, input.state);
+        input.folder.checkRemovable(input.file, input.state);
     } catch (const FileError& error) {
-        m_infoBox->ShowFailure(MsgNotRemovable, error.what());
-        return false;
+        return refused(MsgNotRemovable, error.failure());
     }
-    return true;
+    return std::nullopt;
 }
 
-void TQuarnel::runOperation(bool encoding) {
-    const std::uint8_t wanted = encoding ? StatusFree : StatusLocked;
-    HeldInput input;
-    if (!holdInput(input, wanted)) {
-        return;
-    }
-    // Encode copies the input before anything else, even when the encode is then refused.
-    if (encoding && m_backup && input.status != StatusInaccessible) {
-        std::string failure;
-        if (!makeBackup(input.file, input.state.mode & 07777, failure)) {
-            m_infoBox->ShowFailure(MsgBackupFailedEncode, failure);
-            return;
+// A backup aimed at the output would be replaced by it, or would replace it; one aimed at the
+// input would take its name before the input is removed. Judged by the folder itself (device
+// and inode) and the final name, whatever the paths look like.
+std::optional<OperationResult> TQuarnel::checkBackupTarget(const Folder& base, const HeldInput& input,
+                                                           std::optional<Place>& backup, bool create,
+                                                           bool encoding) {
+    const std::string target = m_backupDir + m_backupFileName;
+    try {
+        if (create && !isDirectory(m_backupDir)) {
+            MakeDirPath(m_backupDir);
         }
+        if (!create && !isDirectory(m_backupDir)) {
+            // Made only once it is needed; a folder that does not exist yet holds neither file.
+            return std::nullopt;
+        }
+        backup = Place{folderOf(base, target), fileNamePart(target)};
+        const FileState backupFolder = backup->folder.state();
+        const Folder outputFolder = folderOf(base, m_fileOut);
+        if (backupFolder.sameFile(outputFolder.state()) && backup->name == fileNamePart(m_fileOut)) {
+            return refused(MsgBackupIsOutput,
+                           Failure{Step::Backup, backup->shown(), {}, 0, "it is the new file's own name"});
+        }
+        if (backupFolder.sameFile(input.folder.state()) && backup->name == input.name) {
+            return refused(MsgBackupIsInput,
+                           Failure{Step::Backup, backup->shown(), {}, 0, "it is the file's own name"});
+        }
+    } catch (const FileError& error) {
+        Failure failure = error.failure();
+        failure.step = Step::Backup;
+        failure.path = target;
+        failure.otherPath = input.shown;
+        return make(OperationResult::Kind::Failed, encoding ? MsgBackupFailedEncode : MsgBackupFailedDecode, failure);
+    }
+    return std::nullopt;
+}
+
+OperationResult TQuarnel::Precheck(char action) {
+    if (action != 'c' && action != 'd') {
+        return make(OperationResult::Kind::Refused, "");
+    }
+    const bool encoding = action == 'c';
+    try {
+        const Folder base = baseFolder();
+        HeldInput input;
+        std::optional<Place> backup;
+        return prepare(base, encoding, input, backup);
+    } catch (const FileError& error) {
+        return refused(MsgFileNotExist, error.failure());
+    }
+}
+
+// Everything before the first byte is written: the input held, the refusals, the backup's target.
+OperationResult TQuarnel::prepare(const Folder& base, bool encoding, HeldInput& input, std::optional<Place>& backup) {
+    const std::uint8_t wanted = encoding ? StatusFree : StatusLocked;
+    if (auto refusal = holdInput(base, input, wanted)) {
+        return *refusal;
+    }
+    if (m_backup && input.status == wanted) {
+        if (auto refusal = checkBackupTarget(base, input, backup, false, encoding)) {
+            return *refusal;
+        }
+    }
+    if (input.status == StatusInaccessible) {
+        return refused(MsgFileNotExist, input.whyInaccessible);
     }
     if (input.status != wanted) {
-        if (input.status == StatusInaccessible) {
-            m_infoBox->Show(MsgFileNotExist);
-        } else {
-            m_infoBox->Show(input.status == StatusLocked ? MsgFileLocked : MsgFileNotLocked);
+        return refused(input.status == StatusLocked ? MsgFileLocked : MsgFileNotLocked);
+    }
+    return make(OperationResult::Kind::Done, "");
+}
+
+OperationResult TQuarnel::Run(char action) {
+    if (action != 'c' && action != 'd') {
+        return make(OperationResult::Kind::Refused, "");
+    }
+    if (!KeysDerived()) {
+        return refused(MsgKeyWordsMissing);
+    }
+    try {
+        return runOperation(action == 'c');
+    } catch (const FileError& error) {
+        // Before anything was written: the folder of a name could not even be opened.
+        return make(OperationResult::Kind::Failed, MsgInternalProblem, error.failure());
+    }
+}
+
+OperationResult TQuarnel::runOperation(bool encoding) {
+    const Folder base = baseFolder();
+    HeldInput input;
+    std::optional<Place> backup;
+    OperationResult prepared = prepare(base, encoding, input, backup);
+
+    // Encode copies the input before anything else, even when the encode is then refused.
+    const bool wanted = prepared.kind == OperationResult::Kind::Done;
+    bool backupMade = false;
+    if (encoding && m_backup && input.status != StatusInaccessible && (wanted || input.status == StatusLocked)) {
+        try {
+            if (!backup) {
+                if (auto refusal = checkBackupTarget(base, input, backup, true, encoding)) {
+                    return *refusal;
+                }
+            }
+            makeBackup(input.file, input.state, *backup);
+            backupMade = true;
+        } catch (const FileError& error) {
+            Failure failure = error.failure();
+            failure.otherPath = failure.path;
+            failure.path = backup ? backup->shown() : m_backupDir + m_backupFileName;
+            failure.step = Step::Backup;
+            return make(OperationResult::Kind::Failed, MsgBackupFailedEncode, failure);
         }
-        return;
+    }
+    if (!wanted) {
+        prepared.backupMade = backupMade;
+        return prepared;
     }
 
-    const char* step = "Reading the locked file";
-    std::optional<NewFile> output;
+    OperationResult result;
+    result.output = m_fileOut;
+    result.backupMade = backupMade;
+    std::optional<Place> output;
+    std::optional<NewFile> newFile;
     try {
+        output = Place{folderOf(base, m_fileOut), fileNamePart(m_fileOut)};
         const std::uint64_t size = input.state.size;
         beginProgress(2 * size + (m_security ? size : 0));
         input.file.adviseSequential();
@@ -174,30 +364,32 @@ void TQuarnel::runOperation(bool encoding) {
             inner = composeHeader(m_key1);
             outer = composeHeader(m_key2);
         } else {
-            // Both layers' key checks come from the first 58 bytes, before anything is written.
+            // Both layers' key checks come from the two headers, before anything is written.
             input.file.readExactAt(outer.bytes().data(), LockedHeader::Size, 0);
             if (!outer.checksKey(m_key2)) {
-                m_infoBox->Show(MsgPasswordIncorrect);
-                return;
+                return refused(MsgPasswordIncorrect);
             }
             input.file.readExactAt(inner.bytes().data(), LockedHeader::Size, LockedHeader::Size);
             TwoLayers(inner, outer).unlockInnerHeader(inner);
             if (!inner.checksKey(m_key1)) {
-                m_infoBox->Show(MsgPasswordIncorrect);
-                return;
+                return refused(MsgPasswordIncorrect);
             }
         }
         const TwoLayers layers(inner, outer);
 
-        step = "Writing the new file";
         // An existing output is refused now rather than after the whole file was written; naming
         // the new file below refuses it again, should one appear meanwhile.
-        if (stateAt(m_fileOut)) {
-            throw FileError("create", m_fileOut, "it exists already, and Tessel never replaces a file");
+        if (output->folder.stateOf(output->name)) {
+            return refused(MsgInternalProblem, Failure{Step::Name, output->shown(), {}, EEXIST,
+                                                       "it exists already, and Tessel never replaces a file"});
         }
-        output.emplace(NewFile::createFor(m_fileOut));
-        File& out = output->file();
-        const auto progress = [this](std::uint64_t n) { report(n); };
+        pollCancel();
+        newFile.emplace(NewFile::createIn(output->folder, output->name));
+        File& out = newFile->file();
+        const auto progress = [this](std::uint64_t n) {
+            report(n);
+            pollCancel();
+        };
         if (encoding) {
             LockedHeader lockedInner = inner;
             layers.lockInnerHeader(lockedInner);
@@ -209,126 +401,235 @@ void TQuarnel::runOperation(bool encoding) {
                 progress, true);
         } else {
             pump(
-                input.file, kTwoHeaders, out,
+                input.file, LockedHeader::BothHeaders, out,
                 [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) { layers.unlock(data, n, offset); },
                 progress, true);
         }
         out.sync();
-        if (!input.file.state().sameFileUnchanged(input.state)) {
-            throw InputChanged(m_fileIn);
+        if (const FileState now = input.file.state(); !now.sameFileUnchanged(input.state)) {
+            return make(OperationResult::Kind::Failed, encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding,
+                        Failure{Step::Read, input.shown, {}, 0, now.changeSince(input.state) + " while it was read"},
+                        "nothing was written");
         }
 
-        step = "Checking the new file";
         File& locked = encoding ? out : input.file;
         File& plain = encoding ? input.file : out;
         // Decode read the input's headers already; Encode checks that its own came out as meant.
+        bool same = true;
         if (encoding) {
             LockedHeader readOuter;
             LockedHeader readInner;
             out.readExactAt(readOuter.bytes().data(), LockedHeader::Size, 0);
             out.readExactAt(readInner.bytes().data(), LockedHeader::Size, LockedHeader::Size);
             layers.unlockInnerHeader(readInner);
-            if (readOuter.bytes() != outer.bytes() || readInner.bytes() != inner.bytes()) {
-                throw VerificationFailed(m_fileOut);
-            }
+            same = readOuter.bytes() == outer.bytes() && readInner.bytes() == inner.bytes();
         }
-        if (!sameAfter(
-                locked, kTwoHeaders,
-                [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) { layers.unlock(data, n, offset); },
-                plain, 0, progress)) {
-            if (!input.file.state().sameFileUnchanged(input.state)) {
-                throw InputChanged(m_fileIn);
+        same = same && sameAfter(
+                           locked, LockedHeader::BothHeaders,
+                           [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
+                               layers.unlock(data, n, offset);
+                           },
+                           plain, 0, progress);
+        if (!same) {
+            if (const FileState now = input.file.state(); !now.sameFileUnchanged(input.state)) {
+                return make(OperationResult::Kind::Failed,
+                            encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding,
+                            Failure{Step::Read, input.shown, {}, 0, now.changeSince(input.state) + " while it was read"},
+                            "nothing was written");
             }
-            throw VerificationFailed(m_fileOut);
+            return make(OperationResult::Kind::Failed, MsgInternalProblem,
+                        Failure{Step::ReadBack, newFile->shown(), {}, 0,
+                                "the new file does not give back the input's bytes"});
         }
 
-        step = "Naming the new file";
-        out.setMode(input.state.mode & 07777);
-        output->publish();
-        syncDirectoryOf(m_fileOut);
-    } catch (const InputChanged& error) {
-        m_infoBox->ShowFailure(encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding, error.what());
-        return;
-    } catch (const std::exception& error) {
+        pollCancel();
+        giveInputsAttributes(out, input.state);
+        newFile->publish();
+        output->folder.sync();
+    } catch (const CancelRequested&) {
+        // Nothing was named yet: the unnamed file goes with newFile.
+        result.kind = OperationResult::Kind::Cancelled;
+        return result;
+    } catch (const FileError& error) {
         // Nothing of the input was touched; what was written goes too, named already or not (the
         // folder's flush may fail after the name was given), so things are as they were.
-        if (output) {
-            output->unpublish();
+        OperationResult failed = make(OperationResult::Kind::Failed, MsgInternalProblem, error.failure());
+        if (newFile && !newFile->unpublish()) {
+            failed.note = inQuotes(newFile->shown()) + " was written and could not be removed again";
         }
-        m_infoBox->ShowFailure(MsgInternalProblem, failedStep(step, error));
-        return;
+        failed.backupMade = backupMade;
+        return failed;
     }
 
     // Decode keeps a copy of the locked input only once both layers were opened.
     if (!encoding && m_backup) {
-        std::string failure;
-        if (!makeBackup(input.file, input.state.mode & 07777, failure)) {
-            output->unpublish();
-            m_infoBox->ShowFailure(MsgBackupFailedDecode, failure);
-            return;
+        try {
+            if (!backup) {
+                if (auto refusal = checkBackupTarget(base, input, backup, true, encoding)) {
+                    if (!newFile->unpublish()) {
+                        refusal->note = inQuotes(newFile->shown()) + " could not be removed again";
+                    }
+                    return *refusal;
+                }
+            }
+            makeBackup(input.file, input.state, *backup);
+            result.backupMade = true;
+        } catch (const FileError& error) {
+            Failure failure = error.failure();
+            failure.otherPath = failure.path;
+            failure.path = backup ? backup->shown() : m_backupDir + m_backupFileName;
+            failure.step = Step::Backup;
+            OperationResult failed = make(OperationResult::Kind::Failed, MsgBackupFailedDecode, failure);
+            if (!newFile->unpublish()) {
+                failed.kind = OperationResult::Kind::Failed;
+                failed.note = inQuotes(newFile->shown()) + " could not be removed again: both files are there";
+            }
+            return failed;
         }
     }
-    destroyInput(input, *output, encoding);
+    result.kind = OperationResult::Kind::Done;
+    result = destroyInput(input, *newFile, encoding, result);
     try {
-        output->file().close();
+        newFile->file().close();
     } catch (const FileError&) {
         // The file is named, flushed and checked: closing it can lose nothing any more.
     }
+    return result;
 }
 
-void TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool encoding) {
+OperationResult TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool encoding, OperationResult done) {
     if (m_beforeDestroy) {
         m_beforeDestroy();
     }
-    // The name must still lead to the file that was read, and that file must be as it was read:
-    // anything written to it since, or put in its place, is in no output.
+    const char* changed = encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding;
+    const std::string keptNote = "both were kept, and " + inQuotes(output.shown()) + " holds what was read";
+    const auto warn = [&done](const char* message, std::optional<Failure> failure, std::string note = {}) {
+        done.kind = OperationResult::Kind::DoneWithWarning;
+        done.message = message;
+        done.failure = std::move(failure);
+        done.note = std::move(note);
+        return done;
+    };
+    const auto failNamingKept = [&done](const char* message, std::optional<Failure> failure, std::string note) {
+        done.kind = OperationResult::Kind::Failed;
+        done.message = message;
+        done.failure = std::move(failure);
+        done.note = std::move(note);
+        return done;
+    };
+
+    // Anything written to the held file since it was read is in no output.
+    std::string aside;
     try {
-        const FileState held = input.file.state();
-        const std::optional<FileState> atName = stateAt(input.name);
-        if (!held.sameFileUnchanged(input.state) || !atName || !atName->sameFileUnchanged(input.state)) {
-            m_infoBox->ShowFailure(encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding,
-                                   inQuotes(input.name) + " is no longer the file that was read; both were kept, and " +
-                                       inQuotes(m_fileOut) + " holds what was read");
-            return;
+        if (const FileState held = input.file.state(); !held.sameFileUnchanged(input.state)) {
+            return failNamingKept(changed, Failure{Step::Remove, input.shown, {}, 0, held.changeSince(input.state)},
+                                  keptNote);
         }
-        removeFile(input.name);
+        // The name goes aside first, to a name only we use, and is looked at there: whatever is
+        // renamed onto the input's name from now on is not touched.
+        aside = input.folder.moveAside(input.name);
     } catch (const FileError& error) {
+        if (error.errorNumber() == ENOENT) {
+            // Somebody else removed it: the new file, complete and named, is all there is now.
+            return warn(MsgInputGone, error.failure());
+        }
         // The name stays, so nothing was overwritten: leave things as they were before we started.
-        output.unpublish();
-        m_infoBox->ShowFailure(MsgInternalProblem, failedStep("Removing the input", error) + "; it was kept, and " +
-                                                       inQuotes(m_fileOut) + " was not kept");
-        return;
+        OperationResult failed = failNamingKept(MsgInternalProblem, error.failure(),
+                                                inQuotes(input.shown) + " was kept, and " +
+                                                    inQuotes(output.shown()) + " was removed again");
+        if (!output.unpublish()) {
+            failed.note = inQuotes(input.shown) + " was kept, and " + inQuotes(output.shown()) +
+                          " could not be removed again: both are there";
+        }
+        return failed;
+    }
+
+    // Gives the input its name back and removes ours: things as they were before we started.
+    const auto undo = [&](const FileError& error) {
+        std::string note = inQuotes(input.shown) + " was kept";
+        try {
+            input.folder.renameNoReplace(aside, input.name);
+        } catch (const FileError&) {
+            note = inQuotes(input.shown) + " was kept as " + inQuotes(input.folder.shown(aside));
+        }
+        if (output.unpublish()) {
+            note += ", and " + inQuotes(output.shown()) + " was removed again";
+        } else {
+            note += ", and " + inQuotes(output.shown()) + " could not be removed again: both are there";
+        }
+        return failNamingKept(MsgInternalProblem, error.failure(), note);
+    };
+    std::optional<FileState> atAside;
+    try {
+        atAside = input.folder.stateOf(aside);
+    } catch (const FileError& error) {
+        return undo(error);
+    }
+    // The rename itself changed the file's status time: identity and contents are what count here.
+    if (!atAside || !atAside->sameFileSameData(input.state)) {
+        // Another file (or this one, changed) had the name: give it back.
+        const std::string what = atAside ? atAside->changeSince(input.state) : "it was moved";
+        try {
+            input.folder.renameNoReplace(aside, input.name);
+            return failNamingKept(changed, Failure{Step::Remove, input.shown, {}, 0, what}, keptNote);
+        } catch (const FileError&) {
+            // The name was taken again meanwhile: leave it where a user sees it, and say so.
+        }
+        for (int attempt = 1; attempt < 100; ++attempt) {
+            const std::string visible = input.name + ".kept" + (attempt > 1 ? "-" + std::to_string(attempt) : "");
+            try {
+                input.folder.renameNoReplace(aside, visible);
+                return failNamingKept(changed, Failure{Step::Remove, input.shown, {}, 0, what},
+                                      "the file that had its name was kept as " +
+                                          inQuotes(input.folder.shown(visible)) + ", and " +
+                                          inQuotes(output.shown()) + " holds what was read");
+            } catch (const FileError& error) {
+                if (error.errorNumber() != EEXIST) {
+                    break;
+                }
+            }
+        }
+        return failNamingKept(changed, Failure{Step::Remove, input.shown, {}, 0, what},
+                              "the file that had its name was kept as " + inQuotes(input.folder.shown(aside)) +
+                                  ", and " + inQuotes(output.shown()) + " holds what was read");
+    }
+
+    try {
+        input.folder.remove(aside);
+    } catch (const FileError& error) {
+        return undo(error);
     }
     try {
-        syncDirectoryOf(input.name);
+        input.folder.sync();
+    } catch (const FileError& error) {
+        done = warn(MsgRemovalNotFlushed, error.failure());
+    }
+    try {
         if (m_security) {
             WipeFile(input.file);
+            done.wiped = true;
         }
         input.file.close();
     } catch (const FileError& error) {
-        m_infoBox->ShowFailure(MsgWipeFailed, failedStep("Overwriting the input", error) + "; " + inQuotes(input.name) +
-                                                  " was removed, " + inQuotes(m_fileOut) + " holds its data");
+        Failure failure = error.failure();
+        failure.step = Step::Wipe;
+        return warn(MsgWipeFailed, failure,
+                    inQuotes(input.shown) + " was removed, " + inQuotes(output.shown()) + " holds its data");
     }
+    return done;
 }
 
-bool TQuarnel::makeBackup(File& source, mode_t mode, std::string& failure) {
-    try {
-        if (!isDirectory(m_backupDir)) {
-            MakeDirPath(m_backupDir);
-        }
-        const std::string target = m_backupDir + m_backupFileName;
-        // After a decode the output is the user's restored file: a backup aimed at the same name
-        // would replace it with a copy of the locked input.
-        std::error_code error;
-        if (std::filesystem::equivalent(target, m_fileOut, error)) {
-            return true;
-        }
-        copyReplace(source, target, mode);
-        return true;
-    } catch (const std::exception& error) {
-        failure = failedStep("Making the backup copy", error);
-        return false;
-    }
+// The copy is written unnamed beside its target, given the source's owner, permissions and
+// dates, flushed, and only then named, replacing a file of that name: never half-written.
+void TQuarnel::makeBackup(File& source, const FileState& sourceState, const Place& target) {
+    NewFile copy = NewFile::createIn(target.folder, target.name);
+    pump(
+        source, 0, copy.file(), [](std::uint8_t*, std::size_t, std::uint64_t) {}, [](std::uint64_t) {}, false);
+    giveInputsAttributes(copy.file(), sourceState);
+    copy.file().sync();
+    copy.publishReplacing();
+    target.folder.sync();
+    copy.file().close();
 }
 
 void TQuarnel::WipeFile(const std::string& fileName) {
@@ -341,9 +642,9 @@ void TQuarnel::WipeFile(File& file) {
     // In place, without truncating: re-creating the file would free the old blocks with the data
     // still on them and write the zeros somewhere else.
     const std::uint64_t size = file.size();
-    const std::vector<char> zeros(BlockSize, 0);
-    for (std::uint64_t offset = 0; offset < size; offset += BlockSize) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, size - offset));
+    const std::vector<char> zeros(kWipeChunk, 0);
+    for (std::uint64_t offset = 0; offset < size; offset += kWipeChunk) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kWipeChunk, size - offset));
         file.writeAllAt(zeros.data(), n, offset);
         report(n);
     }

@@ -5,9 +5,17 @@
 #include <cstdint>
 #include <functional>
 
+#include "LockedHeader.h"
+
 namespace tessel {
 
 class File;
+
+/// Reads and writes go in runs of whole blocks: large enough that the disk, not the number of
+/// system calls, sets the pace, small enough that memory stays flat.
+inline constexpr std::size_t kIoChunk = 35 * kBlockSize;
+/// The wipe writes zeros in runs of this size.
+inline constexpr std::size_t kWipeChunk = kBlockSize;
 
 /// Transforms n bytes in place; offset counts the bytes that came before them.
 using ChunkTransform = std::function<void(std::uint8_t* data, std::size_t n, std::uint64_t offset)>;

@@ -229,7 +229,7 @@ void TDirectoryListBox::SetDirectory(const QString& dir) {
         target = QDir::cleanPath(QDir(dir).absolutePath());
     }
     if (::chdir(QFile::encodeName(target).constData()) != 0) {
-        throw FileError("open directory", target.toStdString(), errno);
+        throw FileError(Step::Folder, target.toStdString(), errno);
     }
 
     m_directory = target;

@@ -3,7 +3,7 @@
 #include "Codepage.h"
 #include "DirectoryChooser.h"
 #include "FileBrowser.h"
-#include "FileLayer.h"
+#include "FileError.h"
 #include "KeyConfirmation.h"
 #include "KeyEdit.h"
 #include "MessageBoxSeam.h"
@@ -253,7 +253,7 @@ void WindowInfoBox::ShowFailure(const std::string& text, const std::string& deta
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      m_infoBox(this), Quarnel(m_infoBox), m_calls(Quarnel, m_infoBox), m_watcher(new QFileSystemWatcher(this)) {
+      m_infoBox(this), Quarnel(m_infoBox), m_watcher(new QFileSystemWatcher(this)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString::fromLatin1(Caption));
     setWindowIcon(TesselApplication::programIcon());
@@ -275,7 +275,7 @@ TMainForm::TMainForm(QWidget* parent)
     Quarnel.SetPassword1(MainFormSettings::Password1);
     Quarnel.SetPassword2(MainFormSettings::Password2);
     Quarnel.SetProgress([this](std::uint64_t done, std::uint64_t total) { reportProgress(done, total); });
-    m_calls.SetCancelCheck([this] { return m_cancelRequested; });
+    Quarnel.SetCancelCheck([this] { return m_cancelRequested; });
 
     linkControls();
     // A remembered folder that is gone, or can't be entered, falls back to the current directory
@@ -561,13 +561,9 @@ void TMainForm::refreshStatus() {
     }
     // What the status box shows belongs to this file alone: nothing of the file shown before stays.
     switch (Quarnel.GetFileStatus(name)) {
-    case StatusFree: {
-        Quarnel.SetFile_In(name);
-        const pending::OperationResult check = m_calls.Precheck('c');
-        showStatus(QStringLiteral("File Free"), {},
-                   check.ok() ? QString() : QString::fromStdString(cp1252ToUtf8(check.message)));
+    case StatusFree:
+        showStatus(QStringLiteral("File Free"), {}, refusalOf(name, 'c'));
         break;
-    }
     case StatusLocked: {
         ByteString owner;
         try {
@@ -578,16 +574,23 @@ void TMainForm::refreshStatus() {
                        QStringLiteral("Starts with LOCKED but is too short to be a locked file"));
             break;
         }
-        Quarnel.SetFile_In(name);
-        const pending::OperationResult check = m_calls.Precheck('d');
-        showStatus(QStringLiteral("File Locked"), QString::fromStdString(cp1252ToUtf8(owner)),
-                   check.ok() ? QString() : QString::fromStdString(cp1252ToUtf8(check.message)));
+        showStatus(QStringLiteral("File Locked"), QString::fromStdString(cp1252ToUtf8(owner)), refusalOf(name, 'd'));
         break;
     }
     default:
         showStatus(QStringLiteral("File access denied"), {}, {});
         break;
     }
+}
+
+QString TMainForm::refusalOf(const std::string& name, char action) {
+    // The file's own refusals: the backup settings are those of the last run, not yet this one's.
+    const bool backup = Quarnel.Backup();
+    Quarnel.SetBackup(false);
+    Quarnel.SetFile_In(name);
+    const OperationResult check = Quarnel.Precheck(action);
+    Quarnel.SetBackup(backup);
+    return check.ok() ? QString() : QString::fromStdString(cp1252ToUtf8(check.message));
 }
 
 void TMainForm::DirectoryListBoxChange() {
@@ -799,10 +802,10 @@ void TMainForm::runOperation(char action) {
     applySettings(*settings, Quarnel);
     if (action == 'c' && Quarnel.GetFileStatus(settings->input) == StatusFree) {
         // Asked only when Encode would go ahead: a refusal needs no second typing.
-        const pending::OperationResult check = m_calls.Precheck('c');
+        const OperationResult check = Quarnel.Precheck('c');
         if (!check.ok()) {
             refreshStatus();
-            m_calls.ShowResult(check);
+            Quarnel.ShowResult(check);
             return;
         }
         const KeyWords typed{FirstPass->text(), SecondPass->text(), SOffSetNum->text(), OffSetNum->text()};
@@ -811,7 +814,7 @@ void TMainForm::runOperation(char action) {
         }
     }
 
-    pending::OperationResult result;
+    OperationResult result;
     {
         // Ends the operation's state however Run returns.
         struct Running {
@@ -826,7 +829,7 @@ void TMainForm::runOperation(char action) {
         m_progressLabel =
             (action == 'c' ? QStringLiteral("Encoding %1...") : QStringLiteral("Decoding %1...")).arg(input);
         const WaitCursor wait;
-        result = m_calls.Run(action);
+        result = Quarnel.Run(action);
     }
     const bool cancelAsked = std::exchange(m_cancelRequested, false);
     FileListBox->Update();
@@ -845,8 +848,8 @@ void TMainForm::runOperation(char action) {
         refreshStatus();
     }
     switch (result.kind) {
-    case pending::OperationResult::Kind::Done:
-    case pending::OperationResult::Kind::DoneWithWarning: {
+    case OperationResult::Kind::Done:
+    case OperationResult::Kind::DoneWithWarning: {
         QStringList said{(action == 'c' ? QStringLiteral("%1 locked as %2") : QStringLiteral("%1 opened as %2"))
                              .arg(input, QFile::decodeName(QByteArray::fromStdString(result.output)))};
         if (result.backupMade) {
@@ -860,16 +863,16 @@ void TMainForm::runOperation(char action) {
             said << QStringLiteral("too late to cancel: %1 was already being removed").arg(input);
         }
         showOutcome(said.join(QStringLiteral("; ")));
-        m_calls.ShowResult(result);
+        Quarnel.ShowResult(result);
         break;
     }
-    case pending::OperationResult::Kind::Cancelled:
+    case OperationResult::Kind::Cancelled:
         showOutcome(QStringLiteral("%1 of %2 cancelled, nothing changed")
                         .arg(action == 'c' ? QStringLiteral("Encoding") : QStringLiteral("Decoding"), input));
         break;
-    case pending::OperationResult::Kind::Refused:
-    case pending::OperationResult::Kind::Failed:
-        m_calls.ShowResult(result);
+    case OperationResult::Kind::Refused:
+    case OperationResult::Kind::Failed:
+        Quarnel.ShowResult(result);
         break;
     }
 }

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "InfoBox.h"
-#include "OperationCalls.h"
 #include "OperationSettings.h"
+#include "Outcome.h"
 #include "Quarnel.h"
 
 #include <QMargins>
@@ -178,6 +178,8 @@ private:
     void reportProgress(std::uint64_t done, std::uint64_t total);
     /// Shows the selected file's status, owner and what would refuse it, as the disk has them now.
     void refreshStatus();
+    /// What Encode ('c') or Decode ('d') of the file would be refused with; empty when it would go ahead.
+    QString refusalOf(const std::string& name, char action);
     void showStatus(const QString& status, const QString& owner, const QString& reason);
     /// Watches the selected file and its folder, so the status follows changes made from outside.
     void watchShownFile();
@@ -193,7 +195,6 @@ private:
     // Declared after the box it speaks through.
     TQuarnel Quarnel;
     std::uint64_t m_progressThreshold = DefaultProgressThreshold;
-    pending::OperationCalls m_calls;
     std::unique_ptr<QProgressDialog> m_progress;
     QString m_progressLabel;
     bool m_running = false;

@@ -15,8 +15,10 @@
 #include "Version.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <array>
 #include <map>
 #include <optional>
 #include <unistd.h>
@@ -26,6 +28,26 @@ namespace tessel::cli {
 namespace {
 
 constexpr const char* kProgram = "tessel-cli";
+
+volatile std::sig_atomic_t g_cancelSignal = 0;
+
+extern "C" void onCancelSignal(int /*signal*/) {
+    g_cancelSignal = 1;
+}
+
+// Ctrl-C and SIGTERM stop the work at the next safe point instead of killing the process: a file
+// whose input is not yet being destroyed is left as it was, with no new file.
+void catchCancelSignals() {
+    struct sigaction action {};
+    action.sa_handler = onCancelSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+bool cancelRequested() {
+    return g_cancelSignal != 0;
+}
 
 void printError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, escapeControls(message).c_str());
@@ -112,20 +134,63 @@ int runStatus(const std::vector<std::string>& files) {
 
 struct PlannedFile {
     OperationPlan plan;
-    std::uint64_t size = 0;
+    FoundFile found;
 };
+
+// Whether a file found by the walk starts with the marker; the operation decides for good.
+bool startsLocked(const Folder& folder, const std::string& name) {
+    try {
+        File file = folder.openForReading(name);
+        std::array<std::uint8_t, LockedHeader::MarkerSize> marker{};
+        return file.readAt(marker.data(), marker.size(), 0) == marker.size() &&
+               LockedHeader::startsWithMarker(marker.data());
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
+// The exit status a batch ends with: the worst of its files.
+int exitStatusOf(const OperationResult& result) {
+    switch (result.kind) {
+    case OperationResult::Kind::Done:
+        return ExitDone;
+    case OperationResult::Kind::DoneWithWarning:
+        return ExitWarning;
+    case OperationResult::Kind::Cancelled:
+        return ExitCancelled;
+    case OperationResult::Kind::Refused:
+    case OperationResult::Kind::Failed:
+        break;
+    }
+    return ExitFailed;
+}
+
+int worse(int a, int b) {
+    // Cancelled over failed over warned over done.
+    const auto rank = [](int status) {
+        switch (status) {
+        case ExitCancelled:
+            return 3;
+        case ExitFailed:
+            return 2;
+        case ExitWarning:
+            return 1;
+        default:
+            return 0;
+        }
+    };
+    return rank(a) >= rank(b) ? a : b;
+}
 
 // Lists and plans every file before the key words are asked for: a usage error stops all of it,
 // a file that can't be taken is named and left out.
 std::optional<std::vector<PlannedFile>> planFiles(const CommandLine& commandLine, const std::string& cwd,
                                                   FileReport& report, std::string& usage) {
     const bool encode = commandLine.command == Command::Encode;
-    ConsoleInfoBox silent(stderr);
-    const TQuarnel probe(silent);
     WalkCallbacks callbacks;
-    callbacks.choose = [&](const std::string& path) -> Choice {
+    callbacks.choose = [&](const Folder& folder, const std::string& name, const std::string& path) -> Choice {
         if (encode) {
-            if (probe.GetFileStatus(path) == StatusLocked) {
+            if (startsLocked(folder, name)) {
                 return {false, "skipped: locked already"};
             }
             return {true, {}};
@@ -142,7 +207,7 @@ std::optional<std::vector<PlannedFile>> planFiles(const CommandLine& commandLine
     std::map<std::string, std::string> backupNames;
     for (const FoundFile& found : findFiles(commandLine.files, commandLine.recursive, callbacks)) {
         PlannedFile file;
-        file.size = found.size;
+        file.found = found;
         try {
             file.plan = planOperation(commandLine, found.path, cwd);
         } catch (const SuffixMissing& error) {
@@ -167,6 +232,23 @@ std::optional<std::vector<PlannedFile>> planFiles(const CommandLine& commandLine
         planned.push_back(std::move(file));
     }
     return planned;
+}
+
+// The line for a file that was done: where its data is now, and what else happened.
+std::string resultLine(bool encode, const OperationPlan& plan, const OperationResult& result) {
+    std::string line = (encode ? "locked as " : "opened as ") + quoteName(plan.shownOutput);
+    if (result.backupMade) {
+        line += ", copy kept as " + quoteName(plan.backupDir + plan.backupFileName);
+    }
+    if (result.wiped) {
+        line += ", the original overwritten";
+    }
+    if (result.integrity == OperationResult::Integrity::Unchecked) {
+        line += " (not checked for damage: the locked file carries no checksum)";
+    } else if (result.integrity == OperationResult::Integrity::NotRecorded) {
+        line += " (no checksum stored: the file system keeps no extended attributes)";
+    }
+    return line;
 }
 
 int runOperation(const CommandLine& commandLine) {
@@ -195,9 +277,9 @@ int runOperation(const CommandLine& commandLine) {
     }
 
     // Before the key words are asked for: nobody should type them for an operation that can't start.
-    if (!batch && ::chdir(files->front().plan.outputDir.c_str()) != 0) {
-        printError("cannot work in the output's directory " + quoteName(files->front().plan.outputDir) + ": " +
-                   std::strerror(errno));
+    if (!batch && !isDirectory(files->front().plan.outputDir)) {
+        printError("cannot work in the output's directory " + quoteName(files->front().plan.outputDir) +
+                   ": no such folder");
         return ExitFailed;
     }
 
@@ -222,42 +304,55 @@ int runOperation(const CommandLine& commandLine) {
     if (batch) {
         std::uint64_t bytes = 0;
         for (const auto& file : *files) {
-            bytes += file.size;
+            bytes += file.found.size;
         }
         meter.startBatch(files->size(), bytes);
     }
-    for (const auto& [plan, size] : *files) {
-        meter.beginFile(size);
-        infoBox.setSubject(plan.shownInput);
-        // Each operation runs in its output's directory, where its new file is made.
-        if (batch && ::chdir(plan.outputDir.c_str()) != 0) {
-            report.failure(plan.shownInput, "cannot work in the output's directory " + quoteName(plan.outputDir) +
-                                                ": " + std::strerror(errno));
-            meter.fileDone();
-            continue;
+    int status = report.failed() ? ExitFailed : ExitDone;
+    catchCancelSignals();
+    for (const auto& [plan, found] : *files) {
+        if (cancelRequested()) {
+            break;
         }
+        meter.beginFile(found.size);
+        infoBox.setSubject(plan.shownInput);
         TQuarnel quarnel(infoBox);
         settings[Entry::Owner] = encode ? cp1252ToUtf8(plan.owner) : std::string();
-        settings.input = plan.input;
-        settings.output = plan.outputName;
+        // A file found by the walk is worked on in the folder it was found in, held open since;
+        // a FILE as given is looked up once from here, as typed.
+        quarnel.SetFolder(found.folder);
+        settings.input = found.folder ? found.name : plan.shownInput;
+        settings.output = found.folder ? plan.outputName : plan.shownOutput;
         settings.backup = plan.backup;
         settings.backupDir = plan.backupDir;
         settings.backupFileName = plan.backupFileName;
         settings.wipe = plan.wipe;
         applySettings(settings, quarnel);
         quarnel.SetProgress([&meter](std::uint64_t done, std::uint64_t total) { meter.update(done, total); });
+        quarnel.SetCancelCheck([] { return cancelRequested(); });
 
-        const int shownBefore = infoBox.shown();
-        quarnel.Execute(encode ? 'c' : 'd');
+        const OperationResult result = quarnel.Run(encode ? 'c' : 'd');
         meter.fileDone();
-        if (infoBox.shown() != shownBefore) {
-            report.setFailed();
-        } else {
-            report.result(plan.shownInput, (encode ? "locked as " : "opened as ") + quoteName(plan.shownOutput));
+        if (!result.message.empty() && result.kind != OperationResult::Kind::Done) {
+            // Names in the cause are quoted as in the result lines, so a shell reads them back.
+            const std::string detail = result.detail([](const std::string& name) { return quoteName(name); });
+            detail.empty() ? infoBox.Show(result.message) : infoBox.ShowFailure(result.message, detail);
+        }
+        status = worse(status, exitStatusOf(result));
+        if (result.kind == OperationResult::Kind::Cancelled) {
+            report.failure(plan.shownInput, "cancelled: nothing was changed");
+            break;
+        }
+        if (result.ok()) {
+            report.result(plan.shownInput, resultLine(encode, plan, result));
         }
     }
     meter.clear();
-    return finishStdout(report.failed() ? ExitFailed : ExitDone);
+    if (cancelRequested() && status != ExitCancelled) {
+        printError("cancelled: the files not yet reached were not changed");
+        status = ExitCancelled;
+    }
+    return finishStdout(status);
 }
 
 } // namespace

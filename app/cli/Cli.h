@@ -13,11 +13,17 @@ enum ExitStatus : int {
     ExitFailed = 1,
     /// A usage error or refused key words: nothing was touched.
     ExitUsage = 2,
+    /// Every file was done, but something around one did not go as asked (its message is on
+    /// stderr: the overwrite failed, the removal could not be flushed, the input was already gone).
+    ExitWarning = 3,
+    /// Ctrl-C or SIGTERM: the file being worked on and those after it were left as they were.
+    ExitCancelled = 130,
 };
 
 /// Runs the command the arguments (without the program name) ask for and returns the exit status.
 /// Reads key words from standard input once, writes a line per file to stdout and messages to
-/// stderr, and runs each encode or decode in its output's directory (changing the current one).
+/// stderr. Each name is looked up once: a FILE as typed from the current directory, a file found
+/// by -r in the folder it was found in, held open since the walk.
 int runCli(const std::vector<std::string>& args);
 
 } // namespace tessel::cli

@@ -1,82 +1,59 @@
 #include "FileWalk.h"
 
-#include <algorithm>
-#include <cerrno>
+#include "FileLayer.h"
+
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tessel::cli {
 
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
-std::string joinPath(const std::string& dir, const std::string& name) {
-    return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
 class Walker {
 public:
     Walker(const WalkCallbacks& callbacks, std::vector<FoundFile>& found) : m_callbacks(callbacks), m_found(found) {}
 
-    // Takes ownership of fd, an open folder.
-    void walk(int fd, const std::string& path) {
-        DirHandle dir(::fdopendir(fd));
-        if (!dir) {
-            const int error = errno;
-            ::close(fd);
-            m_callbacks.failed(path, std::strerror(error));
+    void walk(const std::shared_ptr<const Folder>& folder) {
+        std::vector<std::string> names;
+        try {
+            names = folder->names();
+        } catch (const FileError& error) {
+            m_callbacks.failed(folder->path(), std::strerror(error.errorNumber()));
             return;
         }
-        std::vector<std::string> names;
-        errno = 0;
-        while (const dirent* entry = ::readdir(dir.get())) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-            errno = 0;
-        }
-        if (errno != 0) {
-            m_callbacks.failed(path, std::strerror(errno));
-        }
-        std::sort(names.begin(), names.end());
         for (const auto& name : names) {
-            visit(::dirfd(dir.get()), name, joinPath(path, name));
+            visit(folder, name);
         }
     }
 
 private:
-    void visit(int parent, const std::string& name, const std::string& path) {
-        struct stat info {};
-        if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            // Gone since the folder was read (another run took it): nothing left to do with it.
-            if (errno != ENOENT) {
-                m_callbacks.failed(path, std::strerror(errno));
-            }
+    void visit(const std::shared_ptr<const Folder>& folder, const std::string& name) {
+        const std::string path = folder->shown(name);
+        std::optional<FileState> info;
+        try {
+            info = folder->stateOf(name);
+        } catch (const FileError& error) {
+            m_callbacks.failed(path, std::strerror(error.errorNumber()));
             return;
         }
-        if (S_ISLNK(info.st_mode)) {
+        if (!info) {
+            // Gone since the folder was read (another run took it): nothing left to do with it.
+            return;
+        }
+        if (info->isSymbolicLink()) {
             m_callbacks.skipped(path, "skipped: a symbolic link, not followed");
-        } else if (S_ISDIR(info.st_mode)) {
-            // O_NOFOLLOW: a folder swapped for a link since fstatat is refused, not entered.
-            const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) {
-                m_callbacks.failed(path, std::strerror(errno));
-                return;
+        } else if (info->isDirectory()) {
+            try {
+                // Never through a link: a folder swapped for one since it was looked at is refused.
+                walk(std::make_shared<const Folder>(folder->child(name)));
+            } catch (const FileError& error) {
+                m_callbacks.failed(path, std::strerror(error.errorNumber()));
             }
-            walk(fd, path);
-        } else if (S_ISREG(info.st_mode)) {
-            const Choice choice = m_callbacks.choose(path);
+        } else if (isScratchName(name)) {
+            m_callbacks.skipped(path, "skipped: a temporary file left by an interrupted run of Tessel");
+        } else if (info->isRegular()) {
+            const Choice choice = m_callbacks.choose(*folder, name, path);
             if (choice.take) {
-                m_found.push_back({path, static_cast<std::uint64_t>(info.st_size)});
+                m_found.push_back({path, folder, name, info->size});
             } else if (!choice.note.empty()) {
                 m_callbacks.skipped(path, choice.note);
             }
@@ -89,25 +66,44 @@ private:
     std::vector<FoundFile>& m_found;
 };
 
+// A folder named by the user: the path to it as typed, its last part never through a link (it was
+// just seen to be a folder, not a link to one).
+Folder openTopFolder(std::string path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    const std::string name = fileNamePart(path);
+    if (name.empty() || name == "." || name == ".." || path == "/") {
+        return Folder::open(nullptr, path, path);
+    }
+    const std::string dir = directoryPart(path);
+    const Folder parent = Folder::open(nullptr, dir, path.find('/') == std::string::npos ? "" : dir);
+    return parent.child(name);
+}
+
 } // namespace
 
 std::vector<FoundFile> findFiles(const std::vector<std::string>& files, bool recursive,
                                  const WalkCallbacks& callbacks) {
+    raiseOpenFileLimit();
     std::vector<FoundFile> found;
     Walker walker(callbacks, found);
     for (const auto& file : files) {
-        struct stat info {};
-        const bool known = ::lstat(file.c_str(), &info) == 0;
-        if (recursive && known && S_ISDIR(info.st_mode)) {
-            const int fd = ::open(file.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) {
-                callbacks.failed(file, std::strerror(errno));
-            } else {
-                walker.walk(fd, file);
+        std::optional<FileState> info;
+        try {
+            info = stateAt(file);
+        } catch (const FileError&) {
+            info.reset();
+        }
+        if (recursive && info && info->isDirectory()) {
+            try {
+                walker.walk(std::make_shared<const Folder>(openTopFolder(file)));
+            } catch (const FileError& error) {
+                callbacks.failed(file, std::strerror(error.errorNumber()));
             }
             continue;
         }
-        found.push_back({file, known && S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0});
+        found.push_back({file, nullptr, file, info && info->isRegular() ? info->size : 0});
     }
     return found;
 }

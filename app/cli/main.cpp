@@ -1,9 +1,12 @@
 #include "Cli.h"
+#include "FileSystem.h"
 
 #include <cstdio>
 #include <exception>
 
 int main(int argc, char** argv) {
+    // Before anything is opened: a closed stderr must not make a user's file descriptor 2.
+    tessel::guardStandardStreams();
     try {
         return tessel::cli::runCli({argv + 1, argv + argc});
     } catch (const std::exception& error) {

@@ -1,5 +1,6 @@
 // tessel: the window program. `tessel PATH` opens on PATH: a folder is browsed, a file is selected
 // in its folder.
+#include "FileSystem.h"
 #include "MainUnit.h"
 #include "TesselApplication.h"
 
@@ -8,6 +9,8 @@
 #include <exception>
 
 int main(int argc, char** argv) {
+    // Before anything is opened: a closed stderr must not make a user's file descriptor 2.
+    tessel::guardStandardStreams();
     tessel::TesselApplication application(argc, argv);
     // Ties the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tessel"));

@@ -312,10 +312,9 @@ const RefusalCase kRefusals[] = {
      "doc.Tessel: Password incorrect"},
     // An existing output: the component's message, and its reason beneath.
     {"EncodeOntoExistingOutput", occupiedOutput, kEncodeDoc, kKeys, kFailed,
-     "Possible Internal problem, contact Pellworth\n  Writing the new file failed: create \"doc.Tessel\": it exists "
-     "already"},
+     "Possible Internal problem, contact Pellworth\n  naming doc.Tessel failed: it exists already"},
     {"DecodeOntoExistingOutput", decodedOutputExists, kDecodeDoc, kKeys, kFailed,
-     "create \"doc\": it exists already, and Tessel never replaces a file"},
+     "naming doc failed: it exists already, and Tessel never replaces a file"},
     // Refused by the tool before the key words are read.
     {"OutputDirectoryMissing",
      plainDoc,
@@ -427,8 +426,11 @@ TEST(Cli, RecursiveEncodeAndDecodeOfAMixedFolder) {
                            "tree/b.txt: locked as tree/b.txt.Tessel\n"
                            "'tree/new'$'\\n''line': locked as 'tree/new'$'\\n''line.Tessel'\n"
                            "tree/sub/c.txt: locked as tree/sub/c.txt.Tessel\n");
+    // Each refusal says why beneath it.
     EXPECT_EQ(encoded.err, "tree/readonly: File not exist\n"
-                           "tree/short: File not exist\n");
+                           "  opening tree/readonly failed: it is read-only (Permission denied)\n"
+                           "tree/short: File not exist\n"
+                           "  reading tree/short failed: it is shorter than 6 bytes\n");
     const auto locked = box.snapshot();
     for (const char* name : {"tree/a.txt", "tree/b.txt", "tree/new\nline", "tree/sub/c.txt"}) {
         EXPECT_EQ(locked.count(name), 0u) << name;
@@ -469,8 +471,10 @@ TEST(Cli, SeveralFilesGoOnPastTheOnesThatFail) {
 
     const Result encoded = box.run({"encode", "one", "missing", "two", "--backup", "bk"});
     EXPECT_EQ(encoded.exitCode, 1);
-    EXPECT_EQ(encoded.out, "one: locked as one.Tessel\ntwo: locked as two.Tessel\n");
-    EXPECT_EQ(encoded.err, "missing: File not exist\n");
+    EXPECT_EQ(encoded.out, "one: locked as one.Tessel, copy kept as " + box.at("bk/one").string() +
+                               "\ntwo: locked as two.Tessel, copy kept as " + box.at("bk/two").string() + "\n");
+    EXPECT_EQ(encoded.err, "missing: File not exist\n"
+                           "  opening missing failed: there is no such file (No such file or directory)\n");
     EXPECT_EQ(box.read("bk/one"), "first file");
     EXPECT_EQ(box.read("bk/two"), "second file");
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessel {
 namespace {
@@ -13,43 +15,111 @@ using namespace test;
 class FileLayer : public ::testing::Test {
 protected:
     ScratchDir dir;
-    void TearDown() override { FaultInjection::disarm(); }
+    void TearDown() override {
+        FaultInjection::disarm();
+        NewFile::useOwnNamesOnly(false);
+    }
 };
 
 TEST_F(FileLayer, RenameNeverReplaces) {
     writeAll("a", "new");
     writeAll("b", "old");
+    const Folder here = Folder::current();
     try {
-        renameNoReplace("a", "b");
+        here.renameNoReplace("a", "b");
         FAIL() << "rename replaced an existing file";
     } catch (const FileError& e) {
-        EXPECT_NE(std::string(e.what()).find("File exists"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("\"b\""), std::string::npos) << e.what();
+        EXPECT_EQ(e.errorNumber(), EEXIST);
+        EXPECT_EQ(e.step(), Step::Rename);
+        EXPECT_EQ(e.failure().otherPath, "b");
     }
     EXPECT_EQ(readAll("b"), "old");
-    renameNoReplace("a", "c");
+    here.renameNoReplace("a", "c");
     EXPECT_EQ(readAll("c"), "new");
     EXPECT_FALSE(fileExists("a"));
 }
 
-TEST_F(FileLayer, CopyReplacesWholeAndSurvivesCopyingOntoItself) {
-    writeAll("src", randomBytes(3 << 20, 1));
-    writeAll("dst", "old contents");
-    copyReplace("src", "dst");
-    EXPECT_EQ(readAll("dst"), readAll("src"));
-    copyReplace("src", "src");
-    EXPECT_EQ(readAll("src"), randomBytes(3 << 20, 1));
-    EXPECT_EQ(listDir("."), (std::vector<std::string>{"dst", "src"}));
+TEST_F(FileLayer, MoveAsideTakesAPrivateNameAndLeavesTheOldOneFree) {
+    writeAll("a", "data");
+    const Folder here = Folder::current();
+    const std::string aside = here.moveAside("a");
+    EXPECT_TRUE(isScratchName(aside)) << aside;
+    EXPECT_FALSE(fileExists("a"));
+    EXPECT_EQ(readAll(aside), "data");
+    try {
+        here.moveAside("a");
+        FAIL();
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.errorNumber(), ENOENT);
+    }
 }
 
-TEST_F(FileLayer, ReadOnlyFilesAndDirectoriesCannotBeOpenedForWriting) {
+TEST_F(FileLayer, FolderChildNeverFollowsALink) {
+    ::mkdir("real", 0755);
+    ASSERT_EQ(::symlink("real", "link"), 0);
+    const Folder here = Folder::current();
+    EXPECT_NO_THROW(here.child("real"));
+    try {
+        here.child("link");
+        FAIL() << "opened a folder through a link";
+    } catch (const FileError& e) {
+        EXPECT_TRUE(e.errorNumber() == ELOOP || e.errorNumber() == ENOTDIR) << e.errorNumber();
+    }
+    EXPECT_EQ(here.child("real").shown("f"), "real/f");
+}
+
+TEST_F(FileLayer, NewFileIsInvisibleUntilPublishedAndNeverReplaces) {
+    for (const bool ownNames : {false, true}) {
+        SCOPED_TRACE(ownNames ? "own names" : "anonymous");
+        NewFile::useOwnNamesOnly(ownNames);
+        writeAll("taken", "user's");
+        const Folder here = Folder::current();
+        {
+            NewFile file = NewFile::createIn(here, "taken");
+            file.file().writeAll("ours", 4);
+            try {
+                file.publish();
+                FAIL();
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.errorNumber(), EEXIST);
+            }
+        }
+        EXPECT_EQ(readAll("taken"), "user's");
+        EXPECT_EQ(listDir("."), std::vector<std::string>{"taken"}) << "nothing of ours is left";
+        ::unlink("taken");
+    }
+}
+
+TEST_F(FileLayer, LongNamesWorkWithOwnNames) {
+    NewFile::useOwnNamesOnly(true);
+    const std::string name(250, 'n');
+    const Folder here = Folder::current();
+    NewFile file = NewFile::createIn(here, name);
+    file.file().writeAll("x", 1);
+    file.publish();
+    EXPECT_EQ(readAll(name), "x");
+    EXPECT_TRUE(file.unpublish());
+    EXPECT_FALSE(fileExists(name));
+}
+
+TEST_F(FileLayer, ReadOnlyFilesFoldersAndPipesAreRefusedWithTheirReason) {
     writeAll("ro", "data");
     ::chmod("ro", 0444);
-    EXPECT_THROW(File::openExisting("ro"), FileError);
-    EXPECT_NO_THROW(File::openForReading("ro"));
     ::mkdir("sub", 0755);
-    EXPECT_THROW(File::openExisting("sub"), FileError);
-    EXPECT_THROW(File::openForReading("sub"), FileError);
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"ro", "read-only"}, Case{"sub", "folder"}, Case{"pipe", "not a regular file"}}) {
+        try {
+            File::openExisting(c.name);
+            FAIL() << c.name;
+        } catch (const FileError& e) {
+            EXPECT_NE(e.failure().reason.find(c.reason), std::string::npos) << c.name << ": " << e.what();
+        }
+    }
+    EXPECT_NO_THROW(File::openForReading("ro"));
 }
 
 TEST_F(FileLayer, ShortReadNamesTheFile) {
@@ -61,17 +131,24 @@ TEST_F(FileLayer, ShortReadNamesTheFile) {
         FAIL();
     } catch (const FileError& e) {
         EXPECT_EQ(e.path(), "short");
-        EXPECT_NE(std::string(e.what()).find("short"), std::string::npos);
+        EXPECT_EQ(e.step(), Step::Read);
     }
 }
 
-TEST_F(FileLayer, InjectionFailsExactlyTheChosenCallOnce) {
+TEST_F(FileLayer, InjectionFailsExactlyTheChosenCallOnceWithTheChosenError) {
     writeAll("a", "x");
-    FaultInjection::arm(2);
+    const Folder here = Folder::current();
+    FaultInjection::arm(2, ENOSPC);
     EXPECT_NO_THROW(File::openExisting("a"));
-    EXPECT_THROW(removeFile("a"), FileError);
+    try {
+        here.remove("a");
+        FAIL();
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.errorNumber(), ENOSPC);
+        EXPECT_EQ(e.step(), Step::Remove);
+    }
     EXPECT_TRUE(FaultInjection::fired());
-    EXPECT_NO_THROW(removeFile("a"));
+    EXPECT_NO_THROW(here.remove("a"));
     EXPECT_EQ(FaultInjection::calls(), 3u);
 }
 
@@ -83,6 +160,44 @@ TEST_F(FileLayer, MakeDirPathCreatesEveryLevelAndIgnoresWhatExists) {
     q.MakeDirPath("a/b/d");
     EXPECT_TRUE(isDirectory("a/b/d"));
     EXPECT_TRUE(box.texts.empty());
+}
+
+struct PathCase {
+    const char* path;
+    const char* directory;
+    const char* name;
+};
+
+class PathParts : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PathParts, SplitAtTheLastSeparator) {
+    EXPECT_EQ(directoryPart(GetParam().path), GetParam().directory);
+    EXPECT_EQ(fileNamePart(GetParam().path), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PathParts,
+                         ::testing::Values(PathCase{"a", ".", "a"}, PathCase{"d/a", "d", "a"},
+                                           PathCase{"/a", "/", "a"}, PathCase{"/x/y/a.Tessel", "/x/y", "a.Tessel"},
+                                           PathCase{"d/", "d", ""}, PathCase{"../a", "..", "a"}));
+
+TEST(Paths, JoinAndScratchNames) {
+    EXPECT_EQ(joinPath("", "a"), "a");
+    EXPECT_EQ(joinPath(".", "a"), "a");
+    EXPECT_EQ(joinPath("d", "a"), "d/a");
+    EXPECT_EQ(joinPath("d/", "a"), "d/a");
+    EXPECT_EQ(joinPath("/", "a"), "/a");
+    const std::string longName(255, 'x');
+    EXPECT_LE(scratchName(longName, "0123456789abcdef").size(), 100u);
+    EXPECT_TRUE(isScratchName(scratchName("a", "t")));
+    EXPECT_FALSE(isScratchName("tessel-a"));
+}
+
+TEST(Failures, DescribeNamesStepFileAndCause) {
+    EXPECT_EQ(describe(Failure{Step::Write, "a.Tessel", {}, ENOSPC, {}}),
+              "writing \"a.Tessel\" failed: No space left on device");
+    EXPECT_EQ(describe(Failure{Step::Open, "f", {}, 0, "it is shorter than 6 bytes"}),
+              "opening \"f\" failed: it is shorter than 6 bytes");
+    EXPECT_EQ(describe(Failure{Step::Rename, "a", "b", EEXIST, {}}), "renaming \"a\" to \"b\" failed: File exists");
 }
 
 } // namespace

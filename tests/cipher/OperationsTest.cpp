@@ -94,16 +94,36 @@ TEST_F(Operations, RefusalsShowTheirMessageAndLeaveTheFilesAlone) {
     EXPECT_TRUE(shown().empty());
 }
 
-TEST_F(Operations, DecodeBackupAimedAtTheOutputLeavesTheRestoredFile) {
+// Judged by the folder itself and the final name: through a link to the folder, or spelt with
+// "./", it is still the output's (or the input's) own name, and refused before anything is written.
+TEST_F(Operations, ABackupAimedAtTheOutputOrTheInputIsRefusedBeforeAnything) {
     writeAll("doc", "the plain text");
     encode("doc", "doc.Tessel");
-    q.SetBackup(true);
-    q.SetBackupDir(dir.path() + "/");
-    q.SetBackupFileName("doc");
-    decode("doc.Tessel", "doc");
-    EXPECT_TRUE(shown().empty());
-    EXPECT_EQ(readAll("doc"), "the plain text");
-    EXPECT_EQ(listDir("."), std::vector<std::string>{"doc"});
+    const std::string locked = readAll("doc.Tessel");
+    ::mkdir("sub", 0755);
+    ASSERT_EQ(::symlink(dir.path().c_str(), "sub/here"), 0);
+    struct Case {
+        std::string backupDir;
+        std::string name;
+        const char* message;
+    };
+    for (const Case& c : {Case{dir.path() + "/", "doc", TQuarnel::MsgBackupIsOutput},
+                          Case{"./", "doc", TQuarnel::MsgBackupIsOutput},
+                          Case{"sub/here/", "doc", TQuarnel::MsgBackupIsOutput},
+                          Case{"sub/here/", "doc.Tessel", TQuarnel::MsgBackupIsInput}}) {
+        SCOPED_TRACE(c.backupDir + c.name);
+        box.texts.clear();
+        q.SetBackup(true);
+        q.SetBackupDir(c.backupDir);
+        q.SetBackupFileName(c.name);
+        q.SetFile_In("doc.Tessel");
+        q.SetFile_Out("doc");
+        const OperationResult result = q.Run('d');
+        EXPECT_EQ(result.kind, OperationResult::Kind::Refused);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(readAll("doc.Tessel"), locked);
+        EXPECT_EQ(listDir("."), (std::vector<std::string>{"doc.Tessel", "sub"}));
+    }
 }
 
 TEST_F(Operations, EncodeOfALockedFileStillMakesTheBackupFirst) {
@@ -422,6 +442,14 @@ TEST_F(Operations, ACrashAtAnyStepLosesNothingAndLeavesNothing) {
             });
             ASSERT_TRUE(status == 0 || status == FaultInjection::CrashExitStatus) << status;
             for (const std::string& name : listDir(".")) {
+                // Killed between moving the input's name aside and removing it: the input is
+                // kept whole under our hidden name, beside the complete output.
+                if (isScratchName(name)) {
+                    EXPECT_EQ(readAll(name), original) << name;
+                    EXPECT_TRUE(fileExists(out)) << name;
+                    ::unlink(name.c_str());
+                    continue;
+                }
                 EXPECT_TRUE(name == in || name == out || name == "backup") << name;
             }
             if (fileExists("backup")) {
@@ -555,7 +583,8 @@ TEST_P(FaultInjectionSweep, EveryFailureKeepsTheDataWhole) {
         }
         // A failure before the input was touched leaves things as they were: no output.
         if (fired && fileExists(in)) {
-            EXPECT_FALSE(fileExists(out));
+            EXPECT_FALSE(fileExists(out)) << (messages.empty() ? "" : messages.back()) << " / "
+                                          << (box.details.empty() ? "" : box.details.back());
         }
         // Every failure that leaves the input as it was is reported; a backup asked for exists
         // whenever the input is gone.

@@ -620,7 +620,7 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].caption, Information);
         QCOMPARE(shown[0].text, QStringLiteral("Possible Internal problem, contact Pellworth"));
-        QVERIFY2(shown[0].detail.contains(QStringLiteral("\"a.txt.Tessel\": it exists already")),
+        QVERIFY2(shown[0].detail.contains(QStringLiteral("\"a.txt.Tessel\" failed: it exists already")),
                  qPrintable(shown[0].detail));
         QCOMPARE(readFile(path("a.txt")), QByteArray("secret text"));
         QCOMPARE(readFile(path("a.txt.Tessel")), QByteArray("somebody's file"));

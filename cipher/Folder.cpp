@@ -1,0 +1,232 @@
+#include "Folder.h"
+
+#include "FaultInjection.h"
+#include "FileError.h"
+#include "Paths.h"
+
+#include <cerrno>
+#include <algorithm>
+#include <cstdio>
+#include <dirent.h>
+#include <memory>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <random>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace tessel {
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+std::optional<int> folderFlags(int fd) {
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+        return std::nullopt;
+    }
+    return flags;
+}
+
+} // namespace
+
+std::string randomTag() {
+    static std::random_device device;
+    static std::mt19937_64 generator(device());
+    char tag[17];
+    std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(generator()));
+    return tag;
+}
+
+Folder Folder::open(const Folder* base, const std::string& path, const std::string& shownPath) {
+    FaultInjection::checkpoint(Step::Folder, shownPath);
+    const int fd = ::openat(base != nullptr ? base->m_fd.get() : AT_FDCWD, path.empty() ? "." : path.c_str(), kFolderFlags);
+    if (fd < 0) {
+        raiseErrno(Step::Folder, shownPath);
+    }
+    return Folder(fd, shownPath == "." ? std::string() : shownPath);
+}
+
+Folder Folder::current() {
+    return open(nullptr, ".", "");
+}
+
+Folder Folder::child(const std::string& name) const {
+    const std::string shownPath = shown(name);
+    FaultInjection::checkpoint(Step::Folder, shownPath);
+    const int fd = ::openat(m_fd.get(), name.c_str(), kFolderFlags | O_NOFOLLOW);
+    if (fd < 0) {
+        raiseErrno(Step::Folder, shownPath);
+    }
+    return Folder(fd, shownPath);
+}
+
+Folder Folder::duplicate() const {
+    const int fd = ::fcntl(m_fd.get(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        raiseErrno(Step::Folder, m_path);
+    }
+    return Folder(fd, m_path);
+}
+
+std::string Folder::shown(const std::string& name) const {
+    return joinPath(m_path, name);
+}
+
+std::vector<std::string> Folder::names() const {
+    FaultInjection::checkpoint(Step::Folder, m_path);
+    // fdopendir takes its own descriptor, and reads from the start whatever was read before.
+    const int fd = ::openat(m_fd.get(), ".", kFolderFlags);
+    if (fd < 0) {
+        raiseErrno(Step::Folder, m_path);
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), &::closedir);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        throw FileError(Step::Folder, m_path, error);
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+        errno = 0;
+    }
+    if (errno != 0) {
+        raiseErrno(Step::Read, m_path);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+FileState Folder::state() const {
+    FaultInjection::checkpoint(Step::Status, m_path);
+    struct stat info {};
+    if (::fstat(m_fd.get(), &info) != 0) {
+        raiseErrno(Step::Status, m_path);
+    }
+    return FileState::of(info);
+}
+
+std::optional<FileState> Folder::stateOf(const std::string& name) const {
+    FaultInjection::checkpoint(Step::Status, shown(name));
+    struct stat info {};
+    if (::fstatat(m_fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        raiseErrno(Step::Status, shown(name));
+    }
+    return FileState::of(info);
+}
+
+std::string Folder::linkTarget(const std::string& name) const {
+    std::vector<char> buffer(4096);
+    const ssize_t n = ::readlinkat(m_fd.get(), name.c_str(), buffer.data(), buffer.size());
+    if (n < 0) {
+        raiseErrno(Step::Status, shown(name));
+    }
+    return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+File Folder::openInput(const std::string& name) const {
+    return File::openAt(m_fd.get(), name, shown(name), true, false);
+}
+
+File Folder::openForReading(const std::string& name) const {
+    return File::openAt(m_fd.get(), name, shown(name), false, false);
+}
+
+void Folder::renameNoReplace(const std::string& from, const std::string& to) const {
+    FaultInjection::checkpoint(Step::Rename, shown(from));
+    if (::renameat2(m_fd.get(), from.c_str(), m_fd.get(), to.c_str(), RENAME_NOREPLACE) == 0) {
+        return;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        throw FileError(Failure{Step::Rename, shown(from), shown(to), errno, {}});
+    }
+    // The file system does not know the flag: a hard link also refuses an existing target.
+    if (::linkat(m_fd.get(), from.c_str(), m_fd.get(), to.c_str(), 0) != 0) {
+        throw FileError(Failure{Step::Rename, shown(from), shown(to), errno, {}});
+    }
+    if (::unlinkat(m_fd.get(), from.c_str(), 0) != 0) {
+        raiseErrno(Step::Rename, shown(from));
+    }
+}
+
+std::string Folder::moveAside(const std::string& name) const {
+    FaultInjection::checkpoint(Step::Remove, shown(name));
+    for (int attempt = 0;; ++attempt) {
+        const std::string aside = scratchName(name, randomTag());
+        if (::renameat2(m_fd.get(), name.c_str(), m_fd.get(), aside.c_str(), RENAME_NOREPLACE) == 0) {
+            return aside;
+        }
+        if (errno == EEXIST && attempt < 8) {
+            continue;
+        }
+        if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+            // No RENAME_NOREPLACE here. The name is random and ours, so a plain rename could only
+            // replace a file made under that very name since we chose it.
+            if (::renameat(m_fd.get(), name.c_str(), m_fd.get(), aside.c_str()) == 0) {
+                return aside;
+            }
+        }
+        raiseErrno(Step::Remove, shown(name));
+    }
+}
+
+void Folder::remove(const std::string& name) const {
+    FaultInjection::checkpoint(Step::Remove, shown(name));
+    if (::unlinkat(m_fd.get(), name.c_str(), 0) != 0) {
+        raiseErrno(Step::Remove, shown(name));
+    }
+}
+
+void Folder::makeDirectory(const std::string& name) const {
+    FaultInjection::checkpoint(Step::Folder, shown(name));
+    if (::mkdirat(m_fd.get(), name.c_str(), 0777) != 0) {
+        raiseErrno(Step::Folder, shown(name));
+    }
+}
+
+void Folder::sync() const {
+    FaultInjection::checkpoint(Step::Flush, m_path.empty() ? "." : m_path);
+    if (::fsync(m_fd.get()) != 0) {
+        raiseErrno(Step::Flush, m_path.empty() ? "." : m_path);
+    }
+}
+
+void Folder::checkRemovable(File& file, const FileState& fileState) const {
+    const std::string path = file.path();
+    const FileState folder = state();
+    FaultInjection::checkpoint(Step::Check, path);
+    if (::faccessat(m_fd.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        throw FileError(Step::Check, path, "its folder does not let files be removed", errno);
+    }
+    // In a sticky folder (like /tmp) only the file's owner, the folder's owner or root may remove it.
+    const uid_t me = ::geteuid();
+    if ((folder.mode & S_ISVTX) != 0 && me != 0 && fileState.owner != me && folder.owner != me) {
+        throw FileError(Step::Check, path, "its folder is sticky and neither the file nor the folder is yours");
+    }
+    // Not even root removes a name from an immutable or append-only folder, or removes such a file.
+    if (const auto flags = folderFlags(m_fd.get()); flags && (*flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+        throw FileError(Step::Check, path,
+                        std::string("its folder is ") +
+                            ((*flags & FS_IMMUTABLE_FL) != 0 ? "immutable" : "append-only") +
+                            " (chattr), so no file can be removed from it");
+    }
+    if (const auto flags = file.inodeFlags(); flags && (*flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+        throw FileError(Step::Check, path,
+                        std::string("the file is ") + ((*flags & FS_IMMUTABLE_FL) != 0 ? "immutable" : "append-only") +
+                            " (chattr), so it can't be removed");
+    }
+}
+
+} // namespace tessel

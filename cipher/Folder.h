@@ -1,0 +1,73 @@
+// A folder held open: every name in it is looked up relative to its descriptor, once, never
+// through a symbolic link, so a folder renamed or swapped for a link meanwhile can't redirect
+// what Tessel opens, creates, renames or removes.
+#pragma once
+
+#include "Descriptor.h"
+#include "File.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessel {
+
+class Folder {
+public:
+    Folder() = default;
+
+    /// The folder at path as the user gave it, relative to base (absolute paths ignore it); links
+    /// on the way are followed, since the user named them. Messages call it shownPath.
+    static Folder open(const Folder* base, const std::string& path, const std::string& shownPath);
+    /// The process's current directory, named "." in nothing (bare names in messages).
+    static Folder current();
+    /// The folder name inside this one, never through a symbolic link (that fails with ELOOP).
+    Folder child(const std::string& name) const;
+    /// Another descriptor of the same folder.
+    Folder duplicate() const;
+
+    int descriptor() const { return m_fd.get(); }
+    /// How messages name the folder; empty for the current directory.
+    const std::string& path() const { return m_path; }
+    /// How messages name a file in it.
+    std::string shown(const std::string& name) const;
+
+    /// The names in the folder, "." and ".." left out, sorted byte by byte.
+    std::vector<std::string> names() const;
+    /// What the folder itself is.
+    FileState state() const;
+    /// What stands at name, links not followed; empty when nothing does.
+    std::optional<FileState> stateOf(const std::string& name) const;
+    /// Where the symbolic link name points, as written in the link.
+    std::string linkTarget(const std::string& name) const;
+    /// Opens an existing regular file for reading and writing, never through a symbolic link.
+    File openInput(const std::string& name) const;
+    /// Opens an existing regular file for reading only, never through a symbolic link.
+    File openForReading(const std::string& name) const;
+    /// Renames within the folder; fails with EEXIST rather than replace an existing target.
+    void renameNoReplace(const std::string& from, const std::string& to) const;
+    /// Moves name to a new private name of ours and returns it. Never replaces a file of the
+    /// user's: with RENAME_NOREPLACE, or where the file system lacks it, onto a fresh random name.
+    std::string moveAside(const std::string& name) const;
+    /// Removes the file name.
+    void remove(const std::string& name) const;
+    /// Creates the folder name.
+    void makeDirectory(const std::string& name) const;
+    /// Flushes the folder, so names given or removed in it survive a crash.
+    void sync() const;
+    /// Raises FileError(Step::Check) naming the reason when the folder would not let file (in it)
+    /// be removed: not writable and searchable for us, sticky and neither file nor folder ours,
+    /// or the folder or the file immutable or append-only.
+    void checkRemovable(File& file, const FileState& fileState) const;
+
+private:
+    Folder(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+
+    Descriptor m_fd;
+    std::string m_path;
+};
+
+/// A random tag for names of our own (hex digits).
+std::string randomTag();
+
+} // namespace tessel

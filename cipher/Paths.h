@@ -1,0 +1,20 @@
+// Pure functions on "/"-separated paths: no system call, so they can be tested by tables.
+#pragma once
+
+#include <string>
+
+namespace tessel {
+
+/// The directory part of a path ("." for a bare name, "/" for the root).
+std::string directoryPart(const std::string& path);
+/// The last part of a path.
+std::string fileNamePart(const std::string& path);
+/// dir and name as one path; a bare name when dir is empty or ".".
+std::string joinPath(const std::string& dir, const std::string& name);
+/// Whether the name is one Tessel gives its files while it works on them.
+bool isScratchName(const std::string& name);
+/// A name of ours beside name, hidden and unique by its tag, short enough for any file system
+/// even when name itself is at the limit.
+std::string scratchName(const std::string& name, const std::string& tag);
+
+} // namespace tessel

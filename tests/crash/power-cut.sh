@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# A power cut at every step of an Encode and a Decode, each with backup and wipe. On a loop-mounted
+# file system the operation is ended at call N into the file layer, for N = 1, 2, ... until it
+# finishes. The image file is then copied as it stands while the file system is still mounted:
+# what the file system had handed to its device, which is what a power cut leaves. The copy is
+# mounted (its journal replayed) and judged: the input whole, or the complete output whole, and
+# nothing of ours left behind. After the run that finished, the output and backup it reported
+# must be on the disk and the input gone.
+#
+# Usage: power-cut.sh DRIVER   (DRIVER: the tessel_power_cut program). Needs root and loop
+# devices; exits 77 with the reason where it can't run. ext4 always; xfs and btrfs where their
+# mkfs is installed and the kernel has them; POWER_CUT_FILE_SYSTEMS="ext4 xfs" picks fewer.
+set -euo pipefail
+
+driver=${1:?usage: power-cut.sh DRIVER}
+keys=("First1" "Two2" "offset one" "offset two")
+# Several of the operation's 30,000-byte blocks (the wipe writes one at a time), in one read.
+plainSize=100007
+
+skip() {
+    echo "SKIPPED: $*"
+    exit 77
+}
+
+[ "$(id -u)" -eq 0 ] || skip "needs root to attach loop devices and mount file systems"
+for tool in losetup mount umount mkfs.ext4 truncate; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tessel-power-cut.XXXXXX")
+
+# Whatever happened: every mount below our folder goes (deepest first), then every loop device
+# over one of our images, then the folder. Found from the system, not from what we noted, so an
+# interruption between an attach and its note leaves nothing either.
+cleanup() {
+    local mountPoint image device
+    awk -v t="$tmp/" 'index($5, t) == 1 { print $5 }' /proc/self/mountinfo | sort -r |
+        while read -r mountPoint; do
+            umount "$mountPoint" 2>/dev/null || umount -l "$mountPoint" || true
+        done
+    for image in "$tmp"/*.img; do
+        [ -e "$image" ] || continue
+        losetup -j "$image" --list -n -O NAME | while read -r device; do
+            losetup -d "$device" || true
+        done
+    done
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+# attach IMAGE MOUNTPOINT [OPTIONS]: the image on a loop device of its own, mounted.
+attach() {
+    local device
+    device=$(losetup --find --show "$1") || return 1
+    mkdir -p "$2"
+    mount ${3:+-o "$3"} "$device" "$2"
+}
+
+# detach MOUNTPOINT IMAGE
+detach() {
+    local device
+    umount "$1"
+    losetup -j "$2" --list -n -O NAME | while read -r device; do
+        losetup -d "$device"
+    done
+}
+
+head -c "$plainSize" /dev/urandom >"$tmp/plain"
+
+# Loop devices may be missing or refused (a container): find out once, on the ext4 image.
+truncate -s 64M "$tmp/probe.img"
+mkfs.ext4 -q -F "$tmp/probe.img"
+if ! probe=$(attach "$tmp/probe.img" "$tmp/probe" 2>&1); then
+    skip "loop devices can't be used here: $probe"
+fi
+detach "$tmp/probe" "$tmp/probe.img"
+rm -f "$tmp/probe.img"
+
+findings=0
+summary=()
+
+# btrfs mounts a copy beside the file system it was copied from only since Linux 6.7 (a temporary
+# fsid for the copy); before that the original is unmounted while the copy is judged.
+kernel=$(uname -r)
+btrfsAlongside=no
+if [ "$(printf '6.7\n%s\n' "${kernel%%-*}" | sort -V | head -n1)" = 6.7 ]; then
+    btrfsAlongside=yes
+fi
+
+# sweep FS MODE WORKOPTIONS CUTOPTIONS: every crash point of one operation on one file system.
+sweep() {
+    local fs=$1 mode=$2 workOptions=$3 cutOptions=$4
+    local image="$tmp/$fs.img" cut="$tmp/cut.img" folder="$tmp/work/$mode"
+    local n status state found=0 started=$SECONDS alongside=yes outcome
+    # What the crash points left, by kind, for the summary.
+    local -A outcomes=()
+    if [ "$fs" = btrfs ]; then
+        alongside=$btrfsAlongside
+    fi
+
+    attach "$image" "$tmp/work" "$workOptions"
+    for ((n = 1; ; n++)); do
+        # Fresh starting files, on the disk before the operation starts.
+        rm -rf "$folder"
+        if [ $((n % 10)) -eq 0 ]; then
+            # Freed blocks become holes in the image again, so that each copy stays small.
+            fstrim "$tmp/work" 2>/dev/null || true
+        fi
+        "$driver" prepare "$mode" "$folder" "$tmp/plain" "${keys[@]}"
+        sync -f "$tmp/work"
+        status=0
+        "$driver" run "$mode" "$folder" "$n" "${keys[@]}" >"$tmp/run.out" 2>&1 || status=$?
+        # The power cut: the disk as the file system has handed it to its device so far.
+        cp --sparse=always "$image" "$cut"
+        case $status in
+        0) state=finished ;;
+        86) state=crashed ;;
+        *)
+            echo "FAIL $fs $mode: the run for call $n ended with status $status:"
+            cat "$tmp/run.out"
+            return 1
+            ;;
+        esac
+
+        if [ "$alongside" = no ]; then
+            detach "$tmp/work" "$image"
+        fi
+        attach "$cut" "$tmp/cut" "$cutOptions"
+        if "$driver" check "$mode" "$tmp/cut/$mode" "$tmp/plain" "$state" "${keys[@]}" >"$tmp/check.out" 2>&1; then
+            outcomes[$(head -n1 "$tmp/check.out")]+=x
+        else
+            echo "FAIL $fs $mode, power cut at call $n ($state):"
+            sed 's/^/    /' "$tmp/check.out"
+            (cd "$tmp/cut/$mode" && find . -printf '    %p %s bytes\n' | sort)
+            found=$((found + 1))
+        fi
+        detach "$tmp/cut" "$cut"
+        rm -f "$cut"
+        if [ "$alongside" = no ]; then
+            attach "$image" "$tmp/work" "$workOptions"
+        fi
+        if [ "$status" -eq 0 ]; then
+            break
+        fi
+        if [ "$n" -ge 2000 ]; then
+            echo "FAIL $fs $mode: still not finished after $n calls"
+            return 1
+        fi
+    done
+    rm -rf "$folder"
+    detach "$tmp/work" "$image"
+    findings=$((findings + found))
+    summary+=("$fs $mode: $((n - 1)) crash points and the finished run, $found with findings ($((SECONDS - started)) s)")
+    for outcome in "${!outcomes[@]}"; do
+        summary+=("    ${#outcomes[$outcome]} x $outcome")
+    done
+}
+
+# have FS: the kernel can mount it (loading its module where it is one).
+have() {
+    grep -qw "$1" /proc/filesystems || { modprobe "$1" 2>/dev/null && grep -qw "$1" /proc/filesystems; }
+}
+
+# POWER_CUT_FILE_SYSTEMS narrows the run, e.g. to "ext4" while working on a step.
+wanted() {
+    [[ " ${POWER_CUT_FILE_SYSTEMS:-ext4 xfs btrfs} " == *" $1 "* ]]
+}
+
+# fileSystem FS SIZE WORKOPTIONS CUTOPTIONS MKFS...: both operations on a fresh file system,
+# where its mkfs is installed and the kernel has it.
+fileSystem() {
+    local fs=$1 size=$2 workOptions=$3 cutOptions=$4 mode
+    shift 4
+    wanted "$fs" || return 0
+    if ! command -v "$1" >/dev/null || ! have "$fs"; then
+        summary+=("$fs: not run (no $1, or the kernel has no $fs)")
+        return 0
+    fi
+    truncate -s "$size" "$tmp/$fs.img"
+    "$@" "$tmp/$fs.img" >/dev/null
+    for mode in encode decode; do
+        sweep "$fs" "$mode" "$workOptions" "$cutOptions"
+    done
+    rm -f "$tmp/$fs.img"
+}
+
+# ext4 would commit its journal every 5 s on its own; at 60 s what reaches the disk in a sweep is
+# what the program flushed, which is all a crash-safe program may rely on.
+fileSystem ext4 64M "commit=60" "" mkfs.ext4 -q -F
+# 300 MiB is the smallest xfs its mkfs makes; the image stays sparse. The copy has the UUID of the
+# file system still mounted: nouuid lets it mount all the same.
+fileSystem xfs 300M "" "nouuid" mkfs.xfs -q -f
+fileSystem btrfs 128M "" "" mkfs.btrfs -q
+
+printf '%s\n' "${summary[@]}"
+if [ "$findings" -ne 0 ]; then
+    echo "power cut: $findings crash points left the files in a state they must never be in"
+    exit 1
+fi
+echo "power cut: at every crash point the input or the complete output was whole, nothing left behind"
