@@ -814,6 +814,8 @@ void TMainForm::runOperation(char action) {
         }
     }
 
+    // Read now: selecting the new file proposes a backup name of its own.
+    const QString backupCopy = QDir::cleanPath(BckDirectory->text() + QLatin1Char('/') + BckFileName->text());
     OperationResult result;
     {
         // Ends the operation's state however Run returns.
@@ -853,8 +855,7 @@ void TMainForm::runOperation(char action) {
         QStringList said{(action == 'c' ? QStringLiteral("%1 locked as %2") : QStringLiteral("%1 opened as %2"))
                              .arg(input, QFile::decodeName(QByteArray::fromStdString(result.output)))};
         if (result.backupMade) {
-            said << QStringLiteral("copy kept as %1")
-                        .arg(QDir::cleanPath(BckDirectory->text() + QLatin1Char('/') + BckFileName->text()));
+            said << QStringLiteral("copy kept as %1").arg(backupCopy);
         }
         if (result.wiped) {
             said << QStringLiteral("%1 overwritten with zeros").arg(input);

@@ -20,7 +20,9 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 using tessel::DirectoryChooser;
 using tessel::KeyConfirmation;
@@ -1129,6 +1131,174 @@ private slots:
             QVERIFY2(shown[0].text.contains(QLatin1String(words)), words);
         }
         QVERIFY(banner().contains(QStringLiteral("F1")));
+    }
+
+    // Cancel in the progress display stops the work: the input as it was, no new file, and the
+    // footer says so.
+    void cancelLeavesEverythingAsItWas_data() {
+        QTest::addColumn<char>("action");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("encode, Cancel pressed") << 'c' << "button";
+        QTest::newRow("encode, Escape") << 'c' << "escape";
+        QTest::newRow("encode, window closed") << 'c' << "close";
+        QTest::newRow("decode, Cancel pressed") << 'd' << "button";
+    }
+
+    void cancelLeavesEverythingAsItWas() {
+        QFETCH(char, action);
+        QFETCH(QString, how);
+        QByteArray original(3 << 20, '\0');
+        for (int i = 0; i < original.size(); ++i) {
+            original[i] = char(i * 7 + i / 4096);
+        }
+        writeFile(path("big.bin"), original);
+        QString input = QStringLiteral("big.bin");
+        clickFile(input);
+        fillKeys();
+        if (action == 'd') {
+            QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+            QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+            input = QStringLiteral("big.bin.Tessel");
+            original = readFile(path(input));
+            QCOMPARE(m_form->FileListBox->FileName(), plain(input));
+            m_form->OuterFileName->setText(QStringLiteral("big.bin"));
+        }
+        m_form->CheckSecurity->click();
+        m_form->SetProgressThreshold(0);
+        QString label;
+        QTimer::singleShot(0, m_form.get(), [&] {
+            auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!progress) {
+                return;
+            }
+            if (how == QLatin1String("button")) {
+                progress->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+            } else if (how == QLatin1String("escape")) {
+                QTest::keyClick(progress, Qt::Key_Escape);
+            } else {
+                progress->close();
+            }
+            label = progress->labelText();
+        });
+        QTest::mouseClick(action == 'c' ? m_form->SpeedButton1 : m_form->SpeedButton2, Qt::LeftButton);
+        QVERIFY2(label.contains(QStringLiteral("Cancelling")), qPrintable(label));
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(readFile(path(input)), original);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{input});
+        QCOMPARE(banner(), QStringLiteral("%1 of %2 cancelled, nothing changed")
+                               .arg(action == 'c' ? QStringLiteral("Encoding") : QStringLiteral("Decoding"), input));
+        QCOMPARE(m_form->FileListBox->FileName(), plain(input));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // Where Encode or Decode would refuse, the status box says so beside the status, which stays
+    // one of the three; Encode then refuses without asking for the key words again.
+    void statusSaysWhereEncodeWouldRefuse_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("symbolic link") << "link"
+                                       << "link.txt"
+                                       << "File Free" << TQuarnel::MsgSymbolicLink;
+        QTest::newRow("hard links") << "hard"
+                                    << "a.txt"
+                                    << "File Free" << TQuarnel::MsgHardLinks;
+        QTest::newRow("hard links to a locked file") << "hard locked"
+                                                     << "a.Tessel"
+                                                     << "File Locked" << TQuarnel::MsgHardLinks;
+        QTest::newRow("plain file") << ""
+                                    << "a.txt"
+                                    << "File Free"
+                                    << "";
+    }
+
+    void statusSaysWhereEncodeWouldRefuse() {
+        QFETCH(QString, setup);
+        QFETCH(QString, selected);
+        QFETCH(QString, status);
+        QFETCH(QString, reason);
+        writeFile(path("a.txt"), "plain words");
+        writeFile(path("a.Tessel"), QByteArray("LOCKEDAnna%") + QByteArray(60, 'f'));
+        const QByteArray target = QFile::encodeName(path(setup.endsWith("locked") ? "a.Tessel" : "a.txt"));
+        if (setup == QLatin1String("link")) {
+            QVERIFY(::symlink("a.txt", QFile::encodeName(path("link.txt")).constData()) == 0);
+        } else if (setup.startsWith(QLatin1String("hard"))) {
+            QVERIFY(::link(target.constData(), QFile::encodeName(path("other name")).constData()) == 0);
+        }
+        clickFile(selected);
+        QCOMPARE(m_form->FileStatus->text(), status);
+        QCOMPARE(m_form->statusReason(), reason);
+        QCOMPARE(m_form->StatusNote->isVisibleTo(m_form.get()), !reason.isEmpty());
+        QCOMPARE(m_form->StatusNote->toolTip(), reason);
+        QCOMPARE(banner(), reason.isEmpty() ? m_banner : selected + QStringLiteral(": ") + reason);
+        if (reason.isEmpty()) {
+            return;
+        }
+        const QStringList before = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        fillKeys();
+        m_form->OuterFileName->setText(QStringLiteral("out"));
+        QTest::mouseClick(status == QLatin1String("File Free") ? m_form->SpeedButton1 : m_form->SpeedButton2,
+                          Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().value(0).text, reason);
+        QVERIFY(KeyConfirmation::takeAsked().isEmpty());
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
+        QCOMPARE(m_form->statusReason(), reason);
+    }
+
+    // A reason that comes from outside shows without selecting the file again, and goes again.
+    void reasonFollowsTheDisk() {
+        writeFile(path("a.txt"), "plain words");
+        clickFile(QStringLiteral("a.txt"));
+        QVERIFY(m_form->statusReason().isEmpty());
+        QVERIFY(::link(QFile::encodeName(path("a.txt")).constData(), QFile::encodeName(path("b.txt")).constData()) ==
+                0);
+        QTRY_COMPARE(m_form->statusReason(), QString::fromLatin1(TQuarnel::MsgHardLinks));
+        QVERIFY(QFile::remove(path("b.txt")));
+        QTRY_VERIFY(m_form->statusReason().isEmpty());
+        QTRY_COMPARE(banner(), m_banner);
+        QVERIFY(!m_form->StatusNote->isVisibleTo(m_form.get()));
+    }
+
+    // After a success the footer also tells of the copy and the overwrite.
+    void footerTellsOfCopyAndOverwrite() {
+        writeFile(path("a.txt"), "keep me twice");
+        m_form->BackupYN->click();
+        DirectoryChooser::setNextAnswer(path("copies"));
+        doubleClick(m_form->Label3);
+        m_form->CheckSecurity->click();
+        clickFile(QStringLiteral("a.txt"));
+        fillKeys();
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(banner(), QStringLiteral("a.txt locked as a.txt.Tessel; copy kept as %1; a.txt overwritten with zeros")
+                               .arg(path("copies/a.txt.Backup")));
+        QCOMPARE(readFile(path("copies/a.txt.Backup")), QByteArray("keep me twice"));
+        // The whole line is the footer's tooltip when the panel can't show it all.
+        if (m_form->Panel9->fontMetrics().horizontalAdvance(banner()) > m_form->Panel9->contentsRect().width()) {
+            QCOMPARE(m_form->Panel9->toolTip(), banner());
+        }
+    }
+
+    // Once the input is being removed the step finishes; the footer says Cancel came too late.
+    void cancelTooLateFinishesAndSaysSo() {
+        writeFile(path("a.txt"), QByteArray(1 << 20, 'p'));
+        clickFile(QStringLiteral("a.txt"));
+        fillKeys();
+        m_form->SetProgressThreshold(0);
+        bool pressed = false;
+        m_form->quarnel().SetBeforeDestroyHook([&] {
+            if (auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
+                progress->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+                pressed = true;
+            }
+        });
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QVERIFY(pressed);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"a.txt.Tessel"});
+        QCOMPARE(banner(),
+                 QStringLiteral("a.txt locked as a.txt.Tessel; too late to cancel: a.txt was already being removed"));
     }
 };
 
