@@ -39,7 +39,6 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <iterator>
