@@ -81,8 +81,8 @@ public:
         return files;
     }
 
-    Result run(const std::vector<std::string>& args, const std::string& input = kKeys,
-               const std::string& cwd = ".") const {
+    Result run(const std::vector<std::string>& args, const std::string& input = kKeys, const std::string& cwd = ".",
+               const std::vector<int>& closedStreams = {}) const {
         const fs::path in = m_temp.path() / "stdin";
         const fs::path out = m_temp.path() / "stdout";
         const fs::path err = m_temp.path() / "stderr";
@@ -95,6 +95,9 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+        for (const int fd : closedStreams) {
+            posix_spawn_file_actions_addclose(&actions, fd);
+        }
 
         std::vector<std::string> argvStrings{TESSEL_CLI_PATH};
         argvStrings.insert(argvStrings.end(), args.begin(), args.end());
@@ -492,6 +495,100 @@ TEST(Cli, SeveralFilesGoOnPastTheOnesThatFail) {
     EXPECT_EQ(decoded.out, "three.Tessel: opened as three\none.Tessel: opened as one\n");
     EXPECT_EQ(box.read("one"), "first file");
     EXPECT_EQ(box.read("three"), "third file");
+}
+
+// A closed standard stream is not a free descriptor for the user's file: nothing the tool says
+// ends up inside a file it opened.
+TEST(Cli, ClosedStandardStreamsNeverBecomeTheUsersFile) {
+    const Sandbox box;
+    box.write("doc", "the words");
+    box.encode("doc");
+    const std::string locked = box.read("doc.Tessel");
+
+    const Result wrongKey = box.run({"decode", "doc.Tessel"}, "abc\ndef\nghi\nxxx\n", ".", {2});
+    EXPECT_EQ(wrongKey.exitCode, 1);
+    EXPECT_EQ(box.read("doc.Tessel"), locked);
+
+    const Result noKeys = box.run({"decode", "doc.Tessel"}, kKeys, ".", {0});
+    EXPECT_EQ(noKeys.exitCode, 2);
+    EXPECT_EQ(box.read("doc.Tessel"), locked);
+
+    const Result quiet = box.run({"decode", "doc.Tessel"}, kKeys, ".", {1, 2});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(box.read("doc"), "the words");
+    EXPECT_FALSE(fs::exists(box.at("doc.Tessel")));
+}
+
+// A sub-folder swapped for a link to a folder outside the tree after the walk (while the key words
+// are awaited): the files are worked on in the folders the walk opened, nothing outside is touched.
+TEST(Cli, RecursiveWorkIsNotRedirectedByAFolderSwappedAfterTheWalk) {
+    const Sandbox box;
+    box.write("tree/sub/f.txt", "inside");
+    box.write("elsewhere/f.txt", "outside");
+    fs::create_directory_symlink("../elsewhere", box.at("tree/zz-link"));
+
+    int keysPipe[2];
+    int outPipe[2];
+    ASSERT_EQ(::pipe(keysPipe), 0);
+    ASSERT_EQ(::pipe(outPipe), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, keysPipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_addclose(&actions, keysPipe[1]);
+    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+    const std::string work = box.work().string();
+    posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
+    std::vector<std::string> argvStrings{TESSEL_CLI_PATH, "encode", "-r", "tree"};
+    std::vector<char*> argv;
+    for (auto& arg : argvStrings) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, TESSEL_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(keysPipe[0]);
+    ::close(outPipe[1]);
+
+    // The link sorts last in the walk: once it is reported, the walk is over.
+    std::string out;
+    char buffer[256];
+    while (out.find("zz-link") == std::string::npos) {
+        const ssize_t n = ::read(outPipe[0], buffer, sizeof buffer);
+        ASSERT_GT(n, 0) << out;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    fs::rename(box.at("tree/sub"), box.at("tree/moved"));
+    fs::create_directory_symlink("../elsewhere", box.at("tree/sub"));
+    ASSERT_EQ(::write(keysPipe[1], kKeys.data(), kKeys.size()), static_cast<ssize_t>(kKeys.size()));
+    ::close(keysPipe[1]);
+    while (const ssize_t n = ::read(outPipe[0], buffer, sizeof buffer)) {
+        if (n < 0) {
+            break;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(outPipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_EQ(box.read("elsewhere/f.txt"), "outside");
+    EXPECT_FALSE(fs::exists(box.at("elsewhere/f.txt.Tessel")));
+    EXPECT_TRUE(fs::exists(box.at("tree/moved/f.txt.Tessel")));
+}
+
+// Left by a run killed on a file system without anonymous files: named and skipped, never locked.
+TEST(Cli, RecursiveSkipsOurOwnLeftovers) {
+    const Sandbox box;
+    box.write("tree/a.txt", "some words");
+    box.write("tree/.tessel-a.txt.0123456789abcdef", "half written");
+    const Result result = box.run({"encode", "-r", "tree"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "tree/.tessel-a.txt.0123456789abcdef: skipped: a temporary file left by an interrupted "
+                          "run of Tessel\n"
+                          "tree/a.txt: locked as tree/a.txt.Tessel\n");
+    EXPECT_EQ(box.read("tree/.tessel-a.txt.0123456789abcdef"), "half written");
 }
 
 TEST(Cli, HelpAndVersion) {

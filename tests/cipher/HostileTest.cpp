@@ -256,5 +256,21 @@ TEST_F(Hostile, ADamagedLockedFileIsNeverOpenedAsWhole) {
     }
 }
 
+// Cancelled while the stream runs: the input is as it was and no other file is there, for both
+// directions; the check is no longer asked once the input is being destroyed.
+TEST_F(Hostile, CancellingLeavesEverythingAsItWas) {
+    const std::string plain = randomBytes(3 * 1050000, 4);
+    writeAll("doc", plain);
+    ASSERT_EQ(run('c', "doc", "doc.Tessel").kind, Kind::Done);
+    const std::string locked = readAll("doc.Tessel");
+    int asked = 0;
+    q.SetCancelCheck([&asked] { return ++asked > 1; });
+    q.SetSecurity(true);
+    const OperationResult result = run('d', "doc.Tessel", "doc");
+    EXPECT_EQ(result.kind, Kind::Cancelled);
+    EXPECT_EQ(readAll("doc.Tessel"), locked);
+    EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+}
+
 } // namespace
 } // namespace tessel
