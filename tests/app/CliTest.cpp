@@ -146,7 +146,7 @@ TEST(Cli, EncodeThenDecodeRestoresTheFileUnderTheDefaultNames) {
     EXPECT_EQ(encoded.err, "");
     const std::string locked = box.read("report.pdf.Tessel");
     EXPECT_EQ(box.snapshot().size(), 1u);
-    ASSERT_EQ(locked.size(), plain.size() + 58);
+    ASSERT_EQ(locked.size(), plain.size() + LockedHeader::BothHeaders);
     // The outer layer is made with SOffSet Number and Second Part, as bytes 0xFF 'z' and "ab".
     ByteString outerKey;
     TQuarnel::DeriveKey("\xFFz", "ab", outerKey);

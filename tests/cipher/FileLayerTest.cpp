@@ -186,6 +186,11 @@ TEST(Paths, JoinAndScratchNames) {
     EXPECT_EQ(joinPath("d", "a"), "d/a");
     EXPECT_EQ(joinPath("d/", "a"), "d/a");
     EXPECT_EQ(joinPath("/", "a"), "/a");
+    EXPECT_EQ(absolutePath("a/../b", "/w"), "/w/a/../b");
+    EXPECT_EQ(absolutePath("/x", "/w"), "/x");
+    EXPECT_EQ(absolutePath("x", "/"), "/x");
+    EXPECT_EQ(withSlash("d"), "d/");
+    EXPECT_EQ(withSlash("d/"), "d/");
     const std::string longName(255, 'x');
     EXPECT_LE(scratchName(longName, "0123456789abcdef").size(), 100u);
     EXPECT_TRUE(isScratchName(scratchName("a", "t")));

@@ -415,7 +415,7 @@ TEST_F(Operations, AnInputItsFolderWillNotLetGoIsRefusedAtOnce) {
 // Ends the process at every call of the file layer in turn, as a kill or a power cut would.
 // Whatever the moment, the user's data is on the disk, whole, and nothing of ours is left.
 TEST_F(Operations, ACrashAtAnyStepLosesNothingAndLeavesNothing) {
-    const std::string plain = randomBytes(2 * 30000 + 5, 21);
+    const std::string plain = randomBytes(2 * kBlockSize + 5, 21);
     for (const bool decoding : {false, true}) {
         const std::string in = decoding ? "doc.Tessel" : "doc";
         const std::string out = decoding ? "doc" : "doc.Tessel";
@@ -525,7 +525,7 @@ class FaultInjectionSweep : public Operations, public ::testing::WithParamInterf
 TEST_P(FaultInjectionSweep, EveryFailureKeepsTheDataWhole) {
     const FaultCase c = GetParam();
     NewFile::useOwnNamesOnly(c.ownNames);
-    const std::string plain = randomBytes(2 * 30000 + 77, 11);
+    const std::string plain = randomBytes(2 * kBlockSize + 77, 11);
     const std::string in = c.decode ? "doc.Tessel" : "doc";
     const std::string out = c.decode ? "doc" : "doc.Tessel";
     std::string original = plain;
