@@ -55,6 +55,7 @@ std::string inQuotes(const std::string& name) {
     return "\"" + name + "\"";
 }
 
+
 // The user said stop: unwinds the stream; nothing named yet, so nothing is left.
 struct CancelRequested {};
 
@@ -502,7 +503,7 @@ OperationResult TQuarnel::runOperation(bool encoding) {
         // folder's flush may fail after the name was given), so things are as they were.
         OperationResult failed = make(OperationResult::Kind::Failed, MsgInternalProblem, error.failure());
         if (newFile && !newFile->unpublish()) {
-            failed.note = inQuotes(newFile->shown()) + " was written and could not be removed again";
+            failed.note = noteName(newFile->shown()) + " was written and could not be removed again";
         }
         failed.backupMade = backupMade;
         return failed;
@@ -514,7 +515,7 @@ OperationResult TQuarnel::runOperation(bool encoding) {
             if (!backup) {
                 if (auto refusal = checkBackupTarget(base, input, backup, true, encoding)) {
                     if (!newFile->unpublish()) {
-                        refusal->note = inQuotes(newFile->shown()) + " could not be removed again";
+                        refusal->note = noteName(newFile->shown()) + " could not be removed again";
                     }
                     return *refusal;
                 }
@@ -529,7 +530,7 @@ OperationResult TQuarnel::runOperation(bool encoding) {
             OperationResult failed = make(OperationResult::Kind::Failed, MsgBackupFailedDecode, failure);
             if (!newFile->unpublish()) {
                 failed.kind = OperationResult::Kind::Failed;
-                failed.note = inQuotes(newFile->shown()) + " could not be removed again: both files are there";
+                failed.note = noteName(newFile->shown()) + " could not be removed again: both files are there";
             }
             return failed;
         }
@@ -549,7 +550,7 @@ OperationResult TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool e
         m_beforeDestroy();
     }
     const char* changed = encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding;
-    const std::string keptNote = "both were kept, and " + inQuotes(output.shown()) + " holds what was read";
+    const std::string keptNote = "both were kept, and " + noteName(output.shown()) + " holds what was read";
     const auto warn = [&done](const char* message, std::optional<Failure> failure, std::string note = {}) {
         done.kind = OperationResult::Kind::DoneWithWarning;
         done.message = message;
@@ -593,10 +594,10 @@ OperationResult TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool e
         }
         // The name stays, so nothing was overwritten: leave things as they were before we started.
         OperationResult failed = failNamingKept(MsgInternalProblem, error.failure(),
-                                                inQuotes(input.shown) + " was kept, and " +
-                                                    inQuotes(output.shown()) + " was removed again");
+                                                noteName(input.shown) + " was kept, and " +
+                                                    noteName(output.shown()) + " was removed again");
         if (!output.unpublish()) {
-            failed.note = inQuotes(input.shown) + " was kept, and " + inQuotes(output.shown()) +
+            failed.note = noteName(input.shown) + " was kept, and " + noteName(output.shown()) +
                           " could not be removed again: both are there";
         }
         return failed;
@@ -604,16 +605,16 @@ OperationResult TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool e
 
     // Gives the input its name back and removes ours: things as they were before we started.
     const auto undo = [&](const FileError& error) {
-        std::string note = inQuotes(input.shown) + " was kept";
+        std::string note = noteName(input.shown) + " was kept";
         try {
             input.folder.renameNoReplace(aside, input.name);
         } catch (const FileError&) {
-            note = inQuotes(input.shown) + " was kept as " + inQuotes(input.folder.shown(aside));
+            note = noteName(input.shown) + " was kept as " + noteName(input.folder.shown(aside));
         }
         if (output.unpublish()) {
-            note += ", and " + inQuotes(output.shown()) + " was removed again";
+            note += ", and " + noteName(output.shown()) + " was removed again";
         } else {
-            note += ", and " + inQuotes(output.shown()) + " could not be removed again: both are there";
+            note += ", and " + noteName(output.shown()) + " could not be removed again: both are there";
         }
         return failNamingKept(MsgInternalProblem, error.failure(), note);
     };
@@ -639,8 +640,8 @@ OperationResult TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool e
                 input.folder.renameNoReplace(aside, visible);
                 return failNamingKept(changed, Failure{Step::Remove, input.shown, {}, 0, what},
                                       "the file that had its name was kept as " +
-                                          inQuotes(input.folder.shown(visible)) + ", and " +
-                                          inQuotes(output.shown()) + " holds what was read");
+                                          noteName(input.folder.shown(visible)) + ", and " +
+                                          noteName(output.shown()) + " holds what was read");
             } catch (const FileError& error) {
                 if (error.errorNumber() != EEXIST) {
                     break;
@@ -648,8 +649,8 @@ OperationResult TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool e
             }
         }
         return failNamingKept(changed, Failure{Step::Remove, input.shown, {}, 0, what},
-                              "the file that had its name was kept as " + inQuotes(input.folder.shown(aside)) +
-                                  ", and " + inQuotes(output.shown()) + " holds what was read");
+                              "the file that had its name was kept as " + noteName(input.folder.shown(aside)) +
+                                  ", and " + noteName(output.shown()) + " holds what was read");
     }
 
     try {
@@ -672,7 +673,7 @@ OperationResult TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool e
         Failure failure = error.failure();
         failure.step = Step::Wipe;
         return warn(MsgWipeFailed, failure,
-                    inQuotes(input.shown) + " was removed, " + inQuotes(output.shown()) + " holds its data");
+                    noteName(input.shown) + " was removed, " + noteName(output.shown()) + " holds its data");
     }
     return done;
 }

@@ -205,5 +205,17 @@ TEST(Failures, DescribeNamesStepFileAndCause) {
     EXPECT_EQ(describe(Failure{Step::Rename, "a", "b", EEXIST, {}}), "renaming \"a\" to \"b\" failed: File exists");
 }
 
+// Names in a result's note are quoted as the front end quotes names, whatever bytes they hold.
+TEST(Failures, NotesQuoteTheirNamesAsTheFrontEndDoes) {
+    OperationResult result;
+    result.failure = Failure{Step::Remove, "a b", {}, EACCES, {}};
+    result.note = noteName("odd\x1e\x1fname") + " was kept, and " + noteName("a.Tessel") + " was removed again";
+    EXPECT_EQ(result.detail(), "removing \"a b\" failed: Permission denied; \"odd\x1e\x1fname\" was kept, and "
+                               "\"a.Tessel\" was removed again");
+    const auto brackets = [](const std::string& name) { return "[" + name + "]"; };
+    EXPECT_EQ(result.detail(brackets),
+              "removing [a b] failed: Permission denied; [odd\x1e\x1fname] was kept, and [a.Tessel] was removed again");
+}
+
 } // namespace
 } // namespace tessel
