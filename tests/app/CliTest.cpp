@@ -210,7 +210,7 @@ TEST(Cli, EncodeThenDecodeRestoresTheFileUnderTheDefaultNames) {
     EXPECT_EQ(box.snapshot(), (std::map<std::string, std::string>{{"report.pdf", plain}}));
 }
 
-// The temporary files belong beside the output, never in the directory the user happens to be in.
+// The new file is made in the output's directory, never in the directory the user happens to be in.
 TEST(Cli, ResolvesRelativePathsAndRunsInTheOutputsDirectory) {
     const Sandbox box;
     const std::string plain = sampleBytes(1000);
@@ -294,7 +294,7 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 
 class CliRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
-// Whatever is refused, every file stays as it was and no temporary file is left.
+// Whatever is refused, every file stays as it was and no new file is left.
 TEST_P(CliRefusal, ReportsAndTouchesNothing) {
     const RefusalCase& c = GetParam();
     const Sandbox box;
