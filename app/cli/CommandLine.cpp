@@ -88,6 +88,7 @@ Parsed scanArguments(const std::vector<std::string>& args) {
     std::vector<std::string> strings{"tessel-cli"};
     strings.insert(strings.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(strings.size() + 1);
     for (std::string& text : strings) {
         argv.push_back(text.data());
     }

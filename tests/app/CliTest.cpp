@@ -20,8 +20,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace tessel::cli {
 namespace {
 
@@ -153,6 +151,7 @@ private:
         std::vector<std::string> argvStrings{TESSEL_CLI_PATH};
         argvStrings.insert(argvStrings.end(), args.begin(), args.end());
         std::vector<char*> argv;
+        argv.reserve(argvStrings.size() + 1);
         for (auto& arg : argvStrings) {
             argv.push_back(arg.data());
         }
