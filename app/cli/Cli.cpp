@@ -284,7 +284,7 @@ int runOperation(const CommandLine& commandLine) {
     }
 
     std::string error;
-    const auto lines = readKeyWordLines(STDIN_FILENO, error);
+    const auto lines = readKeyWordLines(STDIN_FILENO, error, encode ? Confirm::AtTerminal : Confirm::No);
     if (!lines) {
         printError(error);
         return ExitUsage;

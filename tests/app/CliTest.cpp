@@ -1,5 +1,6 @@
 // tessel-cli end to end: the real binary, key words fed through standard input, each test in a
 // directory of its own.
+#include "PseudoTerminal.h"
 #include "TempDir.h"
 
 #include "Quarnel.h"
@@ -7,17 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <signal.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace tessel::cli {
 namespace {
@@ -30,6 +31,12 @@ struct Result {
     int exitCode = -1;
     std::string out;
     std::string err;
+};
+
+/// A prompt the terminal shows, and what the user types after it.
+struct Exchange {
+    std::string prompt;
+    std::string typed;
 };
 
 std::string readBytes(const fs::path& path) {
@@ -87,40 +94,48 @@ public:
         const fs::path out = m_temp.path() / "stdout";
         const fs::path err = m_temp.path() / "stderr";
         writeBytes(in, input);
-        const fs::path directory = at(cwd);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
         for (const int fd : closedStreams) {
             posix_spawn_file_actions_addclose(&actions, fd);
         }
-
-        std::vector<std::string> argvStrings{TESSEL_CLI_PATH};
-        argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& arg : argvStrings) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-
         Result result;
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, TESSEL_CLI_PATH, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << TESSEL_CLI_PATH;
-            return result;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status)) << "tessel-cli did not exit normally";
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.exitCode = waitForExit(spawn(args, actions, cwd));
         result.out = readBytes(out);
         result.err = readBytes(err);
+        return result;
+    }
+
+    /// Runs tessel-cli with a terminal as its standard input, output and error: waits for each
+    /// prompt and types its answer. out holds all the terminal showed.
+    Result runAtTerminal(const std::vector<std::string>& args, const std::vector<Exchange>& conversation) const {
+        PseudoTerminal terminal;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, terminal.terminalName().c_str(), O_RDWR | O_NOCTTY, 0);
+        posix_spawn_file_actions_adddup2(&actions, 0, 1);
+        posix_spawn_file_actions_adddup2(&actions, 0, 2);
+        const pid_t pid = spawn(args, actions, ".");
+        if (pid < 0) {
+            return {};
+        }
+        for (const auto& [prompt, typed] : conversation) {
+            if (!terminal.waitFor(prompt)) {
+                ADD_FAILURE() << "no prompt \"" << prompt << "\"; the terminal showed:\n" << terminal.shown();
+                // Whatever it waits for, it must not outlive the test.
+                kill(pid, SIGKILL);
+                break;
+            }
+            terminal.type(typed);
+        }
+        terminal.readToEnd();
+        Result result;
+        result.exitCode = waitForExit(pid);
+        result.out = terminal.shown();
         return result;
     }
 
@@ -131,6 +146,40 @@ public:
     }
 
 private:
+    // Takes over actions; -1 when the program could not be started.
+    pid_t spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t& actions,
+                const std::string& cwd) const {
+        const fs::path directory = at(cwd);
+        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+        std::vector<std::string> argvStrings{TESSEL_CLI_PATH};
+        argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        argv.reserve(argvStrings.size() + 1);
+        for (auto& arg : argvStrings) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, TESSEL_CLI_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << TESSEL_CLI_PATH;
+            return -1;
+        }
+        return pid;
+    }
+
+    static int waitForExit(pid_t pid) {
+        if (pid < 0) {
+            return -1;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << "tessel-cli did not exit normally";
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     TempDir m_temp;
 };
 
@@ -163,7 +212,7 @@ TEST(Cli, EncodeThenDecodeRestoresTheFileUnderTheDefaultNames) {
     EXPECT_EQ(box.snapshot(), (std::map<std::string, std::string>{{"report.pdf", plain}}));
 }
 
-// The temporary files belong beside the output, never in the directory the user happens to be in.
+// The new file is made in the output's directory, never in the directory the user happens to be in.
 TEST(Cli, ResolvesRelativePathsAndRunsInTheOutputsDirectory) {
     const Sandbox box;
     const std::string plain = sampleBytes(1000);
@@ -247,7 +296,7 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 
 class CliRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
-// Whatever is refused, every file stays as it was and no temporary file is left.
+// Whatever is refused, every file stays as it was and no new file is left.
 TEST_P(CliRefusal, ReportsAndTouchesNothing) {
     const RefusalCase& c = GetParam();
     const Sandbox box;
@@ -590,6 +639,93 @@ TEST(Cli, RecursiveSkipsOurOwnLeftovers) {
                           "tree/a.txt: locked as tree/a.txt.Tessel\n");
     EXPECT_EQ(box.read("tree/.tessel-a.txt.0123456789abcdef"), "half written");
 }
+
+// The prompts and answers of one round of key words at a terminal; again: the second round.
+std::vector<Exchange> typedRound(const std::array<std::string, 4>& words, bool again) {
+    const std::array<const char*, 4> labels{"First Part", "Second Part", "OffSet Number", "SOffSet Number"};
+    std::vector<Exchange> round;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        round.push_back({std::string(labels[i]) + (again ? " again: " : ": "), words[i] + "\n"});
+    }
+    return round;
+}
+
+const std::array<std::string, 4> kTypedKeys{"abc", "def", "ghi", "jkl"};
+
+// What was typed is never shown: echo is off for both rounds.
+void expectNoKeyWordShown(const std::string& shown) {
+    for (const char* word : {"abc", "def", "ghi", "jkl", "abd", "gha", "jkm"}) {
+        EXPECT_EQ(shown.find(word), std::string::npos) << word << " shown in:\n" << shown;
+    }
+}
+
+// A typing mistake nobody can see must not lock a file with words its owner doesn't know:
+// encode asks a second time; decode doesn't, a wrong word there is refused harmlessly.
+TEST(CliAtTerminal, EncodeAsksTwiceAndDecodeOnce) {
+    const Sandbox box;
+    box.write("doc", "my own words");
+
+    std::vector<Exchange> encodeConversation = typedRound(kTypedKeys, false);
+    for (const Exchange& exchange : typedRound(kTypedKeys, true)) {
+        encodeConversation.push_back(exchange);
+    }
+    const Result encoded = box.runAtTerminal({"encode", "doc"}, encodeConversation);
+    EXPECT_EQ(encoded.exitCode, 0) << encoded.out;
+    EXPECT_NE(encoded.out.find("doc: locked as doc.Tessel"), std::string::npos) << encoded.out;
+    expectNoKeyWordShown(encoded.out);
+    EXPECT_EQ(box.snapshot().count("doc"), 0u);
+
+    const Result decoded = box.runAtTerminal({"decode", "doc.Tessel"}, typedRound(kTypedKeys, false));
+    EXPECT_EQ(decoded.exitCode, 0) << decoded.out;
+    EXPECT_EQ(decoded.out.find("again"), std::string::npos) << decoded.out;
+    EXPECT_NE(decoded.out.find("doc.Tessel: opened as doc"), std::string::npos) << decoded.out;
+    expectNoKeyWordShown(decoded.out);
+    EXPECT_EQ(box.snapshot(), (std::map<std::string, std::string>{{"doc", "my own words"}}));
+}
+
+struct SecondTypingCase {
+    const char* name;
+    std::vector<Exchange> secondRound;
+    std::string message;
+};
+
+void PrintTo(const SecondTypingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliSecondTyping : public ::testing::TestWithParam<SecondTypingCase> {};
+
+// A second typing that differs, or never comes, locks nothing; the message names the words that
+// differ and never shows them.
+TEST_P(CliSecondTyping, LocksNothing) {
+    const SecondTypingCase& c = GetParam();
+    const Sandbox box;
+    box.write("doc", "my own words");
+    const auto before = box.snapshot();
+
+    std::vector<Exchange> conversation = typedRound(kTypedKeys, false);
+    conversation.insert(conversation.end(), c.secondRound.begin(), c.secondRound.end());
+    const Result result = box.runAtTerminal({"encode", "doc"}, conversation);
+    EXPECT_EQ(result.exitCode, 2) << result.out;
+    EXPECT_NE(result.out.find("tessel-cli: " + c.message), std::string::npos) << result.out;
+    expectNoKeyWordShown(result.out);
+    EXPECT_EQ(box.snapshot(), before);
+}
+
+const SecondTypingCase kSecondTypings[] = {
+    {"OneWordDiffers",
+     typedRound({"abc", "def", "ghi", "jkm"}, true),
+     "SOffSet Number was typed differently the second time: nothing was changed"},
+    {"TwoWordsDiffer",
+     typedRound({"abd", "def", "gha", "jkl"}, true),
+     "First Part and OffSet Number were typed differently the second time"},
+    {"InputEndsInTheSecondRound",
+     {{"First Part again: ", "abc\n"}, {"Second Part again: ", "\x04"}},
+     "standard input ended before the key words were typed a second time (Second Part is missing)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(CliAtTerminal, CliSecondTyping, ::testing::ValuesIn(kSecondTypings),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Cli, HelpAndVersion) {
     const Sandbox box;

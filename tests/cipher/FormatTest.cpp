@@ -172,7 +172,9 @@ TEST_F(Format, ExistingOutputFailsAtTheEndAndNothingIsLeft) {
     EXPECT_EQ(listDir("."), (std::vector<std::string>{"locked", "out", "plain"}));
 }
 
-TEST_F(Format, FilesAndLinksUnderTheOldTemporaryNamesAreLeftAlone) {
+// The new file has no name until it is complete: a file or link beside it, whatever its name, is
+// the user's and is neither followed nor touched.
+TEST_F(Format, FilesAndLinksBesideTheOutputAreLeftAlone) {
     writeAll("victim", "precious");
     ASSERT_EQ(::symlink("victim", "Tempor.ghost"), 0);
     writeAll("dummy.ghost", "a user's file");

@@ -136,7 +136,7 @@ TEST_F(Operations, EncodeOfALockedFileStillMakesTheBackupFirst) {
     EXPECT_EQ(readAll("locked.Backup"), "LOCKED and more");
 }
 
-TEST_F(Operations, WrongKeysLeaveTheLockedFileAndNoTemporaries) {
+TEST_F(Operations, WrongKeysLeaveTheLockedFileAndNoOtherFile) {
     const std::string plain = randomBytes(70001, 9);
     writeAll("doc", plain);
     encode("doc", "doc.Tessel");
@@ -170,7 +170,8 @@ TEST_F(Operations, ExistingOutputIsNeverReplaced) {
     EXPECT_EQ(listDir("."), (std::vector<std::string>{"doc.Tessel", "doc.locked"}));
 }
 
-TEST_F(Operations, FilesUnderTheOldTemporaryNamesAreOrdinaryFiles) {
+// Tessel names no scratch files, so no name beside the output is reserved for it.
+TEST_F(Operations, FilesNamedTemporOrDummyGhostAreOrdinaryFiles) {
     writeAll("Tempor.ghost", "a user's file");
     writeAll("dummy.ghost", "another user's file");
     writeAll("doc", "contents of doc");
@@ -607,7 +608,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, FaultInjectionSweep,
 
 // A disk that holds the input but not a locked copy beside it: the encode must fail cleanly and
 // say why.
-TEST(OperationsDiskFull, NothingIsLostAndNoTemporaryIsLeft) {
+TEST(OperationsDiskFull, NothingIsLostAndNoNewFileIsLeft) {
     ScratchDir scratch;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
