@@ -39,6 +39,16 @@ struct QuarnelDefaults {
 /// File status: the file could be read and is not locked / starts with the marker / can't be used.
 enum : std::uint8_t { StatusFree = 0, StatusLocked = 1, StatusInaccessible = 2 };
 
+/// How the front ends word the three statuses.
+struct StatusWords {
+    static constexpr const char* Free = "File Free";
+    static constexpr const char* Locked = "File Locked";
+    static constexpr const char* Inaccessible = "File access denied";
+};
+
+/// The ending a locked file's name gets by default, and loses again on decode.
+inline constexpr const char* kLockedSuffix = ".Tessel";
+
 class TQuarnel {
 public:
     static constexpr std::size_t BlockSize = kBlockSize;

@@ -11,6 +11,7 @@
 
 #include "BodyCipher.h"
 #include "FileLayer.h"
+#include "Integrity.h"
 #include "Stream.h"
 
 #include <algorithm>
@@ -53,6 +54,7 @@ private:
 std::string inQuotes(const std::string& name) {
     return "\"" + name + "\"";
 }
+
 
 // The user said stop: unwinds the stream; nothing named yet, so nothing is left.
 struct CancelRequested {};
@@ -377,6 +379,29 @@ OperationResult TQuarnel::runOperation(bool encoding) {
         }
         const TwoLayers layers(inner, outer);
 
+        // The checksum of the locked file's bytes, kept beside it: Encode stores the one of what
+        // it writes, Decode compares the one stored with what it reads.
+        Integrity checksum;
+        std::optional<IntegrityRecord> stored;
+        if (!encoding) {
+            if (const auto value = input.file.attribute(kIntegrityAttribute)) {
+                const DecodedIntegrityRecord decoded = IntegrityRecord::decode(*value);
+                if (decoded.status == IntegrityRecordStatus::Valid) {
+                    stored = decoded.record;
+                }
+            }
+            if (stored && stored->length != input.state.size) {
+                return refused(MsgDamaged, Failure{Step::Check, input.shown, {}, 0,
+                                                   "it is " + std::to_string(input.state.size) +
+                                                       " bytes long, and was " + std::to_string(stored->length) +
+                                                       " when it was locked"});
+            }
+            checksum.update(outer.bytes().data(), LockedHeader::Size);
+            LockedHeader lockedInner = inner;
+            layers.lockInnerHeader(lockedInner);
+            checksum.update(lockedInner.bytes().data(), LockedHeader::Size);
+        }
+
         // An existing output is refused now rather than after the whole file was written; naming
         // the new file below refuses it again, should one appear meanwhile.
         if (output->folder.stateOf(output->name)) {
@@ -395,14 +420,22 @@ OperationResult TQuarnel::runOperation(bool encoding) {
             layers.lockInnerHeader(lockedInner);
             out.writeAll(outer.bytes().data(), LockedHeader::Size);
             out.writeAll(lockedInner.bytes().data(), LockedHeader::Size);
+            checksum.update(outer.bytes().data(), LockedHeader::Size);
+            checksum.update(lockedInner.bytes().data(), LockedHeader::Size);
             pump(
                 input.file, 0, out,
-                [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) { layers.lock(data, n, offset); },
+                [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
+                    layers.lock(data, n, offset);
+                    checksum.update(data, n);
+                },
                 progress, true);
         } else {
             pump(
                 input.file, LockedHeader::BothHeaders, out,
-                [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) { layers.unlock(data, n, offset); },
+                [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
+                    checksum.update(data, n);
+                    layers.unlock(data, n, offset);
+                },
                 progress, true);
         }
         out.sync();
@@ -410,6 +443,14 @@ OperationResult TQuarnel::runOperation(bool encoding) {
             return make(OperationResult::Kind::Failed, encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding,
                         Failure{Step::Read, input.shown, {}, 0, now.changeSince(input.state) + " while it was read"},
                         "nothing was written");
+        }
+
+        if (stored && compareIntegrity(checksum.record(), *stored) != IntegrityVerdict::Match) {
+            return refused(MsgDamaged, Failure{Step::Check, input.shown, {}, 0,
+                                               "its checksum is not the one stored when it was locked"});
+        }
+        if (!encoding) {
+            result.integrity = stored ? OperationResult::Integrity::Checked : OperationResult::Integrity::Unchecked;
         }
 
         File& locked = encoding ? out : input.file;
@@ -444,6 +485,13 @@ OperationResult TQuarnel::runOperation(bool encoding) {
 
         pollCancel();
         giveInputsAttributes(out, input.state);
+        if (encoding) {
+            // Where the file system keeps no such attributes the file still locks; the user is told
+            // it can't be checked for damage.
+            result.integrity = out.setAttribute(kIntegrityAttribute, checksum.record().encode())
+                                   ? OperationResult::Integrity::Recorded
+                                   : OperationResult::Integrity::NotRecorded;
+        }
         newFile->publish();
         output->folder.sync();
     } catch (const CancelRequested&) {
@@ -455,7 +503,7 @@ OperationResult TQuarnel::runOperation(bool encoding) {
         // folder's flush may fail after the name was given), so things are as they were.
         OperationResult failed = make(OperationResult::Kind::Failed, MsgInternalProblem, error.failure());
         if (newFile && !newFile->unpublish()) {
-            failed.note = inQuotes(newFile->shown()) + " was written and could not be removed again";
+            failed.note = noteName(newFile->shown()) + " was written and could not be removed again";
         }
         failed.backupMade = backupMade;
         return failed;
@@ -467,7 +515,7 @@ OperationResult TQuarnel::runOperation(bool encoding) {
             if (!backup) {
                 if (auto refusal = checkBackupTarget(base, input, backup, true, encoding)) {
                     if (!newFile->unpublish()) {
-                        refusal->note = inQuotes(newFile->shown()) + " could not be removed again";
+                        refusal->note = noteName(newFile->shown()) + " could not be removed again";
                     }
                     return *refusal;
                 }
@@ -482,7 +530,7 @@ OperationResult TQuarnel::runOperation(bool encoding) {
             OperationResult failed = make(OperationResult::Kind::Failed, MsgBackupFailedDecode, failure);
             if (!newFile->unpublish()) {
                 failed.kind = OperationResult::Kind::Failed;
-                failed.note = inQuotes(newFile->shown()) + " could not be removed again: both files are there";
+                failed.note = noteName(newFile->shown()) + " could not be removed again: both files are there";
             }
             return failed;
         }
@@ -502,7 +550,7 @@ OperationResult TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool e
         m_beforeDestroy();
     }
     const char* changed = encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding;
-    const std::string keptNote = "both were kept, and " + inQuotes(output.shown()) + " holds what was read";
+    const std::string keptNote = "both were kept, and " + noteName(output.shown()) + " holds what was read";
     const auto warn = [&done](const char* message, std::optional<Failure> failure, std::string note = {}) {
         done.kind = OperationResult::Kind::DoneWithWarning;
         done.message = message;
@@ -521,7 +569,18 @@ OperationResult TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool e
     // Anything written to the held file since it was read is in no output.
     std::string aside;
     try {
-        if (const FileState held = input.file.state(); !held.sameFileUnchanged(input.state)) {
+        const FileState held = input.file.state();
+        if (held.links == 0) {
+            // Removed by somebody else, or replaced by a file renamed onto its name: either way
+            // the name is not ours to touch any more, and the new file keeps what was read.
+            if (input.folder.stateOf(input.name)) {
+                return failNamingKept(changed,
+                                      Failure{Step::Remove, input.shown, {}, 0, "another file took its name"},
+                                      keptNote);
+            }
+            return warn(MsgInputGone, Failure{Step::Remove, input.shown, {}, ENOENT, {}});
+        }
+        if (!held.sameFileUnchanged(input.state)) {
             return failNamingKept(changed, Failure{Step::Remove, input.shown, {}, 0, held.changeSince(input.state)},
                                   keptNote);
         }
@@ -535,10 +594,10 @@ OperationResult TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool e
         }
         // The name stays, so nothing was overwritten: leave things as they were before we started.
         OperationResult failed = failNamingKept(MsgInternalProblem, error.failure(),
-                                                inQuotes(input.shown) + " was kept, and " +
-                                                    inQuotes(output.shown()) + " was removed again");
+                                                noteName(input.shown) + " was kept, and " +
+                                                    noteName(output.shown()) + " was removed again");
         if (!output.unpublish()) {
-            failed.note = inQuotes(input.shown) + " was kept, and " + inQuotes(output.shown()) +
+            failed.note = noteName(input.shown) + " was kept, and " + noteName(output.shown()) +
                           " could not be removed again: both are there";
         }
         return failed;
@@ -546,16 +605,16 @@ OperationResult TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool e
 
     // Gives the input its name back and removes ours: things as they were before we started.
     const auto undo = [&](const FileError& error) {
-        std::string note = inQuotes(input.shown) + " was kept";
+        std::string note = noteName(input.shown) + " was kept";
         try {
             input.folder.renameNoReplace(aside, input.name);
         } catch (const FileError&) {
-            note = inQuotes(input.shown) + " was kept as " + inQuotes(input.folder.shown(aside));
+            note = noteName(input.shown) + " was kept as " + noteName(input.folder.shown(aside));
         }
         if (output.unpublish()) {
-            note += ", and " + inQuotes(output.shown()) + " was removed again";
+            note += ", and " + noteName(output.shown()) + " was removed again";
         } else {
-            note += ", and " + inQuotes(output.shown()) + " could not be removed again: both are there";
+            note += ", and " + noteName(output.shown()) + " could not be removed again: both are there";
         }
         return failNamingKept(MsgInternalProblem, error.failure(), note);
     };
@@ -581,8 +640,8 @@ OperationResult TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool e
                 input.folder.renameNoReplace(aside, visible);
                 return failNamingKept(changed, Failure{Step::Remove, input.shown, {}, 0, what},
                                       "the file that had its name was kept as " +
-                                          inQuotes(input.folder.shown(visible)) + ", and " +
-                                          inQuotes(output.shown()) + " holds what was read");
+                                          noteName(input.folder.shown(visible)) + ", and " +
+                                          noteName(output.shown()) + " holds what was read");
             } catch (const FileError& error) {
                 if (error.errorNumber() != EEXIST) {
                     break;
@@ -590,8 +649,8 @@ OperationResult TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool e
             }
         }
         return failNamingKept(changed, Failure{Step::Remove, input.shown, {}, 0, what},
-                              "the file that had its name was kept as " + inQuotes(input.folder.shown(aside)) +
-                                  ", and " + inQuotes(output.shown()) + " holds what was read");
+                              "the file that had its name was kept as " + noteName(input.folder.shown(aside)) +
+                                  ", and " + noteName(output.shown()) + " holds what was read");
     }
 
     try {
@@ -614,7 +673,7 @@ OperationResult TQuarnel::destroyInput(HeldInput& input, NewFile& output, bool e
         Failure failure = error.failure();
         failure.step = Step::Wipe;
         return warn(MsgWipeFailed, failure,
-                    inQuotes(input.shown) + " was removed, " + inQuotes(output.shown()) + " holds its data");
+                    noteName(input.shown) + " was removed, " + noteName(output.shown()) + " holds its data");
     }
     return done;
 }
@@ -626,6 +685,10 @@ void TQuarnel::makeBackup(File& source, const FileState& sourceState, const Plac
     pump(
         source, 0, copy.file(), [](std::uint8_t*, std::size_t, std::uint64_t) {}, [](std::uint64_t) {}, false);
     giveInputsAttributes(copy.file(), sourceState);
+    // A copy of a locked file can be checked for damage as the file itself can.
+    if (const auto record = source.attribute(kIntegrityAttribute)) {
+        copy.file().setAttribute(kIntegrityAttribute, *record);
+    }
     copy.file().sync();
     copy.publishReplacing();
     target.folder.sync();

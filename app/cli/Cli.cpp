@@ -112,20 +112,20 @@ int runStatus(const std::vector<std::string>& files) {
     for (const auto& file : files) {
         switch (quarnel.GetFileStatus(file)) {
         case StatusFree:
-            report.result(file, "File Free");
+            report.result(file, StatusWords::Free);
             break;
         case StatusLocked:
             try {
                 ByteString owner;
                 quarnel.ReadOwner(file, owner);
-                report.result(file, "File Locked (owner: " + cp1252ToUtf8(owner) + ")");
+                report.result(file, std::string(StatusWords::Locked) + " (owner: " + cp1252ToUtf8(owner) + ")");
             } catch (const FileError& error) {
                 // Starts with the marker but is too short for a header: say why and go on.
                 report.failure(file, std::string("cannot read the owner: ") + error.what());
             }
             break;
         default:
-            report.result(file, "File access denied");
+            report.result(file, StatusWords::Inaccessible);
             break;
         }
     }
@@ -284,7 +284,7 @@ int runOperation(const CommandLine& commandLine) {
     }
 
     std::string error;
-    const auto lines = readKeyWordLines(STDIN_FILENO, error);
+    const auto lines = readKeyWordLines(STDIN_FILENO, error, encode ? Confirm::AtTerminal : Confirm::No);
     if (!lines) {
         printError(error);
         return ExitUsage;

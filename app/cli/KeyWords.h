@@ -33,10 +33,17 @@ struct KeyWordsResult {
 /// part longer than 6 characters), naming the word by its label but never showing it.
 KeyWordsResult checkKeyWords(const std::array<std::string, 4>& utf8Words);
 
+/// Whether words typed at a terminal are asked for a second time. A typing mistake that nobody
+/// sees would lock a file with words its owner doesn't know; words from a pipe or a file are
+/// what they are and are read once.
+enum class Confirm { No, AtTerminal };
+
 /// Reads the four words from descriptor fd, one a line, without their "\n" or "\r\n". On a
-/// terminal it asks for each by its label on stderr, with echo off; echo comes back before it
-/// returns, and also when a signal ends the process meanwhile. Empty result with the reason in
-/// error when input ends early or cannot be read.
-std::optional<std::array<std::string, 4>> readKeyWordLines(int fd, std::string& error);
+/// terminal it asks for each by its label on stderr, with echo off, and with Confirm::AtTerminal
+/// all four a second time; echo comes back before it returns, and also when a signal ends the
+/// process meanwhile. Empty result with the reason in error when input ends early or cannot be
+/// read, or when the second typing differs (naming the words that differ, never their contents).
+std::optional<std::array<std::string, 4>> readKeyWordLines(int fd, std::string& error,
+                                                           Confirm confirm = Confirm::No);
 
 } // namespace tessel::cli

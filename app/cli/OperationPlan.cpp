@@ -6,19 +6,9 @@
 #include "Quarnel.h"
 #include "Quote.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace tessel::cli {
 
 namespace {
-
-std::string absolutePath(const std::string& path, const std::string& cwd) {
-    if (!path.empty() && path.front() == '/') {
-        return path;
-    }
-    return cwd.back() == '/' ? cwd + path : cwd + "/" + path;
-}
 
 struct DirAndName {
     std::string dir;
@@ -33,10 +23,6 @@ DirAndName splitFilePath(const std::string& absolute, const std::string& what) {
         throw UsageError(what + " " + quoteName(absolute) + " names a directory, not a file");
     }
     return parts;
-}
-
-std::string withSlash(const std::string& dir) {
-    return !dir.empty() && dir.back() == '/' ? dir : dir + "/";
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
@@ -68,11 +54,6 @@ std::string convertOwner(const std::optional<std::string>& owner) {
     }
     const auto bytes = utf8ToCp1252(*owner);
     return *bytes;
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "Quarnel.h"
 
 #include <stdexcept>
 #include <string>
@@ -42,8 +43,6 @@ struct OperationPlan {
     bool wipe = false;
 };
 
-/// The suffix encode appends and decode removes.
-inline constexpr const char* kLockedSuffix = ".Tessel";
 
 /// Turns FILE, OUTPUT and --backup into absolute paths against cwd (itself absolute), applies the
 /// default output names and converts the owner. Raises UsageError for an output or backup path

@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(KeyWords, CheckKeyWordsTest, ::testing::ValuesIn(kCheck
                          [](const auto& row) { return std::string(row.param.name); });
 
 // Feeds text through a pipe, as a script would.
-std::optional<std::array<std::string, 4>> readFrom(const std::string& input, std::string& error) {
+std::optional<std::array<std::string, 4>> readFrom(const std::string& input, std::string& error,
+                                                   Confirm confirm = Confirm::No) {
     int fds[2];
     if (pipe(fds) != 0) {
         ADD_FAILURE() << "pipe";
@@ -73,7 +74,7 @@ std::optional<std::array<std::string, 4>> readFrom(const std::string& input, std
     }
     EXPECT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
     close(fds[1]);
-    auto result = readKeyWordLines(fds[0], error);
+    auto result = readKeyWordLines(fds[0], error, confirm);
     close(fds[0]);
     return result;
 }
@@ -103,6 +104,14 @@ TEST(ReadKeyWordLines, ReportsInputThatEndsEarlyOrIsNoKeyWord) {
 
     EXPECT_FALSE(readFrom(std::string(5000, 'x') + "\n", error));
     EXPECT_NE(error.find("First Part: the line on standard input is far too long"), std::string::npos) << error;
+}
+
+// A script's words are what they are: asked for once, even where a person would be asked twice.
+TEST(ReadKeyWordLines, WordsFromAPipeAreReadOnce) {
+    std::string error;
+    const auto words = readFrom("ab\ncd\nef\ngh\n", error, Confirm::AtTerminal);
+    ASSERT_TRUE(words) << error;
+    EXPECT_EQ(*words, (std::array<std::string, 4>{"ab", "cd", "ef", "gh"}));
 }
 
 } // namespace

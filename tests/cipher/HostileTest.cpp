@@ -1,0 +1,276 @@
+// What another user or program can do to a file while Tessel works on it, and what Tessel does
+// with files it can't trust: each name is looked up once, and a damaged locked file is never
+// taken for a whole one.
+#include "FileLayer.h"
+#include "Integrity.h"
+#include "Quarnel.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace tessel {
+namespace {
+
+using namespace test;
+using Kind = OperationResult::Kind;
+
+class Hostile : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    RecordingInfoBox box;
+    TQuarnel q{box};
+
+    void SetUp() override { setKeyWords(q, "first", "second", "off1", "off2"); }
+
+    OperationResult run(char action, const std::string& in, const std::string& out) {
+        q.SetFile_In(in);
+        q.SetFile_Out(out);
+        return q.Run(action);
+    }
+};
+
+// An editor's save renames a new file onto the input's name just before it is removed: that file
+// is put back, not deleted, and both it and the new output are kept.
+TEST_F(Hostile, AFileRenamedOntoTheInputAtItsRemovalIsKept) {
+    writeAll("doc", "what was read");
+    writeAll("saved", "what the editor saved");
+    q.SetBeforeDestroyHook([] { ASSERT_EQ(::rename("saved", "doc"), 0); });
+    const OperationResult result = run('c', "doc", "doc.Tessel");
+    EXPECT_EQ(result.kind, Kind::Failed);
+    EXPECT_EQ(result.message, TQuarnel::MsgChangedWhileEncoding);
+    EXPECT_EQ(readAll("doc"), "what the editor saved");
+    EXPECT_TRUE(fileExists("doc.Tessel"));
+    EXPECT_EQ(listDir("."), (std::vector<std::string>{"doc", "doc.Tessel"}));
+}
+
+// Removed by someone else before our removal: the finished output is all there is, and stays.
+TEST_F(Hostile, AnInputRemovedBySomeoneElseLeavesTheOutput) {
+    writeAll("doc", "the words");
+    q.SetBeforeDestroyHook([] { ASSERT_EQ(::unlink("doc"), 0); });
+    const OperationResult result = run('c', "doc", "doc.Tessel");
+    EXPECT_EQ(result.kind, Kind::DoneWithWarning);
+    EXPECT_EQ(result.message, TQuarnel::MsgInputGone);
+    ASSERT_TRUE(result.failure);
+    EXPECT_EQ(result.failure->errorNumber, ENOENT);
+    EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+}
+
+// A sub-folder swapped for a link after the folder was opened: the operation still works in the
+// folder it holds, and nothing outside it is touched.
+TEST_F(Hostile, AFolderSwappedForALinkAfterItWasOpenedRedirectsNothing) {
+    ::mkdir("tree", 0755);
+    ::mkdir("tree/sub", 0755);
+    ::mkdir("elsewhere", 0755);
+    writeAll("tree/sub/f.txt", "inside the tree");
+    writeAll("elsewhere/f.txt", "outside the tree");
+    const Folder tree = Folder::current().child("tree");
+    auto sub = std::make_shared<const Folder>(tree.child("sub"));
+    ASSERT_EQ(::rename("tree/sub", "tree/moved"), 0);
+    ASSERT_EQ(::symlink("../elsewhere", "tree/sub"), 0);
+    q.SetFolder(sub);
+    const OperationResult result = run('c', "f.txt", "f.txt.Tessel");
+    EXPECT_EQ(result.kind, Kind::Done);
+    EXPECT_EQ(readAll("elsewhere/f.txt"), "outside the tree");
+    EXPECT_EQ(listDir("elsewhere"), std::vector<std::string>{"f.txt"});
+    EXPECT_EQ(listDir("tree/moved"), std::vector<std::string>{"f.txt.Tessel"});
+}
+
+// The new file keeps the input's dates, both ways.
+TEST_F(Hostile, DatesSurviveLockAndOpen) {
+    writeAll("doc", "dated words");
+    const struct timespec times[2] = {{1000000000, 123}, {1200000000, 456}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, "doc", times, 0), 0);
+    const OperationResult locked = run('c', "doc", "doc.Tessel");
+    ASSERT_EQ(locked.kind, Kind::Done) << locked.message << locked.detail();
+    const OperationResult opened = run('d', "doc.Tessel", "doc");
+    ASSERT_EQ(opened.kind, Kind::Done) << opened.message << opened.detail();
+    struct stat info {};
+    ASSERT_EQ(::stat("doc", &info), 0);
+    EXPECT_EQ(info.st_mtim.tv_sec, 1200000000);
+    EXPECT_EQ(info.st_mtim.tv_nsec, 456);
+    EXPECT_EQ(info.st_atim.tv_sec, 1000000000);
+}
+
+int inChild(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Root locking a user's set-id program keeps it the user's; a file it can't give back to its
+// owner loses its set-id bits, as cp does.
+TEST_F(Hostile, OwnersAreKeptAndSetIdBitsOnlyWithThem) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root: only root can give a file to another user";
+    }
+    const uid_t nobody = 65534;
+    ::chmod(dir.path().c_str(), 0777);
+    writeAll("prog", "#!/bin/sh\necho hi\n");
+    ASSERT_EQ(::chown("prog", nobody, nobody), 0);
+    ASSERT_EQ(::chmod("prog", 04755), 0);
+    ASSERT_EQ(run('c', "prog", "prog.Tessel").kind, Kind::Done);
+    ASSERT_EQ(run('d', "prog.Tessel", "prog").kind, Kind::Done);
+    struct stat info {};
+    ASSERT_EQ(::stat("prog", &info), 0);
+    EXPECT_EQ(info.st_uid, nobody);
+    EXPECT_EQ(info.st_gid, nobody);
+    EXPECT_EQ(info.st_mode & 07777, 04755u);
+
+    // Root's set-id file locked by nobody (who may write it and its folder) can't stay root's:
+    // the lock is nobody's, without the bit.
+    writeAll("rootprog", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod("rootprog", 04777), 0);
+    const int status = inChild([&] {
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+            return 2;
+        }
+        RecordingInfoBox childBox;
+        TQuarnel child(childBox);
+        setKeyWords(child, "first", "second", "off1", "off2");
+        child.SetFile_In("rootprog");
+        child.SetFile_Out("rootprog.Tessel");
+        return child.Run('c').kind == Kind::Done ? 0 : 1;
+    });
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(::stat("rootprog.Tessel", &info), 0);
+    EXPECT_EQ(info.st_uid, nobody);
+    EXPECT_EQ(info.st_mode & 07777, 0777u);
+}
+
+// chattr +i / +a on the file or its folder: refused before anything is written, with the reason.
+TEST_F(Hostile, ImmutableAndAppendOnlyAreRefusedBeforeAnything) {
+    writeAll("doc", "kept as it was");
+    ::mkdir("folder", 0755);
+    writeAll("folder/doc", "kept as it was");
+    const auto setFlags = [](const char* path, int flags) {
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        int current = 0;
+        const bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &current) == 0 &&
+                        ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return ok;
+    };
+    if (!setFlags("folder", FS_APPEND_FL)) {
+        GTEST_SKIP() << "this file system or user can't set inode flags (needs root on ext4, xfs, btrfs)";
+    }
+    const OperationResult inFolder = run('c', "folder/doc", "folder/doc.Tessel");
+    setFlags("folder", 0);
+    EXPECT_EQ(inFolder.kind, Kind::Refused);
+    EXPECT_EQ(inFolder.message, TQuarnel::MsgNotRemovable) << inFolder.detail();
+    EXPECT_NE(inFolder.detail().find("append-only"), std::string::npos) << inFolder.detail();
+
+    ASSERT_TRUE(setFlags("doc", FS_IMMUTABLE_FL));
+    const OperationResult immutable = run('c', "doc", "doc.Tessel");
+    setFlags("doc", 0);
+    EXPECT_EQ(immutable.kind, Kind::Refused);
+    EXPECT_EQ(immutable.message, TQuarnel::MsgFileNotExist);
+    EXPECT_NE(immutable.detail().find("immutable"), std::string::npos) << immutable.detail();
+    EXPECT_EQ(listDir("."), (std::vector<std::string>{"doc", "folder"}));
+    EXPECT_EQ(listDir("folder"), std::vector<std::string>{"doc"});
+}
+
+// "File not exist" says why.
+TEST_F(Hostile, AnUnusableInputSaysWhy) {
+    writeAll("tiny", "abc");
+    ::mkdir("folder", 0755);
+    ::mkfifo("pipe", 0600);
+    struct Case {
+        const char* name;
+        const char* why;
+    };
+    for (const Case& c : {Case{"missing", "no such file"}, Case{"tiny", "shorter than 6 bytes"},
+                          Case{"folder", "a folder"}, Case{"pipe", "not a regular file"}, Case{"", "no file"}}) {
+        const OperationResult result = run('c', c.name, "out");
+        EXPECT_EQ(result.message, TQuarnel::MsgFileNotExist) << c.name;
+        EXPECT_NE(result.detail().find(c.why), std::string::npos) << c.name << ": " << result.detail();
+    }
+}
+
+// A locked file damaged after it was locked is refused, kept, and nothing is written; one that
+// carries no checksum opens as before and says it could not be checked.
+TEST_F(Hostile, ADamagedLockedFileIsNeverOpenedAsWhole) {
+    const std::string plain = randomBytes(70000, 3);
+    writeAll("doc", plain);
+    ASSERT_EQ(run('c', "doc", "doc.Tessel").integrity, OperationResult::Integrity::Recorded);
+    const std::string locked = readAll("doc.Tessel");
+    char record[256] = {};
+    const ssize_t recordSize = ::getxattr("doc.Tessel", kIntegrityAttribute, record, sizeof record);
+    ASSERT_GT(recordSize, 0);
+
+    struct Case {
+        const char* name;
+        std::function<std::string(std::string)> damage;
+        bool keepRecord;
+        Kind kind;
+    };
+    const auto flip = [](std::size_t at) {
+        return [at](std::string bytes) {
+            bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
+            return bytes;
+        };
+    };
+    const std::vector<Case> cases{
+        {"owner field", flip(10), true, Kind::Refused},
+        {"body", flip(40000), true, Kind::Refused},
+        {"last byte", flip(locked.size() - 1), true, Kind::Refused},
+        {"cut", [](std::string b) { return b.substr(0, b.size() - 1); }, true, Kind::Refused},
+        {"appended", [](std::string b) { return b + "x"; }, true, Kind::Refused},
+        {"no record", [](std::string b) { return b; }, false, Kind::Done},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll("doc.Tessel", c.damage(locked));
+        if (c.keepRecord) {
+            ASSERT_EQ(::setxattr("doc.Tessel", kIntegrityAttribute, record, static_cast<std::size_t>(recordSize), 0),
+                      0);
+        } else {
+            ::removexattr("doc.Tessel", kIntegrityAttribute);
+        }
+        const OperationResult result = run('d', "doc.Tessel", "doc");
+        EXPECT_EQ(result.kind, c.kind) << result.message << ": " << result.detail();
+        if (c.kind == Kind::Refused) {
+            EXPECT_EQ(result.message, TQuarnel::MsgDamaged);
+            EXPECT_EQ(readAll("doc.Tessel"), c.damage(locked));
+            EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+        } else {
+            EXPECT_EQ(result.integrity, OperationResult::Integrity::Unchecked);
+            EXPECT_EQ(readAll("doc"), plain);
+            ::unlink("doc");
+        }
+    }
+}
+
+// Cancelled while the stream runs: the input is as it was and no other file is there, for both
+// directions; the check is no longer asked once the input is being destroyed.
+TEST_F(Hostile, CancellingLeavesEverythingAsItWas) {
+    const std::string plain = randomBytes(3 * 1050000, 4);
+    writeAll("doc", plain);
+    ASSERT_EQ(run('c', "doc", "doc.Tessel").kind, Kind::Done);
+    const std::string locked = readAll("doc.Tessel");
+    int asked = 0;
+    q.SetCancelCheck([&asked] { return ++asked > 1; });
+    q.SetSecurity(true);
+    const OperationResult result = run('d', "doc.Tessel", "doc");
+    EXPECT_EQ(result.kind, Kind::Cancelled);
+    EXPECT_EQ(readAll("doc.Tessel"), locked);
+    EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+}
+
+} // namespace
+} // namespace tessel
