@@ -228,7 +228,7 @@ private slots:
 
     void hints_data() {
         QTest::addColumn<QStringList>("words");
-        const auto row = [](const char* name, QStringList words) { QTest::newRow(name) << words; };
+        const auto row = [](const char* name, const QStringList& words) { QTest::newRow(name) << words; };
         row("FirstPass", {"6 characters", "OffSet Number", "inner layer", "All four"});
         row("SecondPass", {"6 characters", "SOffSet Number", "outer layer", "All four"});
         row("SOffSetNum", {"6 characters", "Second Part", "outer layer", "All four"});
@@ -781,7 +781,10 @@ private slots:
         m_form->SetProgressThreshold(0);
         // Runs on the first turn of the event loop, which only the progress display makes.
         QPointer<QProgressDialog> progress;
-        bool modal = false, cancellable = false, waiting = false, progressIcon = false;
+        bool modal = false;
+        bool cancellable = false;
+        bool waiting = false;
+        bool progressIcon = false;
         QString label;
         QTimer::singleShot(0, m_form.get(), [&] {
             progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());

@@ -26,13 +26,15 @@ namespace tessel::test {
 // Qt needs a platform and a private runtime directory; tests get the offscreen platform. What the
 // window remembers goes to a settings folder of the test's own, never the user's.
 inline void prepareEnvironment() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (runtime.isEmpty() || !QFileInfo(QString::fromLocal8Bit(runtime)).isWritable()) {
         static QByteArray made = QDir::tempPath().toLocal8Bit() + "/tessel-ui-test.XXXXXX";
-        if (::mkdtemp(made.data()))
+        if (::mkdtemp(made.data())) {
             qputenv("XDG_RUNTIME_DIR", made);
+        }
     }
     static QTemporaryDir config(QDir::tempPath() + QStringLiteral("/tessel-ui-config.XXXXXX"));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
@@ -53,11 +55,13 @@ inline QByteArray readFile(const QString& path) {
 inline QStringList listedFiles(const TFileListBox* list) {
     QStringList names;
     const QFileSystemModel* model = list->fileModel();
-    if (!model)
+    if (!model) {
         return names;
+    }
     const QModelIndex root = list->rootIndex();
-    for (int row = 0; row < model->rowCount(root); ++row)
+    for (int row = 0; row < model->rowCount(root); ++row) {
         names << model->fileName(model->index(row, 0, root));
+    }
     return names;
 }
 
