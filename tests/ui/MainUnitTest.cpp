@@ -1303,6 +1303,25 @@ private slots:
         QCOMPARE(banner(),
                  QStringLiteral("a.txt locked as a.txt.Tessel; too late to cancel: a.txt was already being removed"));
     }
+
+    // A file in a folder that won't let it go: Encode would refuse, and the status box says so. Root
+    // may remove files from any folder, so there it has nothing to say.
+    void statusSaysWhenTheFolderWontLetGo() {
+        if (::geteuid() == 0) {
+            QSKIP("root may remove files from a read-only folder");
+        }
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kept")));
+        writeFile(path("kept/a.txt"), "plain words");
+        const QString folder = path("kept");
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        m_form->openPath(path("kept/a.txt"));
+        const QString reason = m_form->statusReason();
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Free"));
+        QCOMPARE(reason, QString::fromLatin1(TQuarnel::MsgNotRemovable));
+        // Writable again: the folder's watch brings the reason down.
+        QTRY_VERIFY(m_form->statusReason().isEmpty());
+    }
 };
 
 TESSEL_UI_TEST_MAIN(MainUnitTest)
