@@ -164,7 +164,7 @@ void Folder::renameNoReplace(const std::string& from, const std::string& to) con
 std::string Folder::moveAside(const std::string& name) const {
     FaultInjection::checkpoint(Step::Remove, shown(name));
     for (int attempt = 0;; ++attempt) {
-        const std::string aside = scratchName(name, randomTag());
+        std::string aside = scratchName(name, randomTag());
         if (::renameat2(m_fd.get(), name.c_str(), m_fd.get(), aside.c_str(), RENAME_NOREPLACE) == 0) {
             return aside;
         }

@@ -289,14 +289,13 @@ int runOperation(const CommandLine& commandLine) {
         printError(error);
         return ExitUsage;
     }
-    const KeyWordsResult keyWords = checkKeyWords(*lines);
-    if (!keyWords.keyWords) {
-        printError(keyWords.error);
-        return ExitUsage;
-    }
+    // The same settings and the same check as the window's.
     OperationSettings settings;
-    for (std::size_t i = 0; i < kKeyWordOrder.size(); ++i) {
-        settings[kKeyWordOrder[i]] = (*lines)[i];
+    putKeyWords(*lines, settings);
+    settings[Entry::Owner] = encode ? files->front().plan.owner : std::string();
+    if (const auto problem = checkSettings(settings)) {
+        printError(describeProblem(*problem));
+        return ExitUsage;
     }
 
     ConsoleInfoBox infoBox(stderr);
@@ -317,7 +316,7 @@ int runOperation(const CommandLine& commandLine) {
         meter.beginFile(found.size);
         infoBox.setSubject(plan.shownInput);
         TQuarnel quarnel(infoBox);
-        settings[Entry::Owner] = encode ? cp1252ToUtf8(plan.owner) : std::string();
+        settings[Entry::Owner] = encode ? plan.owner : std::string();
         // A file found by the walk is worked on in the folder it was found in, held open since;
         // a FILE as given is looked up once from here, as typed.
         quarnel.SetFolder(found.folder);

@@ -12,24 +12,24 @@
 
 namespace tessel::cli {
 
-KeyWordsResult checkKeyWords(const std::array<std::string, 4>& utf8Words) {
-    std::array<std::string, 4> bytes;
-    for (std::size_t i = 0; i < utf8Words.size(); ++i) {
-        const std::string label = labelOf(kKeyWordOrder[i]);
-        if (const auto problem = checkEntry(kKeyWordOrder[i], utf8Words[i])) {
-            switch (problem->kind) {
-            case SettingsProblem::Kind::Empty:
-                return {std::nullopt, label + " is empty: every key word needs at least one character"};
-            case SettingsProblem::Kind::NoByte:
-                return {std::nullopt, label + " holds a character that has no Windows-1252 byte"};
-            case SettingsProblem::Kind::TooLong:
-                return {std::nullopt, label + " is " + std::to_string(problem->length) + " characters long; at most " +
-                                          std::to_string(problem->limit) + " are allowed"};
-            }
-        }
-        bytes[i] = utf8ToCp1252(utf8Words[i]).value_or(std::string());
+void putKeyWords(const std::array<std::string, 4>& lines, OperationSettings& settings) {
+    for (std::size_t i = 0; i < kKeyWordOrder.size(); ++i) {
+        settings[kKeyWordOrder[i]] = lines[i];
     }
-    return {KeyWords{bytes[0], bytes[1], bytes[2], bytes[3]}, {}};
+}
+
+std::string describeProblem(const SettingsProblem& problem) {
+    const std::string label = labelOf(problem.entry);
+    switch (problem.kind) {
+    case SettingsProblem::Kind::Empty:
+        return label + " is empty: every key word needs at least one character";
+    case SettingsProblem::Kind::NoByte:
+        return label + " holds a character that has no Windows-1252 byte";
+    case SettingsProblem::Kind::TooLong:
+        break;
+    }
+    return label + " is " + std::to_string(problem.length) + " characters long; at most " +
+           std::to_string(problem.limit) + " are allowed";
 }
 
 namespace {

@@ -10,28 +10,19 @@
 
 namespace tessel::cli {
 
-/// In the order they are read: First Part, Second Part, OffSet Number, SOffSet Number.
-struct KeyWords {
-    std::string Password1;
-    std::string Password2;
-    std::string OffSet1;
-    std::string OffSet2;
-};
-
-/// The entries the four lines fill, in the order they are read.
+/// The entries the four lines fill, in the order they are read: First Part (Password1), Second
+/// Part (Password2), OffSet Number (OffSet1), SOffSet Number (OffSet2).
 inline constexpr std::array<Entry, 4> kKeyWordOrder{Entry::FirstPart, Entry::SecondPart, Entry::OffSetNumber,
                                                     Entry::SOffSetNumber};
 
-struct KeyWordsResult {
-    std::optional<KeyWords> keyWords;
-    /// Why they were refused, naming the word by its label but never showing it.
-    std::string error;
-};
+/// The four words as read, in the settings the component takes (still UTF-8: applySettings
+/// converts them, once).
+void putKeyWords(const std::array<std::string, 4>& lines, OperationSettings& settings);
 
-/// Converts four UTF-8 words (in reading order) to Windows-1252 bytes, or words for the terminal
-/// why they can't be used (checkEntry: an empty word, a character without a Windows-1252 byte, a
-/// part longer than 6 characters), naming the word by its label but never showing it.
-KeyWordsResult checkKeyWords(const std::array<std::string, 4>& utf8Words);
+/// Words for the terminal why settings can't be used (checkSettings: an empty word, a character
+/// without a Windows-1252 byte, a part longer than 6 characters), naming the entry by its label
+/// but never showing what was typed.
+std::string describeProblem(const SettingsProblem& problem);
 
 /// Whether words typed at a terminal are asked for a second time. A typing mistake that nobody
 /// sees would lock a file with words its owner doesn't know; words from a pipe or a file are

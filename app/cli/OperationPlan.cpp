@@ -41,7 +41,7 @@ std::string defaultOutput(const CommandLine& commandLine, const std::string& fil
     return file.substr(0, file.size() - suffix.size());
 }
 
-std::string convertOwner(const std::optional<std::string>& owner) {
+std::string checkedOwner(const std::optional<std::string>& owner) {
     if (!owner) {
         return QuarnelDefaults::Owner;
     }
@@ -52,8 +52,7 @@ std::string convertOwner(const std::optional<std::string>& owner) {
         throw UsageError("the owner " + quoteName(*owner) + " is " + std::to_string(problem->length) +
                          " characters long; at most " + std::to_string(problem->limit) + " fit in a locked file");
     }
-    const auto bytes = utf8ToCp1252(*owner);
-    return *bytes;
+    return *owner;
 }
 
 } // namespace
@@ -109,7 +108,7 @@ OperationPlan planOperation(const CommandLine& commandLine, const std::string& f
     }
 
     if (commandLine.command == Command::Encode) {
-        plan.owner = convertOwner(commandLine.owner);
+        plan.owner = checkedOwner(commandLine.owner);
     }
     plan.wipe = commandLine.wipe;
     return plan;

@@ -590,6 +590,7 @@ TEST(Cli, RecursiveWorkIsNotRedirectedByAFolderSwappedAfterTheWalk) {
     posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
     std::vector<std::string> argvStrings{TESSEL_CLI_PATH, "encode", "-r", "tree"};
     std::vector<char*> argv;
+    argv.reserve(argvStrings.size() + 1);
     for (auto& arg : argvStrings) {
         argv.push_back(arg.data());
     }

@@ -35,7 +35,7 @@ class BodyCipherAgainstReference : public ::testing::TestWithParam<KernelCase> {
 
 TEST_P(BodyCipherAgainstReference, ClosedFormMatchesTheStepByStepLoopInAnyPieces) {
     const KernelCase c = GetParam();
-    const auto plain = bytesOf(c.length, static_cast<std::uint32_t>(c.length + c.a * 7 + c.b));
+    const auto plain = bytesOf(c.length, static_cast<std::uint32_t>(c.length + std::size_t{c.a} * 7 + c.b));
     const auto expected = referenceBody(plain, c.a, c.b, true);
     const BodyCipher cipher(c.a, c.b);
 

@@ -337,7 +337,7 @@ TEST_F(Operations, AnInputChangedBeforeItIsDestroyedIsKeptWithTheOutput) {
 }
 
 TEST_F(Operations, AnInputWrittenToWhileItIsReadIsKeptAndNothingIsWritten) {
-    const std::string plain = randomBytes(3 * 1050000, 8);
+    const std::string plain = randomBytes(std::size_t{3} * 1050000, 8);
     writeAll("doc", plain);
     bool appended = false;
     q.SetProgress([&appended](std::uint64_t, std::uint64_t) {
@@ -621,7 +621,7 @@ TEST(OperationsDiskFull, NothingIsLostAndNoNewFileIsLeft) {
         int failures = 0;
         try {
             ::chdir(scratch.path().c_str());
-            const std::string plain = randomBytes(150 * 1024, 2);
+            const std::string plain = randomBytes(std::size_t{150} * 1024, 2);
             writeAll("doc", plain);
             RecordingInfoBox box;
             TQuarnel q(box);
