@@ -46,6 +46,9 @@ struct StatusWords {
     static constexpr const char* Inaccessible = "File access denied";
 };
 
+/// What Tessel is, in the banner of the component and of the window.
+inline constexpr const char* kTagline = "files locked with two parts and two offset words";
+
 /// The ending a locked file's name gets by default, and loses again on decode.
 inline constexpr const char* kLockedSuffix = ".Tessel";
 

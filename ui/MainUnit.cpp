@@ -392,8 +392,8 @@ void TMainForm::buildControls() {
     SpeedButton2 = makeActionButton(ExecutePanel, "SpeedButton2", {3, 22, 56, 18}, "&Decode");
 
     Panel9 = makePanel(Panel1, "Panel9", {4, 320, 481, 21});
-    m_banner = QStringLiteral("Tessel %1 \u2014 files locked with two parts and two offset words \u2014 F1: about")
-                   .arg(QString::fromLatin1(kVersion));
+    m_banner = QStringLiteral("Tessel %1 \u2014 %2 \u2014 F1: about")
+                   .arg(QString::fromLatin1(kVersion), QString::fromLatin1(kTagline));
     Panel9->SetCaption(m_banner);
 }
 
@@ -544,7 +544,7 @@ void TMainForm::FileListBoxClick() {
     m_shownFile = path;
     watchShownFile();
     Quarnel.SetFile_In(localName(path));
-    OuterFileName->setText(fileNamePart(path + QStringLiteral(".Tessel")));
+    OuterFileName->setText(fileNamePart(path + QString::fromLatin1(kLockedSuffix)));
     if (BackupYN->isChecked()) {
         BckFileName->setEnabled(true);
         BckDirectory->setEnabled(true);
@@ -561,7 +561,7 @@ void TMainForm::refreshStatus() {
     // What the status box shows belongs to this file alone: nothing of the file shown before stays.
     switch (Quarnel.GetFileStatus(name)) {
     case StatusFree:
-        showStatus(QStringLiteral("File Free"), {}, refusalOf(name, 'c'));
+        showStatus(QString::fromLatin1(StatusWords::Free), {}, refusalOf(name, 'c'));
         break;
     case StatusLocked: {
         ByteString owner;
@@ -569,15 +569,16 @@ void TMainForm::refreshStatus() {
             Quarnel.ReadOwner(name, owner);
         } catch (const FileError&) {
             // A note that merely starts with the marker: no owner to show, nothing Decode could open.
-            showStatus(QStringLiteral("File Locked"), {},
+            showStatus(QString::fromLatin1(StatusWords::Locked), {},
                        QStringLiteral("Starts with LOCKED but is too short to be a locked file"));
             break;
         }
-        showStatus(QStringLiteral("File Locked"), QString::fromStdString(cp1252ToUtf8(owner)), refusalOf(name, 'd'));
+        showStatus(QString::fromLatin1(StatusWords::Locked), QString::fromStdString(cp1252ToUtf8(owner)),
+                   refusalOf(name, 'd'));
         break;
     }
     default:
-        showStatus(QStringLiteral("File access denied"), {}, {});
+        showStatus(QString::fromLatin1(StatusWords::Inaccessible), {}, {});
         break;
     }
 }

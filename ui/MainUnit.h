@@ -39,7 +39,7 @@ class TVellSplitter;
 
 /// The settings the window writes into its component when it is built, in this order.
 struct MainFormSettings {
-    static constexpr const char* Owner = "Self";
+    static constexpr const char* Owner = QuarnelDefaults::Owner;
     static constexpr const char* OffSet1 = "T";
     static constexpr const char* OffSet2 = "V";
     static constexpr const char* Password1 = "Tes";
