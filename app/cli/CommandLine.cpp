@@ -13,14 +13,10 @@ namespace {
 enum LongOnly : int { OptOwner = 256, OptBackup, OptWipe, OptVersion };
 
 constexpr option kLongOptions[] = {
-    {"output", required_argument, nullptr, 'o'},
-    {"recursive", no_argument, nullptr, 'r'},
-    {"owner", required_argument, nullptr, OptOwner},
-    {"backup", required_argument, nullptr, OptBackup},
-    {"wipe", no_argument, nullptr, OptWipe},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, OptVersion},
-    {nullptr, 0, nullptr, 0},
+    {"output", required_argument, nullptr, 'o'},     {"recursive", no_argument, nullptr, 'r'},
+    {"owner", required_argument, nullptr, OptOwner}, {"backup", required_argument, nullptr, OptBackup},
+    {"wipe", no_argument, nullptr, OptWipe},         {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, OptVersion},   {nullptr, 0, nullptr, 0},
 };
 
 // '-': the command and the files come back in their place as code 1, so options may stand

@@ -182,11 +182,10 @@ bool readRound(int fd, bool terminal, Round round, std::array<std::string, 4>& w
         case LineStatus::Read:
             break;
         case LineStatus::End:
-            error = round == Round::Again
-                        ? "standard input ended before the key words were typed a second time (" + label +
-                              " is missing): nothing was changed"
-                        : "standard input ended after " + std::to_string(i) + " of 4 key words (" + label +
-                              " is missing)";
+            error = round == Round::Again ? "standard input ended before the key words were typed a second time (" +
+                                                label + " is missing): nothing was changed"
+                                          : "standard input ended after " + std::to_string(i) + " of 4 key words (" +
+                                                label + " is missing)";
             return false;
         case LineStatus::TooLong:
             error = label + ": the line on standard input is far too long for a key word";

@@ -34,7 +34,6 @@ enum class Confirm { No, AtTerminal };
 /// all four a second time; echo comes back before it returns, and also when a signal ends the
 /// process meanwhile. Empty result with the reason in error when input ends early or cannot be
 /// read, or when the second typing differs (naming the words that differ, never their contents).
-std::optional<std::array<std::string, 4>> readKeyWordLines(int fd, std::string& error,
-                                                           Confirm confirm = Confirm::No);
+std::optional<std::array<std::string, 4>> readKeyWordLines(int fd, std::string& error, Confirm confirm = Confirm::No);
 
 } // namespace tessel::cli

@@ -43,7 +43,6 @@ struct OperationPlan {
     bool wipe = false;
 };
 
-
 /// Turns FILE, OUTPUT and --backup into absolute paths against cwd (itself absolute), applies the
 /// default output names and checks the owner. Raises UsageError for an output or backup path
 /// that names no file, a decode input without the suffix and no -o (SuffixMissing), an owner that can't be

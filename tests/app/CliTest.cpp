@@ -714,11 +714,9 @@ TEST_P(CliSecondTyping, LocksNothing) {
 }
 
 const SecondTypingCase kSecondTypings[] = {
-    {"OneWordDiffers",
-     typedRound({"abc", "def", "ghi", "jkm"}, true),
+    {"OneWordDiffers", typedRound({"abc", "def", "ghi", "jkm"}, true),
      "SOffSet Number was typed differently the second time: nothing was changed"},
-    {"TwoWordsDiffer",
-     typedRound({"abd", "def", "gha", "jkl"}, true),
+    {"TwoWordsDiffer", typedRound({"abd", "def", "gha", "jkl"}, true),
      "First Part and OffSet Number were typed differently the second time"},
     {"InputEndsInTheSecondRound",
      {{"First Part again: ", "abc\n"}, {"Second Part again: ", "\x04"}},

@@ -15,7 +15,8 @@ namespace {
 std::vector<std::uint8_t> referenceBody(std::vector<std::uint8_t> body, std::uint8_t a, std::uint8_t b, bool encode) {
     for (std::size_t start = 0; start < body.size(); start += kBlockSize) {
         const std::size_t n = std::min(kBlockSize, body.size() - start);
-        encode ? referenceEncodeBlock(body.data() + start, n, a, b) : referenceDecodeBlock(body.data() + start, n, a, b);
+        encode ? referenceEncodeBlock(body.data() + start, n, a, b)
+               : referenceDecodeBlock(body.data() + start, n, a, b);
     }
     return body;
 }

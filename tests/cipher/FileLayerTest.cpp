@@ -176,9 +176,9 @@ TEST_P(PathParts, SplitAtTheLastSeparator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PathParts,
-                         ::testing::Values(PathCase{"a", ".", "a"}, PathCase{"d/a", "d", "a"},
-                                           PathCase{"/a", "/", "a"}, PathCase{"/x/y/a.Tessel", "/x/y", "a.Tessel"},
-                                           PathCase{"d/", "d", ""}, PathCase{"../a", "..", "a"}));
+                         ::testing::Values(PathCase{"a", ".", "a"}, PathCase{"d/a", "d", "a"}, PathCase{"/a", "/", "a"},
+                                           PathCase{"/x/y/a.Tessel", "/x/y", "a.Tessel"}, PathCase{"d/", "d", ""},
+                                           PathCase{"../a", "..", "a"}));
 
 TEST(Paths, JoinAndScratchNames) {
     EXPECT_EQ(joinPath("", "a"), "a");

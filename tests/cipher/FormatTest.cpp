@@ -118,8 +118,8 @@ TEST_F(Format, OneStreamWritesWhatTwoPassesWrite) {
 
 TEST_F(Format, RoundTripsEveryLengthAndNestsASecondPass) {
     q.SetRandomSource({}); // real filler: readers must not depend on it
-    for (const std::size_t n : {std::size_t{0}, std::size_t{1}, kBlockSize - 1, kBlockSize, kBlockSize + 1,
-                                2 * kBlockSize + 1}) {
+    for (const std::size_t n :
+         {std::size_t{0}, std::size_t{1}, kBlockSize - 1, kBlockSize, kBlockSize + 1, 2 * kBlockSize + 1}) {
         SCOPED_TRACE(n);
         const std::string plain = randomBytes(n, static_cast<std::uint32_t>(n));
         writeAll("plain", plain);
