@@ -50,8 +50,12 @@ template <bool Encoding> void Transform(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBuffer));
 }
 
-void Encode(benchmark::State& state) { Transform<true>(state); }
-void Decode(benchmark::State& state) { Transform<false>(state); }
+void Encode(benchmark::State& state) {
+    Transform<true>(state);
+}
+void Decode(benchmark::State& state) {
+    Transform<false>(state);
+}
 
 // The checksum Encode and Decode take of the locked bytes in the same stream, one run at a time.
 void Checksum(benchmark::State& state) {

@@ -146,7 +146,8 @@ void File::readExact(void* buffer, std::size_t n) {
 }
 
 std::size_t File::readUpTo(void* buffer, std::size_t n) {
-    return readLoop(buffer, n, [this](char* into, std::size_t want, std::size_t) { return ::read(m_fd.get(), into, want); });
+    return readLoop(buffer, n,
+                    [this](char* into, std::size_t want, std::size_t) { return ::read(m_fd.get(), into, want); });
 }
 
 std::size_t File::readAt(void* buffer, std::size_t n, std::uint64_t offset) {
@@ -198,7 +199,8 @@ template <typename WriteCall> void File::writeLoop(const void* buffer, std::size
 }
 
 void File::writeAll(const void* buffer, std::size_t n) {
-    writeLoop(buffer, n, [this](const char* from, std::size_t want, std::size_t) { return ::write(m_fd.get(), from, want); });
+    writeLoop(buffer, n,
+              [this](const char* from, std::size_t want, std::size_t) { return ::write(m_fd.get(), from, want); });
 }
 
 void File::writeAllAt(const void* buffer, std::size_t n, std::uint64_t offset) {

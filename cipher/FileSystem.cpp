@@ -34,6 +34,13 @@ bool exists(const std::string& path) {
     return !path.empty() && ::lstat(path.c_str(), &info) == 0;
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 void makeDirectory(const std::string& path) {
     FaultInjection::checkpoint(Step::Folder, path);
     if (::mkdir(path.c_str(), 0777) != 0) {

@@ -14,6 +14,9 @@ std::optional<FileState> stateAt(const std::string& path);
 bool isDirectory(const std::string& path);
 /// Whether anything stands at the path (links not followed). Never raises.
 bool exists(const std::string& path);
+/// Whether both paths lead to one file (device and inode, links followed). False when either
+/// can't be looked at.
+bool sameFile(const std::string& a, const std::string& b);
 /// Creates one directory.
 void makeDirectory(const std::string& path);
 /// Deletes a file when it exists; a missing file is not an error. Returns whether it existed.

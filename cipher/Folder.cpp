@@ -4,13 +4,13 @@
 #include "FileError.h"
 #include "Paths.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <dirent.h>
-#include <memory>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <memory>
 #include <random>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -44,7 +44,8 @@ std::string randomTag() {
 
 Folder Folder::open(const Folder* base, const std::string& path, const std::string& shownPath) {
     FaultInjection::checkpoint(Step::Folder, shownPath);
-    const int fd = ::openat(base != nullptr ? base->m_fd.get() : AT_FDCWD, path.empty() ? "." : path.c_str(), kFolderFlags);
+    const int fd =
+        ::openat(base != nullptr ? base->m_fd.get() : AT_FDCWD, path.empty() ? "." : path.c_str(), kFolderFlags);
     if (fd < 0) {
         raiseErrno(Step::Folder, shownPath);
     }
@@ -164,7 +165,7 @@ void Folder::renameNoReplace(const std::string& from, const std::string& to) con
 std::string Folder::moveAside(const std::string& name) const {
     FaultInjection::checkpoint(Step::Remove, shown(name));
     for (int attempt = 0;; ++attempt) {
-        const std::string aside = scratchName(name, randomTag());
+        std::string aside = scratchName(name, randomTag());
         if (::renameat2(m_fd.get(), name.c_str(), m_fd.get(), aside.c_str(), RENAME_NOREPLACE) == 0) {
             return aside;
         }

@@ -83,12 +83,8 @@ bool isAlgorithmName(std::string_view text) {
     if (text.empty() || text.size() > kMaxAlgorithmName) {
         return false;
     }
-    for (const char c : text) {
-        if (!isDigit(c) && !(c >= 'a' && c <= 'z') && c != '-') {
-            return false;
-        }
-    }
-    return true;
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || c == '-'; });
 }
 
 DecodedIntegrityRecord withStatus(IntegrityRecordStatus status) {

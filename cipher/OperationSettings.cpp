@@ -15,7 +15,7 @@ std::string firstCharacterWithoutByte(const std::string& utf8) {
     while (i < utf8.size()) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
         const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        const std::string one = utf8.substr(i, length);
+        std::string one = utf8.substr(i, length);
         if (!utf8ToCp1252(one)) {
             return one;
         }

@@ -29,7 +29,8 @@ struct OperationResult {
     std::string message;
     /// The cause, typed.
     std::optional<Failure> failure;
-    /// More words beside the cause, already in UTF-8 (what is left where).
+    /// More words beside the cause (what is left where); names in it are marked with noteName(),
+    /// so that detail() quotes them as the front end quotes names.
     std::string note;
     /// The new file, as File_Out named it.
     std::string output;
@@ -42,5 +43,8 @@ struct OperationResult {
     /// The detail for users beneath the message: the cause, then the note.
     std::string detail(const QuoteName& quote = {}) const;
 };
+
+/// A file name inside OperationResult::note.
+std::string noteName(const std::string& name);
 
 } // namespace tessel

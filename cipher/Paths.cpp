@@ -30,6 +30,17 @@ std::string joinPath(const std::string& dir, const std::string& name) {
     return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
+std::string absolutePath(const std::string& path, const std::string& cwd) {
+    if (!path.empty() && path.front() == '/') {
+        return path;
+    }
+    return joinPath(cwd, path);
+}
+
+std::string withSlash(const std::string& dir) {
+    return !dir.empty() && dir.back() == '/' ? dir : dir + "/";
+}
+
 bool isScratchName(const std::string& name) {
     return name.rfind(kScratchPrefix, 0) == 0;
 }

@@ -11,6 +11,11 @@ std::string directoryPart(const std::string& path);
 std::string fileNamePart(const std::string& path);
 /// dir and name as one path; a bare name when dir is empty or ".".
 std::string joinPath(const std::string& dir, const std::string& name);
+/// path made absolute against cwd (itself absolute); an absolute path stays as it is. ".." is
+/// kept: the kernel resolves it through links, and a lexical shortcut could land elsewhere.
+std::string absolutePath(const std::string& path, const std::string& cwd);
+/// dir with one "/" at its end.
+std::string withSlash(const std::string& dir);
 /// Whether the name is one Tessel gives its files while it works on them.
 bool isScratchName(const std::string& name);
 /// A name of ours beside name, hidden and unique by its tag, short enough for any file system

@@ -26,7 +26,7 @@ TQuarnel::TQuarnel(InfoBox& infoBox) : m_infoBox(&infoBox) {
     m_offSet2 = QuarnelDefaults::OffSet;
     m_password1 = QuarnelDefaults::Password;
     m_password2 = QuarnelDefaults::Password;
-    m_about = std::string("Tessel ") + kVersion + ": files locked with two parts and two offset words";
+    m_about = std::string("Tessel ") + kVersion + ": " + kTagline;
     m_owner = QuarnelDefaults::Owner;
     m_backup = false;
     m_security = false;

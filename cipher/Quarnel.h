@@ -39,6 +39,19 @@ struct QuarnelDefaults {
 /// File status: the file could be read and is not locked / starts with the marker / can't be used.
 enum : std::uint8_t { StatusFree = 0, StatusLocked = 1, StatusInaccessible = 2 };
 
+/// How the front ends word the three statuses.
+struct StatusWords {
+    static constexpr const char* Free = "File Free";
+    static constexpr const char* Locked = "File Locked";
+    static constexpr const char* Inaccessible = "File access denied";
+};
+
+/// What Tessel is, in the banner of the component and of the window.
+inline constexpr const char* kTagline = "files locked with two parts and two offset words";
+
+/// The ending a locked file's name gets by default, and loses again on decode.
+inline constexpr const char* kLockedSuffix = ".Tessel";
+
 class TQuarnel {
 public:
     static constexpr std::size_t BlockSize = kBlockSize;
@@ -72,8 +85,7 @@ public:
         "File removed, but overwriting it failed: the new file is now the only copy";
     static constexpr const char* MsgRemovalNotFlushed =
         "File removed, but its folder could not be flushed: after a power cut it may be back beside the new file";
-    static constexpr const char* MsgInputGone =
-        "File was removed by something else meanwhile: the new file was kept";
+    static constexpr const char* MsgInputGone = "File was removed by something else meanwhile: the new file was kept";
     static constexpr const char* MsgBackupIsOutput =
         "Backup copy would replace the new file: choose another name or folder for it; nothing was done";
     static constexpr const char* MsgBackupIsInput =

@@ -172,15 +172,18 @@ std::optional<OperationResult> TQuarnel::holdInput(const Folder& base, HeldInput
         }
         if (atName->isSymbolicLink()) {
             return refused(MsgSymbolicLink,
-                           Failure{Step::Open, input.shown, {}, 0,
+                           Failure{Step::Open,
+                                   input.shown,
+                                   {},
+                                   0,
                                    "it is a link to " + inQuotes(input.folder.linkTarget(input.name))});
         }
         input.file = input.folder.openInput(input.name);
         input.state = input.file.state();
         std::array<std::uint8_t, MarkerSize> marker{};
         if (input.file.readAt(marker.data(), marker.size(), 0) != marker.size()) {
-            input.whyInaccessible = Failure{Step::Read, input.shown, {}, 0,
-                                            "it is shorter than " + std::to_string(MarkerSize) + " bytes"};
+            input.whyInaccessible =
+                Failure{Step::Read, input.shown, {}, 0, "it is shorter than " + std::to_string(MarkerSize) + " bytes"};
             return std::nullopt;
         }
         input.status = LockedHeader::startsWithMarker(marker.data()) ? StatusLocked : StatusFree;
@@ -200,8 +203,9 @@ std::optional<OperationResult> TQuarnel::holdInput(const Folder& base, HeldInput
         return std::nullopt;
     }
     if (input.state.links > 1) {
-        return refused(MsgHardLinks, Failure{Step::Check, input.shown, {}, 0,
-                                             "it has " + std::to_string(input.state.links) + " names"});
+        return refused(
+            MsgHardLinks,
+            Failure{Step::Check, input.shown, {}, 0, "it has " + std::to_string(input.state.links) + " names"});
     }
     try {
         input.folder.checkRemovable(input.file, input.state);
@@ -215,8 +219,7 @@ std::optional<OperationResult> TQuarnel::holdInput(const Folder& base, HeldInput
 // input would take its name before the input is removed. Judged by the folder itself (device
 // and inode) and the final name, whatever the paths look like.
 std::optional<OperationResult> TQuarnel::checkBackupTarget(const Folder& base, const HeldInput& input,
-                                                           std::optional<Place>& backup, bool create,
-                                                           bool encoding) {
+                                                           std::optional<Place>& backup, bool create, bool encoding) {
     const std::string target = m_backupDir + m_backupFileName;
     try {
         if (create && !isDirectory(m_backupDir)) {
@@ -410,10 +413,13 @@ std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& stag
                 }
             }
             if (stored && stored->length != input.state.size) {
-                return refused(MsgDamaged, Failure{Step::Check, input.shown, {}, 0,
-                                                   "it is " + std::to_string(input.state.size) +
-                                                       " bytes long, and was " + std::to_string(stored->length) +
-                                                       " when it was locked"});
+                return refused(MsgDamaged,
+                               Failure{Step::Check,
+                                       input.shown,
+                                       {},
+                                       0,
+                                       "it is " + std::to_string(input.state.size) + " bytes long, and was " +
+                                           std::to_string(stored->length) + " when it was locked"});
             }
             checksum.update(outer.bytes().data(), LockedHeader::Size);
             LockedHeader lockedInner = inner;
@@ -424,8 +430,10 @@ std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& stag
         // An existing output is refused now rather than after the whole file was written; naming
         // the new file below refuses it again, should one appear meanwhile.
         if (output->folder.stateOf(output->name)) {
-            return refused(MsgInternalProblem, Failure{Step::Name, output->shown(), {}, EEXIST,
-                                                       "it exists already, and Tessel never replaces a file"});
+            return refused(
+                MsgInternalProblem,
+                Failure{
+                    Step::Name, output->shown(), {}, EEXIST, "it exists already, and Tessel never replaces a file"});
         }
         pollCancel();
         newFile.emplace(NewFile::createIn(output->folder, output->name));
@@ -464,8 +472,9 @@ std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& stag
         }
 
         if (stored && compareIntegrity(checksum.record(), *stored) != IntegrityVerdict::Match) {
-            return refused(MsgDamaged, Failure{Step::Check, input.shown, {}, 0,
-                                               "its checksum is not the one stored when it was locked"});
+            return refused(
+                MsgDamaged,
+                Failure{Step::Check, input.shown, {}, 0, "its checksum is not the one stored when it was locked"});
         }
         if (!encoding) {
             result.integrity = stored ? OperationResult::Integrity::Checked : OperationResult::Integrity::Unchecked;
@@ -491,14 +500,14 @@ std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& stag
                            plain, 0, progress);
         if (!same) {
             if (const FileState now = input.file.state(); !now.sameFileUnchanged(input.state)) {
-                return make(OperationResult::Kind::Failed,
-                            encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding,
-                            Failure{Step::Read, input.shown, {}, 0, now.changeSince(input.state) + " while it was read"},
-                            "nothing was written");
+                return make(
+                    OperationResult::Kind::Failed, encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding,
+                    Failure{Step::Read, input.shown, {}, 0, now.changeSince(input.state) + " while it was read"},
+                    "nothing was written");
             }
-            return make(OperationResult::Kind::Failed, MsgInternalProblem,
-                        Failure{Step::ReadBack, newFile->shown(), {}, 0,
-                                "the new file does not give back the input's bytes"});
+            return make(
+                OperationResult::Kind::Failed, MsgInternalProblem,
+                Failure{Step::ReadBack, newFile->shown(), {}, 0, "the new file does not give back the input's bytes"});
         }
 
         pollCancel();
@@ -525,7 +534,7 @@ std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& stag
 OperationResult TQuarnel::abandon(Staged& staged, const Failure& failure) {
     OperationResult failed = make(OperationResult::Kind::Failed, MsgInternalProblem, failure);
     if (staged.newFile && !staged.newFile->unpublish()) {
-        failed.note = inQuotes(staged.newFile->shown()) + " was written and could not be removed again";
+        failed.note = noteName(staged.newFile->shown()) + " was written and could not be removed again";
     }
     failed.backupMade = staged.result.backupMade;
     return failed;
@@ -553,7 +562,7 @@ std::optional<OperationResult> TQuarnel::keepBackup(Staged& staged) {
         if (!backup) {
             if (auto refusal = checkBackupTarget(baseFolder(), input, backup, true, encoding)) {
                 if (!newFile->unpublish()) {
-                    refusal->note = inQuotes(newFile->shown()) + " could not be removed again";
+                    refusal->note = noteName(newFile->shown()) + " could not be removed again";
                 }
                 return *refusal;
             }
@@ -568,7 +577,7 @@ std::optional<OperationResult> TQuarnel::keepBackup(Staged& staged) {
         OperationResult failed = make(OperationResult::Kind::Failed, MsgBackupFailedDecode, failure);
         if (!newFile->unpublish()) {
             failed.kind = OperationResult::Kind::Failed;
-            failed.note = inQuotes(newFile->shown()) + " could not be removed again: both files are there";
+            failed.note = noteName(newFile->shown()) + " could not be removed again: both files are there";
         }
         return failed;
     }
@@ -587,7 +596,7 @@ std::optional<OperationResult> TQuarnel::removeInput(Staged& staged) {
         m_beforeDestroy();
     }
     const char* changed = encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding;
-    const std::string keptNote = "both were kept, and " + inQuotes(output.shown()) + " holds what was read";
+    const std::string keptNote = "both were kept, and " + noteName(output.shown()) + " holds what was read";
     const auto warn = [&done](const char* message, std::optional<Failure> failure, std::string note = {}) {
         done.kind = OperationResult::Kind::DoneWithWarning;
         done.message = message;
@@ -611,8 +620,7 @@ std::optional<OperationResult> TQuarnel::removeInput(Staged& staged) {
             // Removed by somebody else, or replaced by a file renamed onto its name: either way
             // the name is not ours to touch any more, and the new file keeps what was read.
             if (input.folder.stateOf(input.name)) {
-                return failNamingKept(changed,
-                                      Failure{Step::Remove, input.shown, {}, 0, "another file took its name"},
+                return failNamingKept(changed, Failure{Step::Remove, input.shown, {}, 0, "another file took its name"},
                                       keptNote);
             }
             return warn(MsgInputGone, Failure{Step::Remove, input.shown, {}, ENOENT, {}});
@@ -630,11 +638,11 @@ std::optional<OperationResult> TQuarnel::removeInput(Staged& staged) {
             return warn(MsgInputGone, error.failure());
         }
         // The name stays, so nothing was overwritten: leave things as they were before we started.
-        OperationResult failed = failNamingKept(MsgInternalProblem, error.failure(),
-                                                inQuotes(input.shown) + " was kept, and " +
-                                                    inQuotes(output.shown()) + " was removed again");
+        OperationResult failed =
+            failNamingKept(MsgInternalProblem, error.failure(),
+                           noteName(input.shown) + " was kept, and " + noteName(output.shown()) + " was removed again");
         if (!output.unpublish()) {
-            failed.note = inQuotes(input.shown) + " was kept, and " + inQuotes(output.shown()) +
+            failed.note = noteName(input.shown) + " was kept, and " + noteName(output.shown()) +
                           " could not be removed again: both are there";
         }
         return failed;
@@ -642,16 +650,16 @@ std::optional<OperationResult> TQuarnel::removeInput(Staged& staged) {
 
     // Gives the input its name back and removes ours: things as they were before we started.
     const auto undo = [&](const FileError& error) {
-        std::string note = inQuotes(input.shown) + " was kept";
+        std::string note = noteName(input.shown) + " was kept";
         try {
             input.folder.renameNoReplace(aside, input.name);
         } catch (const FileError&) {
-            note = inQuotes(input.shown) + " was kept as " + inQuotes(input.folder.shown(aside));
+            note = noteName(input.shown) + " was kept as " + noteName(input.folder.shown(aside));
         }
         if (output.unpublish()) {
-            note += ", and " + inQuotes(output.shown()) + " was removed again";
+            note += ", and " + noteName(output.shown()) + " was removed again";
         } else {
-            note += ", and " + inQuotes(output.shown()) + " could not be removed again: both are there";
+            note += ", and " + noteName(output.shown()) + " could not be removed again: both are there";
         }
         return failNamingKept(MsgInternalProblem, error.failure(), note);
     };
@@ -677,8 +685,8 @@ std::optional<OperationResult> TQuarnel::removeInput(Staged& staged) {
                 input.folder.renameNoReplace(aside, visible);
                 return failNamingKept(changed, Failure{Step::Remove, input.shown, {}, 0, what},
                                       "the file that had its name was kept as " +
-                                          inQuotes(input.folder.shown(visible)) + ", and " +
-                                          inQuotes(output.shown()) + " holds what was read");
+                                          noteName(input.folder.shown(visible)) + ", and " + noteName(output.shown()) +
+                                          " holds what was read");
             } catch (const FileError& error) {
                 if (error.errorNumber() != EEXIST) {
                     break;
@@ -686,8 +694,8 @@ std::optional<OperationResult> TQuarnel::removeInput(Staged& staged) {
             }
         }
         return failNamingKept(changed, Failure{Step::Remove, input.shown, {}, 0, what},
-                              "the file that had its name was kept as " + inQuotes(input.folder.shown(aside)) +
-                                  ", and " + inQuotes(output.shown()) + " holds what was read");
+                              "the file that had its name was kept as " + noteName(input.folder.shown(aside)) +
+                                  ", and " + noteName(output.shown()) + " holds what was read");
     }
 
     try {
@@ -723,7 +731,7 @@ OperationResult TQuarnel::finishInput(Staged& staged, const std::optional<Failur
         done.kind = OperationResult::Kind::DoneWithWarning;
         done.message = MsgWipeFailed;
         done.failure = failure;
-        done.note = inQuotes(input.shown) + " was removed, " + inQuotes(staged.newFile->shown()) + " holds its data";
+        done.note = noteName(input.shown) + " was removed, " + noteName(staged.newFile->shown()) + " holds its data";
         return done;
     }
     try {
@@ -733,7 +741,6 @@ OperationResult TQuarnel::finishInput(Staged& staged, const std::optional<Failur
     }
     return done;
 }
-
 
 // The copy is written unnamed beside its target, given the source's owner, permissions and
 // dates, flushed, and only then named, replacing a file of that name: never half-written.

@@ -3,6 +3,7 @@
 #include "InfoBox.h"
 #include "MessageBoxSeam.h"
 
+#include <QCollator>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QQueue>
+#include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -32,6 +34,26 @@ ChooserState& state() {
 }
 
 } // namespace
+
+// Every level of the tree sorted by name, digits by value and case aside, as the window's own tree
+// shows its folders. The file system model sorts only the folders it had listed when asked; the
+// levels above the start folder arrive later and would stay in the order the disk keeps them.
+class SortedFolders : public QSortFilterProxyModel {
+public:
+    explicit SortedFolders(QObject* parent) : QSortFilterProxyModel(parent) {
+        m_collator.setNumericMode(true);
+        m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+        setDynamicSortFilter(true);
+    }
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+        return m_collator.compare(left.data().toString(), right.data().toString()) < 0;
+    }
+
+private:
+    QCollator m_collator;
+};
 
 std::optional<QString> DirectoryChooser::choose(QWidget* parent, const QString& startDir) {
     ChooserState& s = state();
@@ -83,21 +105,23 @@ QList<QString> DirectoryChooser::takeAsked() {
 
 TDirectoryDialog::TDirectoryDialog(QWidget* parent, const QString& startDir)
     : QDialog(parent), m_startDir(QDir(startDir).absolutePath()), m_model(new QFileSystemModel(this)),
-      m_tree(new QTreeView(this)), m_pathEdit(new QLineEdit(m_startDir, this)) {
+      m_sorted(new SortedFolders(this)), m_tree(new QTreeView(this)), m_pathEdit(new QLineEdit(m_startDir, this)) {
     setWindowTitle(QStringLiteral("Select Directory"));
     m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     m_model->setRootPath(m_startDir);
-    m_tree->setModel(m_model);
+    m_sorted->setSourceModel(m_model);
+    m_sorted->sort(0, Qt::AscendingOrder);
+    m_tree->setModel(m_sorted);
     m_tree->setHeaderHidden(true);
     for (int column = 1; column < m_model->columnCount(); ++column) {
         m_tree->hideColumn(column);
     }
-    const QModelIndex start = m_model->index(m_startDir);
+    const QModelIndex start = m_sorted->mapFromSource(m_model->index(m_startDir));
     m_tree->setCurrentIndex(start);
     m_tree->scrollTo(start);
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (current.isValid()) {
-            m_pathEdit->setText(m_model->filePath(current));
+            m_pathEdit->setText(m_model->filePath(m_sorted->mapToSource(current)));
         }
     });
 
@@ -112,6 +136,10 @@ TDirectoryDialog::TDirectoryDialog(QWidget* parent, const QString& startDir)
     layout->addWidget(buttons);
     resize(360, 400);
     m_pathEdit->setFocus();
+}
+
+QString TDirectoryDialog::PathAt(const QModelIndex& index) const {
+    return m_model->filePath(m_sorted->mapToSource(index));
 }
 
 QString TDirectoryDialog::Directory() const {

@@ -14,6 +14,8 @@ class QTreeView;
 
 namespace tessel {
 
+class SortedFolders;
+
 class DirectoryChooser {
 public:
     /// Opens the chooser on startDir. The chosen directory (it exists when returned), or nothing
@@ -44,6 +46,9 @@ public:
     /// The absolute, clean path the edit names.
     QString Directory() const;
     QLineEdit* PathEdit() const { return m_pathEdit; }
+    QTreeView* Tree() const { return m_tree; }
+    /// The folder a row of the tree shows.
+    QString PathAt(const QModelIndex& index) const;
 
 public slots:
     /// Accepts only once the named directory exists, creating it after asking.
@@ -52,6 +57,7 @@ public slots:
 private:
     QString m_startDir;
     QFileSystemModel* m_model;
+    SortedFolders* m_sorted;
     QTreeView* m_tree;
     QLineEdit* m_pathEdit;
 };

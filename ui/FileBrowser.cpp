@@ -3,13 +3,17 @@
 #include "FileLayer.h"
 #include "TesselApplication.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QSortFilterProxyModel>
 #include <QStorageInfo>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,7 +25,8 @@ namespace {
 
 constexpr int ItemHeight = 16;
 
-// Rows of one fixed height, whatever the font, so both lists keep the same rhythm.
+// Rows of one fixed height, whatever the font, so both lists keep the same rhythm. A name cut
+// short to fit its row shows whole as the row's tooltip.
 class FixedHeightDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -29,6 +34,20 @@ public:
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(ItemHeight);
         return size;
+    }
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || !index.isValid()) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        // Where the row ends on screen: the visible part of the list, not the row's full width.
+        const int shownRight = std::min(option.rect.right(), view->viewport()->rect().right());
+        if (option.rect.left() + sizeHint(option, index).width() > shownRight + 1) {
+            QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view);
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
     }
 };
 
@@ -76,6 +95,23 @@ TFileListBox::TFileListBox(QWidget* parent) : QListView(parent) {
 }
 
 TFileListBox::~TFileListBox() = default;
+
+void TFileListBox::keyPressEvent(QKeyEvent* event) {
+    // The list takes the keyboard with a current row that is not selected: the first arrow selects
+    // the top row instead of skipping to the one after the current row (which may not even be the
+    // top one, when the list was sorted after it took the keyboard).
+    const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+    if (arrow && event->modifiers() == Qt::NoModifier && m_model && !selectionModel()->hasSelection()) {
+        const QModelIndex first = m_model->index(0, 0, rootIndex());
+        if (first.isValid()) {
+            select(first);
+            reportSelection();
+            event->accept();
+            return;
+        }
+    }
+    QListView::keyPressEvent(event);
+}
 
 void TFileListBox::SetDirectory(const QString& dir) {
     m_directory = dir;

@@ -54,6 +54,8 @@ protected:
     /// A row that disappears takes the selection with it: the selection never moves to a
     /// neighbouring file the user did not pick.
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    /// The first Down or Up with nothing selected selects the top row.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     /// Reads the directory anew and selects keep when it is still there.

@@ -3,12 +3,16 @@
 #include "Codepage.h"
 #include "DirectoryChooser.h"
 #include "FileBrowser.h"
+#include "FileError.h"
+#include "KeyConfirmation.h"
+#include "KeyEdit.h"
 #include "MessageBoxSeam.h"
 #include "OperationSettings.h"
 #include "Panel.h"
 #include "TesselApplication.h"
 #include "VellSplitter.h"
 #include "Version.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,8 +22,10 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFocusFrame>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -27,11 +33,16 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressDialog>
-#include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QShortcut>
+#include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace tessel {
 
@@ -39,44 +50,36 @@ namespace {
 
 const QString InformationCaption = QString::fromLatin1(InfoBox::Caption);
 
-// The key fields echo "*", whatever the platform's own password character is.
-class StarEchoStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override {
-        if (hint == QStyle::SH_LineEdit_PasswordCharacter) {
-            return '*';
-        }
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
-// One style for every key field of every window. A widget does not own its style and still looks
-// at it while it is destroyed, so the style lives as long as the application.
-QStyle* starEchoStyle() {
-    static QPointer<StarEchoStyle> style;
-    if (!style) {
-        style = new StarEchoStyle;
-        style->setParent(qApp);
-    }
-    return style;
-}
-
-// The progress display can't be cancelled or closed: an operation stopped halfway would leave
-// its temporary files and a half-done input behind.
+// The progress display of a long operation. Cancel, Escape and closing it ask the operation to
+// stop; the display stays until the operation has returned, which it does at its next check, with
+// the input untouched and no new file.
 class ProgressDisplay : public QProgressDialog {
 public:
-    using QProgressDialog::QProgressDialog;
+    ProgressDisplay(const QString& label, QWidget* parent) : QProgressDialog(label, QString(), 0, 1000, parent) {
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+        cancel->setObjectName(QStringLiteral("CancelButton"));
+        setCancelButton(cancel);
+        // Canceling only asks; the display must not hide before the operation has stopped.
+        disconnect(this, &QProgressDialog::canceled, this, &QProgressDialog::cancel);
+        connect(this, &QProgressDialog::canceled, this, [this, cancel] {
+            cancel->setEnabled(false);
+            setLabelText(labelText() + QStringLiteral("\nCancelling: stopping before anything is changed..."));
+        });
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Escape) {
             event->accept();
+            emit canceled();
         } else {
             QProgressDialog::keyPressEvent(event);
         }
     }
-    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        emit canceled();
+    }
 };
 
 class WaitCursor {
@@ -145,31 +148,54 @@ QLineEdit* makeEdit(QWidget* parent, const char* name, const QRect& bounds) {
 
 QLineEdit* makeKeyEdit(QWidget* parent, const char* name, const QRect& bounds) {
     QLineEdit* edit = makeEdit(parent, name, bounds);
-    edit->setMaxLength(static_cast<int>(TQuarnel::MaxPassword));
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setStyle(starEchoStyle());
+    makeKeyField(edit);
     return edit;
 }
 
+constexpr int ResultPointSize = 8;
+// Below this the text is too small to read; a longer text is elided instead.
+constexpr int SmallestResultPointSize = 7;
+
+QFont resultFont(const QFont& base, int pointSize) {
+    QFont font = base;
+    font.setBold(true);
+    font.setPointSize(pointSize);
+    return font;
+}
+
+// The status and owner are drawn in the palette's own text colour, so they read in any theme.
 QLabel* makeResultLabel(QWidget* parent, const char* name, const QRect& bounds) {
     QLabel* label = makeLabel(parent, name, bounds, "");
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSize(8);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(palette);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(resultFont(label->font(), ResultPointSize));
     return label;
+}
+
+// Sets a result label's text whole when it fits the panel: in the bold 8-point font, else a
+// point smaller; else elided, with the whole text as its tooltip.
+void setResultText(QLabel* label, const QString& text) {
+    const int room = label->parentWidget()->contentsRect().right() - label->x() - 1;
+    QFont font = resultFont(label->font(), ResultPointSize);
+    for (int size = ResultPointSize; size >= SmallestResultPointSize; --size) {
+        font.setPointSize(size);
+        if (QFontMetrics(font).horizontalAdvance(text) <= room) {
+            break;
+        }
+    }
+    label->setFont(font);
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, room);
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
+    label->adjustSize();
 }
 
 QCheckBox* makeCheckBox(QWidget* parent, const char* name, const QRect& bounds) {
     return place(new QCheckBox(parent), name, bounds);
 }
 
-QPushButton* makeFlatButton(QWidget* parent, const char* name, const QRect& bounds, const char* text) {
+// Encode and Decode: buttons as the user's style draws them, with the Alt letter underlined.
+QPushButton* makeActionButton(QWidget* parent, const char* name, const QRect& bounds, const char* text) {
     QPushButton* button = place(new QPushButton(QString::fromUtf8(text), parent), name, bounds);
-    button->setFlat(true);
     // Reached by Tab after the last field; a click leaves the focus in the field it was in.
     button->setFocusPolicy(Qt::TabFocus);
     return button;
@@ -183,6 +209,29 @@ QString droppedPath(const QMimeData* data) {
         }
     }
     return {};
+}
+
+// A drop only names the file to open: it is taken as a copy or a link, never as a move, which
+// would let the drag's source remove its item.
+bool acceptAsCopyOrLink(QDropEvent* event) {
+    for (const Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction}) {
+        if (event->possibleActions() & action) {
+            event->setDropAction(action);
+            event->accept();
+            return true;
+        }
+    }
+    event->ignore();
+    return false;
+}
+
+// Where the manual pages were installed with the program (share/man/man1 beside its bin
+// folder, whatever the prefix); empty when the program runs from elsewhere, a build tree say.
+QString manualDirectory() {
+    const QFileInfo pages(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/man/man1/tessel.1"));
+    return pages.exists() || QFileInfo::exists(pages.filePath() + QStringLiteral(".gz"))
+               ? QFileInfo(pages.absolutePath()).canonicalFilePath()
+               : QString();
 }
 
 } // namespace
@@ -203,7 +252,7 @@ void WindowInfoBox::ShowFailure(const std::string& text, const std::string& deta
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      m_infoBox(this), Quarnel(m_infoBox) {
+      m_infoBox(this), Quarnel(m_infoBox), m_watcher(new QFileSystemWatcher(this)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString::fromLatin1(Caption));
     setWindowIcon(TesselApplication::programIcon());
@@ -212,7 +261,8 @@ TMainForm::TMainForm(QWidget* parent)
     font.setPointSize(8);
     setFont(font);
     setFixedSize(ClientWidth, ClientHeight);
-    move(142, 132);
+    // Frame margins a window manager commonly adds; the real ones are known once it is shown.
+    placeOnScreen(QMargins(4, 30, 4, 4));
 
     buildControls();
     buildTabOrder();
@@ -224,15 +274,52 @@ TMainForm::TMainForm(QWidget* parent)
     Quarnel.SetPassword1(MainFormSettings::Password1);
     Quarnel.SetPassword2(MainFormSettings::Password2);
     Quarnel.SetProgress([this](std::uint64_t done, std::uint64_t total) { reportProgress(done, total); });
+    Quarnel.SetCancelCheck([this] { return m_cancelRequested; });
 
     linkControls();
-    DirectoryListBox->SetDirectory(QDir::currentPath());
+    // A remembered folder that is gone, or can't be entered, falls back to the current directory
+    // without a word: it is only a convenience.
+    const QString last = QSettings().value(QLatin1String(FolderKey)).toString();
+    bool browsing = false;
+    if (!last.isEmpty() && QFileInfo(last).isDir()) {
+        try {
+            DirectoryListBox->SetDirectory(last);
+            browsing = true;
+        } catch (const FileError&) {
+        }
+    }
+    if (!browsing) {
+        DirectoryListBox->SetDirectory(QDir::currentPath());
+    }
     FileListBox->setFocus();
 }
 
 TMainForm::~TMainForm() {
     // Focus moves while the controls are destroyed; the frame must not follow it any more.
     disconnect(qApp, nullptr, this, nullptr);
+    if (m_placed) {
+        remember(PositionKey, pos());
+    }
+}
+
+void TMainForm::remember(const char* key, const QVariant& value) {
+    QSettings().setValue(QLatin1String(key), value);
+}
+
+void TMainForm::placeOnScreen(QMargins frame) {
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens << screen->availableGeometry();
+    }
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary) {
+        return;
+    }
+    const QVariant remembered = QSettings().value(QLatin1String(PositionKey));
+    const std::optional<QPoint> last =
+        remembered.canConvert<QPoint>() && remembered.isValid() ? std::optional(remembered.toPoint()) : std::nullopt;
+    const std::optional<QPoint> current = m_placed ? std::optional(pos()) : std::nullopt;
+    move(fittingPosition(size(), frame, {current, last, DefaultPosition}, screens, primary->availableGeometry()));
 }
 
 // Panel2: directory list | splitter | file list
@@ -294,15 +381,19 @@ void TMainForm::buildControls() {
     FileStatus = makeResultLabel(Panel8, "FileStatus", {5, 22, 5, 13});
     Label10 = makeLabel(Panel8, "Label10", {3, 42, 34, 13}, "Owner:");
     FileOwner = makeResultLabel(Panel8, "FileOwner", {5, 59, 5, 13});
+    // Beside the status, right-aligned in the free part of its line.
+    StatusNote = place(new QLabel(Panel8), "StatusNote", {Panel8->width() - 19, 22, 14, 14});
+    StatusNote->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(14, 14));
+    StatusNote->hide();
     Label12 = makeLabel(Panel7, "Label12", {10, 264, 38, 13}, "Security");
     CheckSecurity = makeCheckBox(Panel7, "CheckSecurity", {20, 284, 18, 17});
     ExecutePanel = makePanel(Panel7, "ExecutePanel", {70, 264, 62, 43});
-    SpeedButton1 = makeFlatButton(ExecutePanel, "SpeedButton1", {3, 3, 56, 18}, "Encode");
-    SpeedButton2 = makeFlatButton(ExecutePanel, "SpeedButton2", {3, 22, 56, 18}, "Decode");
+    SpeedButton1 = makeActionButton(ExecutePanel, "SpeedButton1", {3, 3, 56, 18}, "&Encode");
+    SpeedButton2 = makeActionButton(ExecutePanel, "SpeedButton2", {3, 22, 56, 18}, "&Decode");
 
     Panel9 = makePanel(Panel1, "Panel9", {4, 320, 481, 21});
-    m_banner = QStringLiteral("Tessel %1 \u2014 files locked with two parts and two offset words")
-                   .arg(QString::fromLatin1(kVersion));
+    m_banner = QStringLiteral("Tessel %1 \u2014 %2 \u2014 F1: about")
+                   .arg(QString::fromLatin1(kVersion), QString::fromLatin1(kTagline));
     Panel9->SetCaption(m_banner);
 }
 
@@ -349,13 +440,16 @@ void TMainForm::buildHints() {
     Label12->setToolTip(securityHint);
     CheckSecurity->setToolTip(securityHint);
 
-    SpeedButton1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_E));
-    SpeedButton1->setToolTip(QStringLiteral("Lock the selected file (Alt+E)"));
-    SpeedButton2->setShortcut(QKeySequence(Qt::ALT | Qt::Key_D));
+    SpeedButton1->setToolTip(QStringLiteral("Lock the selected file (Alt+E); the key words are asked for again"));
     SpeedButton2->setToolTip(QStringLiteral("Open the selected locked file (Alt+D)"));
+    // Enter presses the focused button, as Space does.
+    SpeedButton1->installEventFilter(this);
+    SpeedButton2->installEventFilter(this);
+    auto* about = new QShortcut(QKeySequence::HelpContents, this);
+    connect(about, &QShortcut::activated, this, [this] { TesselApplication::runHandler([this] { showAbout(); }); });
 
-    // Every control shows it has the focus, whatever the style draws for it: the lists and the
-    // flat buttons draw nothing of their own in most styles.
+    // Every control shows it has the focus, whatever the style draws for it: the lists draw
+    // nothing of their own in most styles.
     m_focusFrame = new QFocusFrame(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (m_focusFrame && now && isAncestorOf(now)) {
@@ -391,13 +485,50 @@ void TMainForm::linkControls() {
     connectHandler(SpeedButton1, &QPushButton::clicked, &TMainForm::SpeedButton1Click);
     connectHandler(SpeedButton2, &QPushButton::clicked, &TMainForm::SpeedButton2Click);
     Label3->installEventFilter(this);
+    connect(DirectoryListBox, &TDirectoryListBox::Changed, this,
+            [this] { remember(FolderKey, DirectoryListBox->Directory()); });
+
+    // Changes come in bursts (a write, then its times); one look at the disk after them is enough.
+    auto* settle = new QTimer(this);
+    settle->setSingleShot(true);
+    settle->setInterval(50);
+    connect(settle, &QTimer::timeout, this, [this] {
+        if (!m_running) {
+            TesselApplication::runHandler([this] { refreshStatus(); });
+        }
+    });
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, settle, qOverload<>(&QTimer::start));
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, settle, qOverload<>(&QTimer::start));
 }
 
-void TMainForm::showStatus(const QString& status, const QString& owner) {
-    FileStatus->setText(status);
-    FileStatus->adjustSize();
-    FileOwner->setText(owner);
-    FileOwner->adjustSize();
+void TMainForm::showStatus(const QString& status, const QString& owner, const QString& reason) {
+    setResultText(FileStatus, status);
+    setResultText(FileOwner, owner);
+    m_statusReason = reason;
+    StatusNote->setToolTip(reason);
+    StatusNote->setVisible(!reason.isEmpty());
+    Panel8->setToolTip(reason);
+    if (FileStatus->toolTip().isEmpty()) {
+        FileStatus->setToolTip(reason);
+    }
+    // The footer says it too, until the next action; a reason that went away takes its line along.
+    if (!reason.isEmpty()) {
+        m_footerReason = QStringLiteral("%1: %2").arg(fileNamePart(m_shownFile), reason);
+        Panel9->SetCaption(m_footerReason);
+    } else if (!m_footerReason.isEmpty() && Panel9->Caption() == m_footerReason) {
+        showBanner();
+    }
+}
+
+void TMainForm::watchShownFile() {
+    const QStringList watched = m_watcher->files() + m_watcher->directories();
+    if (!watched.isEmpty()) {
+        m_watcher->removePaths(watched);
+    }
+    if (!m_shownFile.isEmpty()) {
+        // A file replaced under its name (an editor's save) drops its watch; its folder's stays.
+        m_watcher->addPaths({m_shownFile, QFileInfo(m_shownFile).absolutePath()});
+    }
 }
 
 void TMainForm::showOutcome(const QString& outcome) {
@@ -411,30 +542,55 @@ void TMainForm::showBanner() {
 void TMainForm::FileListBoxClick() {
     const QString path = FileListBox->FileName();
     m_shownFile = path;
+    watchShownFile();
     Quarnel.SetFile_In(localName(path));
-    OuterFileName->setText(fileNamePart(path + QStringLiteral(".Tessel")));
-    const std::uint8_t status = Quarnel.GetFileStatus(localName(path));
+    OuterFileName->setText(fileNamePart(path + QString::fromLatin1(kLockedSuffix)));
     if (BackupYN->isChecked()) {
         BckFileName->setEnabled(true);
         BckDirectory->setEnabled(true);
         BckFileName->setText(fileNamePart(path + QStringLiteral(".Backup")));
     }
-    switch (status) {
+    refreshStatus();
+}
+
+void TMainForm::refreshStatus() {
+    const std::string name = localName(m_shownFile);
+    if (m_watcher->files().isEmpty() && QFileInfo::exists(m_shownFile)) {
+        m_watcher->addPath(m_shownFile);
+    }
+    // What the status box shows belongs to this file alone: nothing of the file shown before stays.
+    switch (Quarnel.GetFileStatus(name)) {
     case StatusFree:
-        showStatus(QStringLiteral("File Free"), {});
+        showStatus(QString::fromLatin1(StatusWords::Free), {}, refusalOf(name, 'c'));
         break;
     case StatusLocked: {
-        // Read before anything is shown: a file too short for its header raises, and the labels
-        // then keep what they said.
         ByteString owner;
-        Quarnel.ReadOwner(localName(path), owner);
-        showStatus(QStringLiteral("File Locked"), QString::fromStdString(cp1252ToUtf8(owner)));
+        try {
+            Quarnel.ReadOwner(name, owner);
+        } catch (const FileError&) {
+            // A note that merely starts with the marker: no owner to show, nothing Decode could open.
+            showStatus(QString::fromLatin1(StatusWords::Locked), {},
+                       QStringLiteral("Starts with LOCKED but is too short to be a locked file"));
+            break;
+        }
+        showStatus(QString::fromLatin1(StatusWords::Locked), QString::fromStdString(cp1252ToUtf8(owner)),
+                   refusalOf(name, 'd'));
         break;
     }
     default:
-        showStatus(QStringLiteral("File access denied"), {});
+        showStatus(QString::fromLatin1(StatusWords::Inaccessible), {}, {});
         break;
     }
+}
+
+QString TMainForm::refusalOf(const std::string& name, char action) {
+    // The file's own refusals: the backup settings are those of the last run, not yet this one's.
+    const bool backup = Quarnel.Backup();
+    Quarnel.SetBackup(false);
+    Quarnel.SetFile_In(name);
+    const OperationResult check = Quarnel.Precheck(action);
+    Quarnel.SetBackup(backup);
+    return check.ok() ? QString() : QString::fromStdString(cp1252ToUtf8(check.message));
 }
 
 void TMainForm::DirectoryListBoxChange() {
@@ -449,7 +605,9 @@ void TMainForm::BackupYNClick() {
     BckDirectory->setEnabled(on);
     if (on) {
         BckFileName->setText(fileNamePart(FileListBox->FileName() + QStringLiteral(".Backup")));
-        BckDirectory->setText(DirectoryListBox->Directory());
+        // The folder chosen for copies last time, while it is there; else the browsed one.
+        const QString chosen = QSettings().value(QLatin1String(BackupFolderKey)).toString();
+        BckDirectory->setText(!chosen.isEmpty() && QFileInfo(chosen).isDir() ? chosen : DirectoryListBox->Directory());
     } else {
         BckDirectory->clear();
         BckFileName->setText(QStringLiteral("Backup Disabled"));
@@ -462,6 +620,7 @@ void TMainForm::Label3DblClick() {
     }
     if (const std::optional<QString> chosen = DirectoryChooser::choose(this, DirectoryListBox->Directory())) {
         BckDirectory->setText(*chosen);
+        remember(BackupFolderKey, *chosen);
     }
 }
 
@@ -485,10 +644,12 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::FormClose(QCloseEvent* event) {
-    // An operation can't be left halfway; otherwise closing the window ends the program.
+    // An operation can't be left halfway (Cancel in its progress display stops it); otherwise
+    // closing the window ends the program.
     if (m_running) {
         event->ignore();
     } else {
+        remember(PositionKey, pos());
         event->accept();
     }
 }
@@ -497,6 +658,17 @@ void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) {
         FormShow();
+    }
+    if (!m_placed) {
+        m_placed = true;
+        // The window manager frames the window after it is shown; then its real margins tell
+        // whether the whole frame fits.
+        QTimer::singleShot(0, this, [this] {
+            const QRect frame = frameGeometry();
+            const QRect client = geometry();
+            placeOnScreen(QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                                   frame.right() - client.right(), frame.bottom() - client.bottom()));
+        });
     }
 }
 
@@ -510,21 +682,27 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         TesselApplication::runHandler([this] { Label3DblClick(); });
         return true;
     }
+    if ((watched == SpeedButton1 || watched == SpeedButton2) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            static_cast<QPushButton*>(watched)->animateClick();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
     if (!m_running && !droppedPath(event->mimeData()).isEmpty()) {
-        event->acceptProposedAction();
+        acceptAsCopyOrLink(event);
     }
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
     const QString path = droppedPath(event->mimeData());
-    if (m_running || path.isEmpty()) {
+    if (m_running || path.isEmpty() || !acceptAsCopyOrLink(event)) {
         return;
     }
-    event->acceptProposedAction();
     TesselApplication::runHandler([&] { openPath(path); });
 }
 
@@ -538,11 +716,38 @@ void TMainForm::openPath(const QString& path) {
         DirectoryListBox->SetDirectory(info.absoluteFilePath());
         return;
     }
-    DirectoryListBox->SetDirectory(info.absolutePath());
-    if (!QDir::match(FileListBox->Mask(), info.fileName())) {
+    selectFile(info);
+}
+
+void TMainForm::selectFile(const QFileInfo& file) {
+    if (QFileInfo(file.absolutePath()).canonicalFilePath() != DirectoryListBox->Directory()) {
+        DirectoryListBox->SetDirectory(file.absolutePath());
+    }
+    if (!QDir::match(FileListBox->Mask(), file.fileName())) {
         FilterComboBox1->setCurrentIndex(0);
     }
-    FileListBox->SetFileName(FileListBox->Directory() + QLatin1Char('/') + info.fileName());
+    FileListBox->SetFileName(FileListBox->Directory() + QLatin1Char('/') + file.fileName());
+}
+
+void TMainForm::showAbout() {
+    MessageBoxSeam::about(
+        this, QStringLiteral("About Tessel"),
+        QStringLiteral(
+            "<h3>Tessel %1</h3>"
+            "<p>Locks single files with two password parts and two offset words. Encode replaces a file by a "
+            "two-layer locked file; Decode gives back its exact bytes.</p>"
+            "<p><b>What the protection is worth.</b> Tessel keeps a casual reader out; it is not strong "
+            "encryption. Each layer's key enters the file only through two check bytes stored in its header, "
+            "so someone who knows the format can open a Tessel file without the key words, and a changed byte "
+            "decodes to a changed byte. For secrets that matter against a determined attacker, use a modern "
+            "tool such as <tt>age</tt> or <tt>gpg</tt> as well.</p>"
+            "<p><b>Security</b> overwrites the input with zeros before it goes; on SSDs, copy-on-write file "
+            "systems and synced folders old copies may remain.</p>"
+            "<p>The manual: <tt>man tessel</tt> for this window, <tt>man tessel-cli</tt> for the command line%2. "
+            "Hover over a field for a reminder of what it takes.</p>")
+            .arg(QString::fromLatin1(kVersion).toHtmlEscaped(),
+                 manualDirectory().isEmpty() ? QString()
+                                             : QStringLiteral(" (in %1)").arg(manualDirectory().toHtmlEscaped())));
 }
 
 std::optional<OperationSettings> TMainForm::readSettings() {
@@ -595,11 +800,25 @@ void TMainForm::runOperation(char action) {
     }
     const QString input = fileNamePart(FileListBox->FileName());
     applySettings(*settings, Quarnel);
+    if (action == 'c' && Quarnel.GetFileStatus(settings->input) == StatusFree) {
+        // Asked only when Encode would go ahead: a refusal needs no second typing.
+        const OperationResult check = Quarnel.Precheck('c');
+        if (!check.ok()) {
+            refreshStatus();
+            Quarnel.ShowResult(check);
+            return;
+        }
+        const KeyWords typed{FirstPass->text(), SecondPass->text(), SOffSetNum->text(), OffSetNum->text()};
+        if (!KeyConfirmation::confirm(this, input, typed)) {
+            return;
+        }
+    }
 
-    const QString output = OuterFileName->text();
+    // Read now: selecting the new file proposes a backup name of its own.
+    const QString backupCopy = QDir::cleanPath(BckDirectory->text() + QLatin1Char('/') + BckFileName->text());
     OperationResult result;
     {
-        // Ends the operation's state however Execute returns.
+        // Ends the operation's state however Run returns.
         struct Running {
             TMainForm& form;
             ~Running() {
@@ -608,20 +827,54 @@ void TMainForm::runOperation(char action) {
             }
         } running{*this};
         m_running = true;
-        m_progressLabel = action == 'c' ? QStringLiteral("Encoding...") : QStringLiteral("Decoding...");
+        m_cancelRequested = false;
+        m_progressLabel =
+            (action == 'c' ? QStringLiteral("Encoding %1...") : QStringLiteral("Decoding %1...")).arg(input);
         const WaitCursor wait;
         result = Quarnel.Run(action);
     }
-    Quarnel.ShowResult(result);
+    const bool cancelAsked = std::exchange(m_cancelRequested, false);
     FileListBox->Update();
+    if (result.ok()) {
+        // The new file is what the user wants to see next: selected, with its status.
+        const QFileInfo output(QFile::decodeName(QByteArray::fromStdString(result.output)));
+        if (QFileInfo(output.absolutePath()).canonicalFilePath() == DirectoryListBox->Directory()) {
+            selectFile(output);
+        }
+    }
     // The list keeps the file while it exists; the window shows whatever the list selects now,
     // also when the change came while the operation held the window.
     if (FileListBox->FileName() != m_shownFile) {
         FileListBoxClick();
+    } else {
+        refreshStatus();
     }
-    if (result.ok()) {
-        showOutcome(
-            (action == 'c' ? QStringLiteral("%1 locked as %2") : QStringLiteral("%1 opened as %2")).arg(input, output));
+    switch (result.kind) {
+    case OperationResult::Kind::Done:
+    case OperationResult::Kind::DoneWithWarning: {
+        QStringList said{(action == 'c' ? QStringLiteral("%1 locked as %2") : QStringLiteral("%1 opened as %2"))
+                             .arg(input, QFile::decodeName(QByteArray::fromStdString(result.output)))};
+        if (result.backupMade) {
+            said << QStringLiteral("copy kept as %1").arg(backupCopy);
+        }
+        if (result.wiped) {
+            said << QStringLiteral("%1 overwritten with zeros").arg(input);
+        }
+        if (cancelAsked) {
+            said << QStringLiteral("too late to cancel: %1 was already being removed").arg(input);
+        }
+        showOutcome(said.join(QStringLiteral("; ")));
+        Quarnel.ShowResult(result);
+        break;
+    }
+    case OperationResult::Kind::Cancelled:
+        showOutcome(QStringLiteral("%1 of %2 cancelled, nothing changed")
+                        .arg(action == 'c' ? QStringLiteral("Encoding") : QStringLiteral("Decoding"), input));
+        break;
+    case OperationResult::Kind::Refused:
+    case OperationResult::Kind::Failed:
+        Quarnel.ShowResult(result);
+        break;
     }
 }
 
@@ -631,11 +884,12 @@ void TMainForm::reportProgress(std::uint64_t done, std::uint64_t total) {
     }
     const int permille = static_cast<int>(std::min(done, total) * 1000 / total);
     if (!m_progress) {
-        m_progress = std::make_unique<ProgressDisplay>(m_progressLabel, QString(), 0, 1000, this);
-        m_progress->setWindowTitle(QString::fromLatin1(Caption));
+        m_progress = std::make_unique<ProgressDisplay>(m_progressLabel, this);
+        m_progress->setObjectName(QStringLiteral("Progress"));
+        m_progress->setWindowTitle(QStringLiteral("Tessel: %1").arg(m_progressLabel.chopped(3)));
         m_progress->setWindowIcon(windowIcon());
         m_progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        m_progress->setCancelButton(nullptr);
+        connect(m_progress.get(), &QProgressDialog::canceled, this, [this] { m_cancelRequested = true; });
         m_progress->setWindowModality(Qt::ApplicationModal);
         m_progress->setAutoClose(false);
         m_progress->setAutoReset(false);

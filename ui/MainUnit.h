@@ -5,9 +5,13 @@
 
 #include "InfoBox.h"
 #include "OperationSettings.h"
+#include "Outcome.h"
 #include "Quarnel.h"
 
+#include <QMargins>
+#include <QPoint>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 #include <cstdint>
@@ -16,6 +20,8 @@
 #include <string>
 
 class QCheckBox;
+class QFileInfo;
+class QFileSystemWatcher;
 class QFocusFrame;
 class QLabel;
 class QLineEdit;
@@ -33,7 +39,7 @@ class TVellSplitter;
 
 /// The settings the window writes into its component when it is built, in this order.
 struct MainFormSettings {
-    static constexpr const char* Owner = "Self";
+    static constexpr const char* Owner = QuarnelDefaults::Owner;
     static constexpr const char* OffSet1 = "T";
     static constexpr const char* OffSet2 = "V";
     static constexpr const char* Password1 = "Tes";
@@ -66,8 +72,15 @@ public:
                                               "Tessel files (*.Tessel)|*.Tessel";
     /// Work larger than this (bytes over all passes) gets a progress display.
     static constexpr std::uint64_t DefaultProgressThreshold = 64u << 20;
+    /// Where the window goes when it has no remembered place, or that place is off the screens.
+    static constexpr QPoint DefaultPosition{142, 132};
+    /// The keys of what the window remembers between runs (QSettings, per user).
+    static constexpr const char* FolderKey = "browser/folder";
+    static constexpr const char* BackupFolderKey = "backup/folder";
+    static constexpr const char* PositionKey = "window/position";
 
-    /// Builds the window on the process's current directory.
+    /// Builds the window on the folder browsed last, or on the process's current directory when
+    /// that is gone, at its remembered place if that is still on a screen.
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
@@ -78,6 +91,11 @@ public:
     /// filter falls back to all files when it hides the file). A path that isn't there is
     /// reported in an information box; raises FileError when the folder can't be entered.
     void openPath(const QString& path);
+    /// Shows the About box: the version, what the protection is worth, where the manual is.
+    void showAbout();
+    /// Why Encode or Decode of the selected file would be refused, as the status box tells it
+    /// (its tooltip and the mark beside the status); empty when it would go ahead.
+    QString statusReason() const { return m_statusReason; }
 
     // The controls, named as on the form.
     TPanel* Panel1;
@@ -115,6 +133,8 @@ public:
     QLabel* FileStatus;
     QLabel* Label10;
     QLabel* FileOwner;
+    /// A mark beside the status when Encode or Decode of the file would be refused; its tooltip says why.
+    QLabel* StatusNote;
     QLabel* Label12;
     QCheckBox* CheckSecurity;
     TPanel* ExecutePanel;
@@ -156,7 +176,17 @@ private:
     bool backupEntriesAcceptable();
     void runOperation(char action);
     void reportProgress(std::uint64_t done, std::uint64_t total);
-    void showStatus(const QString& status, const QString& owner);
+    /// Shows the selected file's status, owner and what would refuse it, as the disk has them now.
+    void refreshStatus();
+    /// What Encode ('c') or Decode ('d') of the file would be refused with; empty when it would go ahead.
+    QString refusalOf(const std::string& name, char action);
+    void showStatus(const QString& status, const QString& owner, const QString& reason);
+    /// Watches the selected file and its folder, so the status follows changes made from outside.
+    void watchShownFile();
+    /// Browses the file's folder and selects it, showing every file when the filter hides it.
+    void selectFile(const QFileInfo& file);
+    void placeOnScreen(QMargins frame);
+    void remember(const char* key, const QVariant& value);
     /// The footer says what the last operation did, until the next action puts the banner back.
     void showOutcome(const QString& outcome);
     void showBanner();
@@ -168,9 +198,15 @@ private:
     std::unique_ptr<QProgressDialog> m_progress;
     QString m_progressLabel;
     bool m_running = false;
-    // The file whose status the window shows.
+    bool m_cancelRequested = false;
+    // The file whose status the window shows, and why an operation on it would be refused.
     QString m_shownFile;
+    QString m_statusReason;
+    QFileSystemWatcher* m_watcher;
     QString m_banner;
+    // The footer's text when it tells why the selected file would be refused.
+    QString m_footerReason;
+    bool m_placed = false;
     QPointer<QFocusFrame> m_focusFrame;
 };
 

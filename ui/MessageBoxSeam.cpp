@@ -1,6 +1,8 @@
 #include "MessageBoxSeam.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QQueue>
 
 #include <utility>
@@ -39,9 +41,33 @@ void MessageBoxSeam::information(QWidget* parent, const QString& caption, const 
     if (recorded(Icon::Information, caption, text, answer, detail)) {
         return;
     }
-    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
-    box.setDetailedText(detail);
-    box.exec();
+    informationBox(parent, caption, text, detail)->exec();
+}
+
+std::unique_ptr<QMessageBox> MessageBoxSeam::informationBox(QWidget* parent, const QString& caption,
+                                                            const QString& text, const QString& detail) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+    box->setDetailedText(detail);
+    QPushButton* ok = qobject_cast<QPushButton*>(box->button(QMessageBox::Ok));
+    box->setDefaultButton(ok);
+    for (QAbstractButton* button : box->buttons()) {
+        if (box->buttonRole(button) == QMessageBox::ActionRole) {
+            // "Show Details..." folds the detail in and out; it takes the keyboard only for that.
+            if (auto* details = qobject_cast<QPushButton*>(button)) {
+                details->setAutoDefault(false);
+            }
+            QObject::connect(button, &QAbstractButton::clicked, ok, [ok] { ok->setFocus(); });
+        }
+    }
+    return box;
+}
+
+void MessageBoxSeam::about(QWidget* parent, const QString& caption, const QString& text) {
+    bool answer = false;
+    if (recorded(Icon::About, caption, text, answer)) {
+        return;
+    }
+    QMessageBox::about(parent, caption, text);
 }
 
 void MessageBoxSeam::critical(QWidget* parent, const QString& caption, const QString& text) {

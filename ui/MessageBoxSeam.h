@@ -5,13 +5,16 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
+class QMessageBox;
 class QWidget;
 
 namespace tessel {
 
 class MessageBoxSeam {
 public:
-    enum class Icon { Information, Critical, Question };
+    enum class Icon { Information, Critical, Question, About };
     struct Shown {
         Icon icon;
         QString caption;
@@ -22,6 +25,12 @@ public:
     /// A modal box with the information icon and one OK button; returns when it is closed. A
     /// detail is shown beneath the text, folded away until the user asks for it.
     static void information(QWidget* parent, const QString& caption, const QString& text, const QString& detail = {});
+    /// The box information() shows, not yet shown. Enter closes it also after the user unfolded
+    /// the detail: the detail button gives the keyboard back to OK.
+    static std::unique_ptr<QMessageBox> informationBox(QWidget* parent, const QString& caption, const QString& text,
+                                                       const QString& detail);
+    /// The program's About box (rich text, the program's icon, one OK button); returns when it is closed.
+    static void about(QWidget* parent, const QString& caption, const QString& text);
     /// A modal box with the critical icon and one OK button; returns when it is closed.
     static void critical(QWidget* parent, const QString& caption, const QString& text);
     /// A modal Yes/No question, No the default. True when the user answered Yes.

@@ -18,6 +18,8 @@ TPanel::TPanel(QWidget* parent, Bevel bevel, int bevelWidth) : AlignPanel(parent
 
 void TPanel::SetCaption(const QString& caption) {
     m_caption = caption;
+    // A caption longer than the panel is drawn cut short; the whole of it is the tooltip.
+    setToolTip(fontMetrics().horizontalAdvance(caption) > contentsRect().width() ? caption : QString());
     update();
 }
 
@@ -27,7 +29,8 @@ void TPanel::paintEvent(QPaintEvent* event) {
         return;
     }
     QPainter painter(this);
-    painter.drawText(contentsRect(), Qt::AlignCenter, m_caption);
+    painter.drawText(contentsRect(), Qt::AlignCenter,
+                     fontMetrics().elidedText(m_caption, Qt::ElideMiddle, contentsRect().width()));
 }
 
 } // namespace tessel

@@ -16,6 +16,8 @@ public:
     TPanel(QWidget* parent, Bevel bevel, int bevelWidth = 1);
 
     const QString& Caption() const { return m_caption; }
+    /// The caption, drawn whole when it fits and cut short in the middle when not (with the whole
+    /// caption as the panel's tooltip).
     void SetCaption(const QString& caption);
 
 protected:

@@ -7,6 +7,8 @@ namespace tessel {
 TesselApplication::TesselApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // Only the name: a display name would be appended to every window caption.
     setApplicationName(QString::fromLatin1(Title));
+    // What the window remembers lives in the user's configuration folder, tessel/Tessel.conf.
+    setOrganizationName(QStringLiteral("tessel"));
 }
 
 bool TesselApplication::notify(QObject* receiver, QEvent* event) {
@@ -20,7 +22,7 @@ bool TesselApplication::notify(QObject* receiver, QEvent* event) {
 
 QIcon TesselApplication::programIcon() {
     QIcon builtIn;
-    for (const char* size : {"48x48", "128x128"}) {
+    for (const char* size : {"16x16", "24x24", "32x32", "48x48", "128x128"}) {
         builtIn.addFile(QStringLiteral(":/icons/%1/apps/tessel.png").arg(QLatin1String(size)));
     }
     return QIcon::fromTheme(QStringLiteral("tessel"), builtIn);

@@ -15,12 +15,12 @@
 #include "Quarnel.h"
 #include "Version.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <array>
 #include <map>
 #include <optional>
 #include <sys/resource.h>
@@ -115,20 +115,20 @@ int runStatus(const std::vector<std::string>& files) {
     for (const auto& file : files) {
         switch (quarnel.GetFileStatus(file)) {
         case StatusFree:
-            report.result(file, "File Free");
+            report.result(file, StatusWords::Free);
             break;
         case StatusLocked:
             try {
                 ByteString owner;
                 quarnel.ReadOwner(file, owner);
-                report.result(file, "File Locked (owner: " + cp1252ToUtf8(owner) + ")");
+                report.result(file, std::string(StatusWords::Locked) + " (owner: " + cp1252ToUtf8(owner) + ")");
             } catch (const FileError& error) {
                 // Starts with the marker but is too short for a header: say why and go on.
                 report.failure(file, std::string("cannot read the owner: ") + error.what());
             }
             break;
         default:
-            report.result(file, "File access denied");
+            report.result(file, StatusWords::Inaccessible);
             break;
         }
     }
@@ -287,19 +287,18 @@ int runOperation(const CommandLine& commandLine) {
     }
 
     std::string error;
-    const auto lines = readKeyWordLines(STDIN_FILENO, error);
+    const auto lines = readKeyWordLines(STDIN_FILENO, error, encode ? Confirm::AtTerminal : Confirm::No);
     if (!lines) {
         printError(error);
         return ExitUsage;
     }
-    const KeyWordsResult keyWords = checkKeyWords(*lines);
-    if (!keyWords.keyWords) {
-        printError(keyWords.error);
-        return ExitUsage;
-    }
+    // The same settings and the same check as the window's.
     OperationSettings settings;
-    for (std::size_t i = 0; i < kKeyWordOrder.size(); ++i) {
-        settings[kKeyWordOrder[i]] = (*lines)[i];
+    putKeyWords(*lines, settings);
+    settings[Entry::Owner] = encode ? files->front().plan.owner : std::string();
+    if (const auto problem = checkSettings(settings)) {
+        printError(describeProblem(*problem));
+        return ExitUsage;
     }
 
     ConsoleInfoBox infoBox(stderr);
@@ -348,7 +347,7 @@ int runOperation(const CommandLine& commandLine) {
         meter.beginFile(found.size);
         infoBox.setSubject(plan.shownInput);
         TQuarnel quarnel(infoBox);
-        settings[Entry::Owner] = encode ? cp1252ToUtf8(plan.owner) : std::string();
+        settings[Entry::Owner] = encode ? plan.owner : std::string();
         // A file found by the walk is worked on in the folder it was found in, held open since;
         // a FILE as given is looked up once from here, as typed.
         quarnel.SetFolder(found.folder);

@@ -1,228 +1,207 @@
 #include "CommandLine.h"
 
-#include <array>
+#include <getopt.h>
+
+#include <algorithm>
+#include <string_view>
 
 namespace tessel::cli {
 
 namespace {
 
-struct OptionSpec {
-    const char* longName; // without "--"
-    char shortName;       // 0 when there is none
-    bool takesValue;
+// What getopt_long returns for the options that have no short name.
+enum LongOnly : int { OptOwner = 256, OptBackup, OptWipe, OptVersion };
+
+constexpr option kLongOptions[] = {
+    {"output", required_argument, nullptr, 'o'},     {"recursive", no_argument, nullptr, 'r'},
+    {"owner", required_argument, nullptr, OptOwner}, {"backup", required_argument, nullptr, OptBackup},
+    {"wipe", no_argument, nullptr, OptWipe},         {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, OptVersion},   {nullptr, 0, nullptr, 0},
 };
 
-constexpr std::array<OptionSpec, 7> kOptions{{
-    {"output", 'o', true},
-    {"recursive", 'r', false},
-    {"owner", 0, true},
-    {"backup", 0, true},
-    {"wipe", 0, false},
-    {"help", 'h', false},
-    {"version", 0, false},
-}};
+// '-': the command and the files come back in their place as code 1, so options may stand
+// anywhere whatever POSIXLY_CORRECT says. ':': a missing value is told apart from an unknown
+// option, and getopt_long prints nothing itself; the messages are ours.
+constexpr const char* kShortOptions = "-:o:rh";
 
-const OptionSpec* findLong(const std::string& name) {
-    for (const auto& option : kOptions) {
-        if (name == option.longName) {
-            return &option;
+const option* findOption(int code) {
+    for (const option& candidate : kLongOptions) {
+        if (candidate.name != nullptr && candidate.val == code) {
+            return &candidate;
         }
     }
     return nullptr;
 }
 
-const OptionSpec* findShort(char name) {
-    for (const auto& option : kOptions) {
-        if (option.shortName != 0 && option.shortName == name) {
-            return &option;
-        }
-    }
-    return nullptr;
+std::string longName(int code) {
+    return std::string("--") + findOption(code)->name;
 }
 
-std::string displayName(const OptionSpec& option) {
-    return std::string("--") + option.longName;
+// arg is what was typed: "--name" or "--name=value". getopt_long takes any unique abbreviation,
+// so a name that starts several options is named as what it is.
+std::string unknownLongOption(const std::string& arg) {
+    const std::string name = arg.substr(2, arg.find('=') - 2);
+    std::string candidates;
+    for (const option& candidate : kLongOptions) {
+        if (candidate.name != nullptr && std::string_view(candidate.name).starts_with(name)) {
+            candidates += (candidates.empty() ? " (--" : " or --") + std::string(candidate.name);
+        }
+    }
+    if (!candidates.empty()) {
+        return "ambiguous option --" + name + candidates + ")";
+    }
+    return "unknown option --" + name;
 }
 
-class Parser {
-public:
-    explicit Parser(const std::vector<std::string>& args) : m_args(args) {}
+struct Parsed {
+    CommandLine commandLine;
+    std::vector<std::string> positional;
+    bool help = false;
+    bool version = false;
+    std::string error;
 
-    ParseResult run() {
-        std::vector<std::string> positional;
-        bool optionsEnded = false;
-        for (m_index = 0; m_index < m_args.size(); ++m_index) {
-            const std::string& arg = m_args[m_index];
-            if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-                positional.push_back(arg);
-            } else if (arg == "--") {
-                optionsEnded = true;
-            } else if (arg.rfind("--", 0) == 0) {
-                parseLong(arg.substr(2));
-            } else {
-                parseShort(arg);
-            }
-        }
-
-        ParseResult result;
-        if (m_help) {
-            result.kind = ParseResult::Kind::Help;
-            return result;
-        }
-        if (m_version) {
-            result.kind = ParseResult::Kind::Version;
-            return result;
-        }
-        if (m_error.empty()) {
-            assemble(positional);
-        }
-        if (!m_error.empty()) {
-            result.error = m_error;
-            return result;
-        }
-        result.kind = ParseResult::Kind::Run;
-        result.commandLine = m_commandLine;
-        return result;
-    }
-
-private:
-    void fail(const std::string& error) {
-        if (m_error.empty()) {
-            m_error = error;
+    void fail(const std::string& message) {
+        if (error.empty()) {
+            error = message;
         }
     }
 
-    void parseLong(const std::string& body) {
-        const auto equals = body.find('=');
-        const std::string name = body.substr(0, equals);
-        const OptionSpec* option = findLong(name);
-        if (option == nullptr) {
-            fail("unknown option --" + name);
-            return;
+    void setValue(std::optional<std::string>& slot, int code, const char* value) {
+        // A second value would silently win over the first: for a tool that deletes its input,
+        // guessing which one the user meant is not ours to do.
+        if (slot) {
+            fail(longName(code) + " given twice");
+        } else if (*value == '\0' && code != OptOwner) {
+            fail(longName(code) + " needs a non-empty path");
         }
-        if (equals != std::string::npos) {
-            if (!option->takesValue) {
-                fail(displayName(*option) + " takes no value");
-                return;
-            }
-            apply(*option, body.substr(equals + 1));
-        } else if (option->takesValue) {
-            applyNextValue(*option);
-        } else {
-            apply(*option, {});
-        }
+        slot = value;
     }
-
-    // Short options may be bundled ("-h") and a value may follow directly ("-oOUT").
-    void parseShort(const std::string& arg) {
-        for (std::size_t i = 1; i < arg.size(); ++i) {
-            const OptionSpec* option = findShort(arg[i]);
-            if (option == nullptr) {
-                fail(std::string("unknown option -") + arg[i]);
-                return;
-            }
-            if (!option->takesValue) {
-                apply(*option, {});
-                continue;
-            }
-            if (i + 1 < arg.size()) {
-                apply(*option, arg.substr(i + 1));
-            } else {
-                applyNextValue(*option);
-            }
-            return;
-        }
-    }
-
-    void applyNextValue(const OptionSpec& option) {
-        if (m_index + 1 >= m_args.size()) {
-            fail(displayName(option) + " needs a value");
-            return;
-        }
-        ++m_index;
-        apply(option, m_args[m_index]);
-    }
-
-    void apply(const OptionSpec& option, const std::string& value) {
-        const std::string name = option.longName;
-        if (name == "help") {
-            m_help = true;
-        } else if (name == "version") {
-            m_version = true;
-        } else if (name == "wipe") {
-            m_commandLine.wipe = true;
-        } else if (name == "recursive") {
-            m_commandLine.recursive = true;
-        } else {
-            std::optional<std::string>& slot = name == "output"  ? m_commandLine.output
-                                               : name == "owner" ? m_commandLine.owner
-                                                                 : m_commandLine.backup;
-            // A second value would silently win over the first: for a tool that deletes its
-            // input, guessing which one the user meant is not ours to do.
-            if (slot) {
-                fail(displayName(option) + " given twice");
-            } else if (value.empty() && name != "owner") {
-                fail(displayName(option) + " needs a non-empty path");
-            }
-            slot = value;
-        }
-    }
-
-    void assemble(const std::vector<std::string>& positional) {
-        if (positional.empty()) {
-            fail("no command given");
-            return;
-        }
-        const std::string& command = positional.front();
-        m_commandLine.files.assign(positional.begin() + 1, positional.end());
-        if (command == "status") {
-            m_commandLine.command = Command::Status;
-        } else if (command == "encode") {
-            m_commandLine.command = Command::Encode;
-        } else if (command == "decode") {
-            m_commandLine.command = Command::Decode;
-        } else {
-            fail("unknown command '" + command + "'");
-            return;
-        }
-
-        for (const auto& file : m_commandLine.files) {
-            if (file.empty()) {
-                fail("an empty file name was given");
-                return;
-            }
-        }
-        if (m_commandLine.files.empty()) {
-            fail(command + " needs a FILE");
-            return;
-        }
-        if (m_commandLine.command == Command::Status) {
-            if (m_commandLine.output || m_commandLine.owner || m_commandLine.backup || m_commandLine.wipe ||
-                m_commandLine.recursive) {
-                fail("status takes only files, no options");
-            }
-            return;
-        }
-        // One OUTPUT can't be the name of several new files.
-        if (m_commandLine.output && m_commandLine.isBatch()) {
-            fail("-o is allowed with one FILE only, and not with -r");
-        } else if (m_commandLine.command == Command::Decode && m_commandLine.owner) {
-            fail("--owner is for encode only: a decoded file has no owner");
-        }
-    }
-
-    const std::vector<std::string>& m_args;
-    std::size_t m_index = 0;
-    CommandLine m_commandLine;
-    bool m_help = false;
-    bool m_version = false;
-    std::string m_error;
 };
+
+// One scan with getopt_long over argv as main() has it. getopt_long keeps its place in globals,
+// so this is not for two threads at once.
+Parsed scanArguments(const std::vector<std::string>& args) {
+    std::vector<std::string> strings{"tessel-cli"};
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    argv.reserve(strings.size() + 1);
+    for (std::string& text : strings) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(strings.size());
+
+    Parsed parsed;
+    CommandLine& line = parsed.commandLine;
+    optind = 0; // glibc: 0 starts a fresh scan, forgetting an earlier one
+    opterr = 0;
+    for (int code = 0; (code = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr)) != -1;) {
+        switch (code) {
+        case 1:
+            parsed.positional.emplace_back(optarg);
+            break;
+        case 'h':
+            parsed.help = true;
+            break;
+        case OptVersion:
+            parsed.version = true;
+            break;
+        case OptWipe:
+            line.wipe = true;
+            break;
+        case 'r':
+            line.recursive = true;
+            break;
+        case 'o':
+            parsed.setValue(line.output, code, optarg);
+            break;
+        case OptOwner:
+            parsed.setValue(line.owner, code, optarg);
+            break;
+        case OptBackup:
+            parsed.setValue(line.backup, code, optarg);
+            break;
+        case ':':
+            parsed.fail(longName(optopt) + " needs a value");
+            break;
+        default: {
+            // '?': optopt is 0 for a long option that is unknown or ambiguous, a known code for a
+            // value given to an option that takes none, else the unknown short option.
+            const std::string arg = argv[static_cast<std::size_t>(optind) - 1];
+            if (optopt == 0) {
+                parsed.fail(unknownLongOption(arg));
+            } else if (findOption(optopt) != nullptr && arg.starts_with("--")) {
+                parsed.fail(longName(optopt) + " takes no value");
+            } else {
+                parsed.fail(std::string("unknown option -") + static_cast<char>(optopt));
+            }
+            break;
+        }
+        }
+    }
+    // Whatever follows "--".
+    for (int i = optind; i < argc; ++i) {
+        parsed.positional.emplace_back(argv[static_cast<std::size_t>(i)]);
+    }
+    return parsed;
+}
+
+// The command and what it needs, once the arguments are read; empty when all is well.
+std::string checkCommand(const std::vector<std::string>& positional, CommandLine& line) {
+    if (positional.empty()) {
+        return "no command given";
+    }
+    const std::string& command = positional.front();
+    line.files.assign(positional.begin() + 1, positional.end());
+    if (command == "status") {
+        line.command = Command::Status;
+    } else if (command == "encode") {
+        line.command = Command::Encode;
+    } else if (command == "decode") {
+        line.command = Command::Decode;
+    } else {
+        return "unknown command '" + command + "'";
+    }
+    if (std::any_of(line.files.begin(), line.files.end(), [](const std::string& file) { return file.empty(); })) {
+        return "an empty file name was given";
+    }
+    if (line.files.empty()) {
+        return command + " needs a FILE";
+    }
+    if (line.command == Command::Status) {
+        if (line.output || line.owner || line.backup || line.wipe || line.recursive) {
+            return "status takes only files, no options";
+        }
+        return {};
+    }
+    // One OUTPUT can't be the name of several new files.
+    if (line.output && line.isBatch()) {
+        return "-o is allowed with one FILE only, and not with -r";
+    }
+    if (line.command == Command::Decode && line.owner) {
+        return "--owner is for encode only: a decoded file has no owner";
+    }
+    return {};
+}
 
 } // namespace
 
 ParseResult parseCommandLine(const std::vector<std::string>& args) {
-    return Parser(args).run();
+    Parsed parsed = scanArguments(args);
+    ParseResult result;
+    if (parsed.help) {
+        result.kind = ParseResult::Kind::Help;
+    } else if (parsed.version) {
+        result.kind = ParseResult::Kind::Version;
+    } else if (!parsed.error.empty()) {
+        result.error = parsed.error;
+    } else if (std::string error = checkCommand(parsed.positional, parsed.commandLine); !error.empty()) {
+        result.error = std::move(error);
+    } else {
+        result.kind = ParseResult::Kind::Run;
+        result.commandLine = std::move(parsed.commandLine);
+    }
+    return result;
 }
 
 std::string usageText() {
@@ -245,7 +224,8 @@ std::string usageText() {
            "own: one line per FILE on standard output, a FILE that is refused or fails is named on\n"
            "standard error and the others go on. Names are quoted as 'ls' quotes them.\n"
            "\n"
-           "Options:\n"
+           "Options (before or after the FILEs; a long one may be shortened while it stays unique,\n"
+           "and \"--\" ends them):\n"
            "  -o, --output OUTPUT  the file to write; it must not exist yet (one FILE only)\n"
            "  -r, --recursive      walk the folders among the FILEs, never following links: encode\n"
            "                       takes the free files, decode the files ending in .Tessel\n"
@@ -262,7 +242,8 @@ std::string usageText() {
            "  First Part, Second Part, OffSet Number, SOffSet Number\n"
            "in the Windows-1252 code page (\"é\", \"€\" and the like are fine); each part holds 1 to 6\n"
            "characters, each offset word at least one.\n"
-           "At a terminal tessel-cli asks for each one without echoing it.\n"
+           "At a terminal tessel-cli asks for each one without echoing it; encode then asks for all\n"
+           "four again and changes nothing when the second typing differs.\n"
            "\n"
            "The new file is written unnamed in OUTPUT's directory and named only once it is\n"
            "complete and checked; FILE is removed only after that.\n"

@@ -8,27 +8,28 @@
 #include <cstring>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tessel::cli {
 
-KeyWordsResult checkKeyWords(const std::array<std::string, 4>& utf8Words) {
-    std::array<std::string, 4> bytes;
-    for (std::size_t i = 0; i < utf8Words.size(); ++i) {
-        const std::string label = labelOf(kKeyWordOrder[i]);
-        if (const auto problem = checkEntry(kKeyWordOrder[i], utf8Words[i])) {
-            switch (problem->kind) {
-            case SettingsProblem::Kind::Empty:
-                return {std::nullopt, label + " is empty: every key word needs at least one character"};
-            case SettingsProblem::Kind::NoByte:
-                return {std::nullopt, label + " holds a character that has no Windows-1252 byte"};
-            case SettingsProblem::Kind::TooLong:
-                return {std::nullopt, label + " is " + std::to_string(problem->length) + " characters long; at most " +
-                                          std::to_string(problem->limit) + " are allowed"};
-            }
-        }
-        bytes[i] = utf8ToCp1252(utf8Words[i]).value_or(std::string());
+void putKeyWords(const std::array<std::string, 4>& lines, OperationSettings& settings) {
+    for (std::size_t i = 0; i < kKeyWordOrder.size(); ++i) {
+        settings[kKeyWordOrder[i]] = lines[i];
     }
-    return {KeyWords{bytes[0], bytes[1], bytes[2], bytes[3]}, {}};
+}
+
+std::string describeProblem(const SettingsProblem& problem) {
+    const std::string label = labelOf(problem.entry);
+    switch (problem.kind) {
+    case SettingsProblem::Kind::Empty:
+        return label + " is empty: every key word needs at least one character";
+    case SettingsProblem::Kind::NoByte:
+        return label + " holds a character that has no Windows-1252 byte";
+    case SettingsProblem::Kind::TooLong:
+        break;
+    }
+    return label + " is " + std::to_string(problem.length) + " characters long; at most " +
+           std::to_string(problem.limit) + " are allowed";
 }
 
 namespace {
@@ -162,18 +163,14 @@ private:
     bool m_active = false;
 };
 
-} // namespace
+enum class Round { First, Again };
 
-std::optional<std::array<std::string, 4>> readKeyWordLines(int fd, std::string& error) {
-    const bool terminal = isatty(fd) != 0;
-    std::optional<QuietTerminal> quiet;
-    if (terminal) {
-        quiet.emplace(fd);
-    }
-    std::array<std::string, 4> words;
+// Reads one round of four lines into words; false with the reason in error when it can't.
+bool readRound(int fd, bool terminal, Round round, std::array<std::string, 4>& words, std::string& error) {
     for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string label = labelOf(kKeyWordOrder[i]);
         if (terminal) {
-            writeAllToStderr(std::string(labelOf(kKeyWordOrder[i])) + ": ");
+            writeAllToStderr(label + (round == Round::Again ? " again: " : ": "));
         }
         int errorNumber = 0;
         const LineStatus status = readLine(fd, words[i], errorNumber);
@@ -185,17 +182,63 @@ std::optional<std::array<std::string, 4>> readKeyWordLines(int fd, std::string& 
         case LineStatus::Read:
             break;
         case LineStatus::End:
-            error = "standard input ended after " + std::to_string(i) + " of 4 key words (" +
-                    labelOf(kKeyWordOrder[i]) + " is missing)";
-            return std::nullopt;
+            error = round == Round::Again ? "standard input ended before the key words were typed a second time (" +
+                                                label + " is missing): nothing was changed"
+                                          : "standard input ended after " + std::to_string(i) + " of 4 key words (" +
+                                                label + " is missing)";
+            return false;
         case LineStatus::TooLong:
-            error =
-                std::string(labelOf(kKeyWordOrder[i])) + ": the line on standard input is far too long for a key word";
-            return std::nullopt;
+            error = label + ": the line on standard input is far too long for a key word";
+            return false;
         case LineStatus::Failed:
             error = std::string("cannot read the key words from standard input: ") + std::strerror(errorNumber);
-            return std::nullopt;
+            return false;
         }
+    }
+    return true;
+}
+
+// "A", "A and B", "A, B and C".
+std::string joinLabels(const std::vector<std::string>& labels) {
+    std::string joined;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (i > 0) {
+            joined += i + 1 == labels.size() ? " and " : ", ";
+        }
+        joined += labels[i];
+    }
+    return joined;
+}
+
+} // namespace
+
+std::optional<std::array<std::string, 4>> readKeyWordLines(int fd, std::string& error, Confirm confirm) {
+    const bool terminal = isatty(fd) != 0;
+    std::optional<QuietTerminal> quiet;
+    if (terminal) {
+        quiet.emplace(fd);
+    }
+    std::array<std::string, 4> words;
+    if (!readRound(fd, terminal, Round::First, words, error)) {
+        return std::nullopt;
+    }
+    if (!terminal || confirm == Confirm::No) {
+        return words;
+    }
+    std::array<std::string, 4> again;
+    if (!readRound(fd, terminal, Round::Again, again, error)) {
+        return std::nullopt;
+    }
+    std::vector<std::string> differing;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] != again[i]) {
+            differing.emplace_back(labelOf(kKeyWordOrder[i]));
+        }
+    }
+    if (!differing.empty()) {
+        error = joinLabels(differing) + (differing.size() == 1 ? " was" : " were") +
+                " typed differently the second time: nothing was changed";
+        return std::nullopt;
     }
     return words;
 }

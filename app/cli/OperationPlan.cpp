@@ -6,19 +6,9 @@
 #include "Quarnel.h"
 #include "Quote.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace tessel::cli {
 
 namespace {
-
-std::string absolutePath(const std::string& path, const std::string& cwd) {
-    if (!path.empty() && path.front() == '/') {
-        return path;
-    }
-    return cwd.back() == '/' ? cwd + path : cwd + "/" + path;
-}
 
 struct DirAndName {
     std::string dir;
@@ -33,10 +23,6 @@ DirAndName splitFilePath(const std::string& absolute, const std::string& what) {
         throw UsageError(what + " " + quoteName(absolute) + " names a directory, not a file");
     }
     return parts;
-}
-
-std::string withSlash(const std::string& dir) {
-    return !dir.empty() && dir.back() == '/' ? dir : dir + "/";
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
@@ -55,7 +41,7 @@ std::string defaultOutput(const CommandLine& commandLine, const std::string& fil
     return file.substr(0, file.size() - suffix.size());
 }
 
-std::string convertOwner(const std::optional<std::string>& owner) {
+std::string checkedOwner(const std::optional<std::string>& owner) {
     if (!owner) {
         return QuarnelDefaults::Owner;
     }
@@ -66,13 +52,7 @@ std::string convertOwner(const std::optional<std::string>& owner) {
         throw UsageError("the owner " + quoteName(*owner) + " is " + std::to_string(problem->length) +
                          " characters long; at most " + std::to_string(problem->limit) + " fit in a locked file");
     }
-    const auto bytes = utf8ToCp1252(*owner);
-    return *bytes;
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
+    return *owner;
 }
 
 } // namespace
@@ -128,7 +108,7 @@ OperationPlan planOperation(const CommandLine& commandLine, const std::string& f
     }
 
     if (commandLine.command == Command::Encode) {
-        plan.owner = convertOwner(commandLine.owner);
+        plan.owner = checkedOwner(commandLine.owner);
     }
     plan.wipe = commandLine.wipe;
     return plan;

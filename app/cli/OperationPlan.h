@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "Quarnel.h"
 
 #include <stdexcept>
 #include <string>
@@ -37,16 +38,13 @@ struct OperationPlan {
     /// The backup's directory with a trailing "/", and its last part.
     std::string backupDir;
     std::string backupFileName;
-    /// The owner in Windows-1252 bytes.
+    /// The owner, UTF-8 as typed and checked to fit a locked file.
     std::string owner;
     bool wipe = false;
 };
 
-/// The suffix encode appends and decode removes.
-inline constexpr const char* kLockedSuffix = ".Tessel";
-
 /// Turns FILE, OUTPUT and --backup into absolute paths against cwd (itself absolute), applies the
-/// default output names and converts the owner. Raises UsageError for an output or backup path
+/// default output names and checks the owner. Raises UsageError for an output or backup path
 /// that names no file, a decode input without the suffix and no -o (SuffixMissing), an owner that can't be
 /// written, or a backup path that is an existing directory (one FILE) or would be the input.
 /// With several files or -r, --backup is a folder and the copy is named after the file.

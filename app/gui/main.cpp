@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         if (arguments.size() > 1) {
             tessel::TesselApplication::runHandler([&] { MainForm.openPath(arguments.at(1)); });
         }
-        return application.exec();
+        return tessel::TesselApplication::exec();
     } catch (const std::exception& error) {
         // The window could not be built (the current directory is gone, say): say why and stop.
         tessel::TesselApplication::showError(error);

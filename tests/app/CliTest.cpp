@@ -1,5 +1,6 @@
 // tessel-cli end to end: the real binary, key words fed through standard input, each test in a
 // directory of its own.
+#include "PseudoTerminal.h"
 #include "TempDir.h"
 
 #include "Quarnel.h"
@@ -7,17 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <signal.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace tessel::cli {
 namespace {
@@ -30,6 +31,12 @@ struct Result {
     int exitCode = -1;
     std::string out;
     std::string err;
+};
+
+/// A prompt the terminal shows, and what the user types after it.
+struct Exchange {
+    std::string prompt;
+    std::string typed;
 };
 
 std::string readBytes(const fs::path& path) {
@@ -81,43 +88,54 @@ public:
         return files;
     }
 
-    Result run(const std::vector<std::string>& args, const std::string& input = kKeys,
-               const std::string& cwd = ".") const {
+    Result run(const std::vector<std::string>& args, const std::string& input = kKeys, const std::string& cwd = ".",
+               const std::vector<int>& closedStreams = {}) const {
         const fs::path in = m_temp.path() / "stdin";
         const fs::path out = m_temp.path() / "stdout";
         const fs::path err = m_temp.path() / "stderr";
         writeBytes(in, input);
-        const fs::path directory = at(cwd);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-
-        std::vector<std::string> argvStrings{TESSEL_CLI_PATH};
-        argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& arg : argvStrings) {
-            argv.push_back(arg.data());
+        for (const int fd : closedStreams) {
+            posix_spawn_file_actions_addclose(&actions, fd);
         }
-        argv.push_back(nullptr);
-
         Result result;
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, TESSEL_CLI_PATH, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << TESSEL_CLI_PATH;
-            return result;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status)) << "tessel-cli did not exit normally";
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.exitCode = waitForExit(spawn(args, actions, cwd));
         result.out = readBytes(out);
         result.err = readBytes(err);
+        return result;
+    }
+
+    /// Runs tessel-cli with a terminal as its standard input, output and error: waits for each
+    /// prompt and types its answer. out holds all the terminal showed.
+    Result runAtTerminal(const std::vector<std::string>& args, const std::vector<Exchange>& conversation) const {
+        PseudoTerminal terminal;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, terminal.terminalName().c_str(), O_RDWR | O_NOCTTY, 0);
+        posix_spawn_file_actions_adddup2(&actions, 0, 1);
+        posix_spawn_file_actions_adddup2(&actions, 0, 2);
+        const pid_t pid = spawn(args, actions, ".");
+        if (pid < 0) {
+            return {};
+        }
+        for (const auto& [prompt, typed] : conversation) {
+            if (!terminal.waitFor(prompt)) {
+                ADD_FAILURE() << "no prompt \"" << prompt << "\"; the terminal showed:\n" << terminal.shown();
+                // Whatever it waits for, it must not outlive the test.
+                kill(pid, SIGKILL);
+                break;
+            }
+            terminal.type(typed);
+        }
+        terminal.readToEnd();
+        Result result;
+        result.exitCode = waitForExit(pid);
+        result.out = terminal.shown();
         return result;
     }
 
@@ -128,6 +146,40 @@ public:
     }
 
 private:
+    // Takes over actions; -1 when the program could not be started.
+    pid_t spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t& actions,
+                const std::string& cwd) const {
+        const fs::path directory = at(cwd);
+        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+        std::vector<std::string> argvStrings{TESSEL_CLI_PATH};
+        argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        argv.reserve(argvStrings.size() + 1);
+        for (auto& arg : argvStrings) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, TESSEL_CLI_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << TESSEL_CLI_PATH;
+            return -1;
+        }
+        return pid;
+    }
+
+    static int waitForExit(pid_t pid) {
+        if (pid < 0) {
+            return -1;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << "tessel-cli did not exit normally";
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     TempDir m_temp;
 };
 
@@ -143,7 +195,7 @@ TEST(Cli, EncodeThenDecodeRestoresTheFileUnderTheDefaultNames) {
     EXPECT_EQ(encoded.err, "");
     const std::string locked = box.read("report.pdf.Tessel");
     EXPECT_EQ(box.snapshot().size(), 1u);
-    ASSERT_EQ(locked.size(), plain.size() + 58);
+    ASSERT_EQ(locked.size(), plain.size() + LockedHeader::BothHeaders);
     // The outer layer is made with SOffSet Number and Second Part, as bytes 0xFF 'z' and "ab".
     ByteString outerKey;
     TQuarnel::DeriveKey("\xFFz", "ab", outerKey);
@@ -160,7 +212,7 @@ TEST(Cli, EncodeThenDecodeRestoresTheFileUnderTheDefaultNames) {
     EXPECT_EQ(box.snapshot(), (std::map<std::string, std::string>{{"report.pdf", plain}}));
 }
 
-// The temporary files belong beside the output, never in the directory the user happens to be in.
+// The new file is made in the output's directory, never in the directory the user happens to be in.
 TEST(Cli, ResolvesRelativePathsAndRunsInTheOutputsDirectory) {
     const Sandbox box;
     const std::string plain = sampleBytes(1000);
@@ -244,7 +296,7 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 
 class CliRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
-// Whatever is refused, every file stays as it was and no temporary file is left.
+// Whatever is refused, every file stays as it was and no new file is left.
 TEST_P(CliRefusal, ReportsAndTouchesNothing) {
     const RefusalCase& c = GetParam();
     const Sandbox box;
@@ -493,6 +545,186 @@ TEST(Cli, SeveralFilesGoOnPastTheOnesThatFail) {
     EXPECT_EQ(box.read("one"), "first file");
     EXPECT_EQ(box.read("three"), "third file");
 }
+
+// A closed standard stream is not a free descriptor for the user's file: nothing the tool says
+// ends up inside a file it opened.
+TEST(Cli, ClosedStandardStreamsNeverBecomeTheUsersFile) {
+    const Sandbox box;
+    box.write("doc", "the words");
+    box.encode("doc");
+    const std::string locked = box.read("doc.Tessel");
+
+    const Result wrongKey = box.run({"decode", "doc.Tessel"}, "abc\ndef\nghi\nxxx\n", ".", {2});
+    EXPECT_EQ(wrongKey.exitCode, 1);
+    EXPECT_EQ(box.read("doc.Tessel"), locked);
+
+    const Result noKeys = box.run({"decode", "doc.Tessel"}, kKeys, ".", {0});
+    EXPECT_EQ(noKeys.exitCode, 2);
+    EXPECT_EQ(box.read("doc.Tessel"), locked);
+
+    const Result quiet = box.run({"decode", "doc.Tessel"}, kKeys, ".", {1, 2});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(box.read("doc"), "the words");
+    EXPECT_FALSE(fs::exists(box.at("doc.Tessel")));
+}
+
+// A sub-folder swapped for a link to a folder outside the tree after the walk (while the key words
+// are awaited): the files are worked on in the folders the walk opened, nothing outside is touched.
+TEST(Cli, RecursiveWorkIsNotRedirectedByAFolderSwappedAfterTheWalk) {
+    const Sandbox box;
+    box.write("tree/sub/f.txt", "inside");
+    box.write("elsewhere/f.txt", "outside");
+    fs::create_directory_symlink("../elsewhere", box.at("tree/zz-link"));
+
+    int keysPipe[2];
+    int outPipe[2];
+    ASSERT_EQ(::pipe(keysPipe), 0);
+    ASSERT_EQ(::pipe(outPipe), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, keysPipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_addclose(&actions, keysPipe[1]);
+    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+    const std::string work = box.work().string();
+    posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
+    std::vector<std::string> argvStrings{TESSEL_CLI_PATH, "encode", "-r", "tree"};
+    std::vector<char*> argv;
+    argv.reserve(argvStrings.size() + 1);
+    for (auto& arg : argvStrings) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, TESSEL_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(keysPipe[0]);
+    ::close(outPipe[1]);
+
+    // The link sorts last in the walk: once it is reported, the walk is over.
+    std::string out;
+    char buffer[256];
+    while (out.find("zz-link") == std::string::npos) {
+        const ssize_t n = ::read(outPipe[0], buffer, sizeof buffer);
+        ASSERT_GT(n, 0) << out;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    fs::rename(box.at("tree/sub"), box.at("tree/moved"));
+    fs::create_directory_symlink("../elsewhere", box.at("tree/sub"));
+    ASSERT_EQ(::write(keysPipe[1], kKeys.data(), kKeys.size()), static_cast<ssize_t>(kKeys.size()));
+    ::close(keysPipe[1]);
+    while (const ssize_t n = ::read(outPipe[0], buffer, sizeof buffer)) {
+        if (n < 0) {
+            break;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(outPipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_EQ(box.read("elsewhere/f.txt"), "outside");
+    EXPECT_FALSE(fs::exists(box.at("elsewhere/f.txt.Tessel")));
+    EXPECT_TRUE(fs::exists(box.at("tree/moved/f.txt.Tessel")));
+}
+
+// Left by a run killed on a file system without anonymous files: named and skipped, never locked.
+TEST(Cli, RecursiveSkipsOurOwnLeftovers) {
+    const Sandbox box;
+    box.write("tree/a.txt", "some words");
+    box.write("tree/.tessel-a.txt.0123456789abcdef", "half written");
+    const Result result = box.run({"encode", "-r", "tree"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "tree/.tessel-a.txt.0123456789abcdef: skipped: a temporary file left by an interrupted "
+                          "run of Tessel\n"
+                          "tree/a.txt: locked as tree/a.txt.Tessel\n");
+    EXPECT_EQ(box.read("tree/.tessel-a.txt.0123456789abcdef"), "half written");
+}
+
+// The prompts and answers of one round of key words at a terminal; again: the second round.
+std::vector<Exchange> typedRound(const std::array<std::string, 4>& words, bool again) {
+    const std::array<const char*, 4> labels{"First Part", "Second Part", "OffSet Number", "SOffSet Number"};
+    std::vector<Exchange> round;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        round.push_back({std::string(labels[i]) + (again ? " again: " : ": "), words[i] + "\n"});
+    }
+    return round;
+}
+
+const std::array<std::string, 4> kTypedKeys{"abc", "def", "ghi", "jkl"};
+
+// What was typed is never shown: echo is off for both rounds.
+void expectNoKeyWordShown(const std::string& shown) {
+    for (const char* word : {"abc", "def", "ghi", "jkl", "abd", "gha", "jkm"}) {
+        EXPECT_EQ(shown.find(word), std::string::npos) << word << " shown in:\n" << shown;
+    }
+}
+
+// A typing mistake nobody can see must not lock a file with words its owner doesn't know:
+// encode asks a second time; decode doesn't, a wrong word there is refused harmlessly.
+TEST(CliAtTerminal, EncodeAsksTwiceAndDecodeOnce) {
+    const Sandbox box;
+    box.write("doc", "my own words");
+
+    std::vector<Exchange> encodeConversation = typedRound(kTypedKeys, false);
+    for (const Exchange& exchange : typedRound(kTypedKeys, true)) {
+        encodeConversation.push_back(exchange);
+    }
+    const Result encoded = box.runAtTerminal({"encode", "doc"}, encodeConversation);
+    EXPECT_EQ(encoded.exitCode, 0) << encoded.out;
+    EXPECT_NE(encoded.out.find("doc: locked as doc.Tessel"), std::string::npos) << encoded.out;
+    expectNoKeyWordShown(encoded.out);
+    EXPECT_EQ(box.snapshot().count("doc"), 0u);
+
+    const Result decoded = box.runAtTerminal({"decode", "doc.Tessel"}, typedRound(kTypedKeys, false));
+    EXPECT_EQ(decoded.exitCode, 0) << decoded.out;
+    EXPECT_EQ(decoded.out.find("again"), std::string::npos) << decoded.out;
+    EXPECT_NE(decoded.out.find("doc.Tessel: opened as doc"), std::string::npos) << decoded.out;
+    expectNoKeyWordShown(decoded.out);
+    EXPECT_EQ(box.snapshot(), (std::map<std::string, std::string>{{"doc", "my own words"}}));
+}
+
+struct SecondTypingCase {
+    const char* name;
+    std::vector<Exchange> secondRound;
+    std::string message;
+};
+
+void PrintTo(const SecondTypingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliSecondTyping : public ::testing::TestWithParam<SecondTypingCase> {};
+
+// A second typing that differs, or never comes, locks nothing; the message names the words that
+// differ and never shows them.
+TEST_P(CliSecondTyping, LocksNothing) {
+    const SecondTypingCase& c = GetParam();
+    const Sandbox box;
+    box.write("doc", "my own words");
+    const auto before = box.snapshot();
+
+    std::vector<Exchange> conversation = typedRound(kTypedKeys, false);
+    conversation.insert(conversation.end(), c.secondRound.begin(), c.secondRound.end());
+    const Result result = box.runAtTerminal({"encode", "doc"}, conversation);
+    EXPECT_EQ(result.exitCode, 2) << result.out;
+    EXPECT_NE(result.out.find("tessel-cli: " + c.message), std::string::npos) << result.out;
+    expectNoKeyWordShown(result.out);
+    EXPECT_EQ(box.snapshot(), before);
+}
+
+const SecondTypingCase kSecondTypings[] = {
+    {"OneWordDiffers", typedRound({"abc", "def", "ghi", "jkm"}, true),
+     "SOffSet Number was typed differently the second time: nothing was changed"},
+    {"TwoWordsDiffer", typedRound({"abd", "def", "gha", "jkl"}, true),
+     "First Part and OffSet Number were typed differently the second time"},
+    {"InputEndsInTheSecondRound",
+     {{"First Part again: ", "abc\n"}, {"Second Part again: ", "\x04"}},
+     "standard input ended before the key words were typed a second time (Second Part is missing)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(CliAtTerminal, CliSecondTyping, ::testing::ValuesIn(kSecondTypings),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Cli, HelpAndVersion) {
     const Sandbox box;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace tessel::cli {
 namespace {
 
@@ -105,6 +107,13 @@ const ParseCase kParseCases[] = {
     {"UnknownLongOption", {"encode", "f", "--force"}, Kind::UsageError, {}, "unknown option --force"},
     {"UnknownShortOption", {"encode", "f", "-x"}, Kind::UsageError, {}, "unknown option -x"},
     {"OutputWithoutValue", {"encode", "f", "-o"}, Kind::UsageError, {}, "--output needs a value"},
+    {"OwnerWithoutValue", {"encode", "f", "--owner"}, Kind::UsageError, {}, "--owner needs a value"},
+    {"UniqueAbbreviation", {"decode", "a.Tessel", "--out=b"}, Kind::Run, decodeLine("a.Tessel", "b"), {}},
+    {"AmbiguousAbbreviation",
+     {"encode", "f", "--o", "x"},
+     Kind::UsageError,
+     {},
+     "ambiguous option --o (--output or --owner)"},
     {"OutputTwice", {"encode", "f", "-o", "a", "--output", "b"}, Kind::UsageError, {}, "--output given twice"},
     {"EmptyOutput", {"encode", "f", "-o", ""}, Kind::UsageError, {}, "--output needs a non-empty path"},
     {"EmptyBackup", {"encode", "f", "--backup="}, Kind::UsageError, {}, "--backup needs a non-empty path"},
@@ -134,6 +143,18 @@ const ParseCase kParseCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, ParseTest, ::testing::ValuesIn(kParseCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Some users set POSIXLY_CORRECT for their shell; options after the file must still count as
+// options, not as more files.
+TEST(CommandLine, OptionsAfterTheFileEvenWithPosixlyCorrect) {
+    ASSERT_EQ(setenv("POSIXLY_CORRECT", "1", 1), 0);
+    const ParseResult result = parseCommandLine({"encode", "f", "--wipe", "-r"});
+    unsetenv("POSIXLY_CORRECT");
+    ASSERT_EQ(result.kind, Kind::Run) << result.error;
+    EXPECT_EQ(result.commandLine.files, std::vector<std::string>{"f"});
+    EXPECT_TRUE(result.commandLine.wipe);
+    EXPECT_TRUE(result.commandLine.recursive);
+}
 
 } // namespace
 } // namespace tessel::cli

@@ -1,5 +1,8 @@
 #include "KeyWords.h"
 
+#include "InfoBox.h"
+#include "Quarnel.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -21,25 +24,38 @@ void PrintTo(const CheckCase& c, std::ostream* os) {
 
 class CheckKeyWordsTest : public ::testing::TestWithParam<CheckCase> {};
 
+class SilentBox : public InfoBox {
+public:
+    void Show(const std::string& /*text*/) override {}
+};
+
+// The words as read go through the window's settings check; accepted ones reach the component as
+// their Windows-1252 bytes.
 TEST_P(CheckKeyWordsTest, ConvertsOrRefuses) {
     const CheckCase& c = GetParam();
-    const KeyWordsResult result = checkKeyWords(c.words);
+    OperationSettings settings;
+    putKeyWords(c.words, settings);
+    const auto problem = checkSettings(settings);
     if (!c.errorPart.empty()) {
-        ASSERT_FALSE(result.keyWords);
-        EXPECT_NE(result.error.find(c.errorPart), std::string::npos) << result.error;
+        ASSERT_TRUE(problem);
+        const std::string error = describeProblem(*problem);
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
         // The message names the word by its label and never shows what was typed.
         for (const auto& word : c.words) {
             if (word.size() > 1) {
-                EXPECT_EQ(result.error.find(word), std::string::npos) << result.error;
+                EXPECT_EQ(error.find(word), std::string::npos) << error;
             }
         }
         return;
     }
-    ASSERT_TRUE(result.keyWords) << result.error;
-    EXPECT_EQ(result.keyWords->Password1, c.bytes[0]);
-    EXPECT_EQ(result.keyWords->Password2, c.bytes[1]);
-    EXPECT_EQ(result.keyWords->OffSet1, c.bytes[2]);
-    EXPECT_EQ(result.keyWords->OffSet2, c.bytes[3]);
+    ASSERT_FALSE(problem) << describeProblem(*problem);
+    SilentBox box;
+    TQuarnel quarnel(box);
+    applySettings(settings, quarnel);
+    EXPECT_EQ(quarnel.Password1(), c.bytes[0]);
+    EXPECT_EQ(quarnel.Password2(), c.bytes[1]);
+    EXPECT_EQ(quarnel.OffSet1(), c.bytes[2]);
+    EXPECT_EQ(quarnel.OffSet2(), c.bytes[3]);
 }
 
 const CheckCase kCheckCases[] = {
@@ -65,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(KeyWords, CheckKeyWordsTest, ::testing::ValuesIn(kCheck
                          [](const auto& row) { return std::string(row.param.name); });
 
 // Feeds text through a pipe, as a script would.
-std::optional<std::array<std::string, 4>> readFrom(const std::string& input, std::string& error) {
+std::optional<std::array<std::string, 4>> readFrom(const std::string& input, std::string& error,
+                                                   Confirm confirm = Confirm::No) {
     int fds[2];
     if (pipe(fds) != 0) {
         ADD_FAILURE() << "pipe";
@@ -73,7 +90,7 @@ std::optional<std::array<std::string, 4>> readFrom(const std::string& input, std
     }
     EXPECT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
     close(fds[1]);
-    auto result = readKeyWordLines(fds[0], error);
+    auto result = readKeyWordLines(fds[0], error, confirm);
     close(fds[0]);
     return result;
 }
@@ -103,6 +120,14 @@ TEST(ReadKeyWordLines, ReportsInputThatEndsEarlyOrIsNoKeyWord) {
 
     EXPECT_FALSE(readFrom(std::string(5000, 'x') + "\n", error));
     EXPECT_NE(error.find("First Part: the line on standard input is far too long"), std::string::npos) << error;
+}
+
+// A script's words are what they are: asked for once, even where a person would be asked twice.
+TEST(ReadKeyWordLines, WordsFromAPipeAreReadOnce) {
+    std::string error;
+    const auto words = readFrom("ab\ncd\nef\ngh\n", error, Confirm::AtTerminal);
+    ASSERT_TRUE(words) << error;
+    EXPECT_EQ(*words, (std::array<std::string, 4>{"ab", "cd", "ef", "gh"}));
 }
 
 } // namespace

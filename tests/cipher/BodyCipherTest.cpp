@@ -15,7 +15,8 @@ namespace {
 std::vector<std::uint8_t> referenceBody(std::vector<std::uint8_t> body, std::uint8_t a, std::uint8_t b, bool encode) {
     for (std::size_t start = 0; start < body.size(); start += kBlockSize) {
         const std::size_t n = std::min(kBlockSize, body.size() - start);
-        encode ? referenceEncodeBlock(body.data() + start, n, a, b) : referenceDecodeBlock(body.data() + start, n, a, b);
+        encode ? referenceEncodeBlock(body.data() + start, n, a, b)
+               : referenceDecodeBlock(body.data() + start, n, a, b);
     }
     return body;
 }
@@ -35,7 +36,7 @@ class BodyCipherAgainstReference : public ::testing::TestWithParam<KernelCase> {
 
 TEST_P(BodyCipherAgainstReference, ClosedFormMatchesTheStepByStepLoopInAnyPieces) {
     const KernelCase c = GetParam();
-    const auto plain = bytesOf(c.length, static_cast<std::uint32_t>(c.length + c.a * 7 + c.b));
+    const auto plain = bytesOf(c.length, static_cast<std::uint32_t>(c.length + std::size_t{c.a} * 7 + c.b));
     const auto expected = referenceBody(plain, c.a, c.b, true);
     const BodyCipher cipher(c.a, c.b);
 

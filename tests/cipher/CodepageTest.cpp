@@ -7,9 +7,9 @@ namespace {
 
 TEST(Codepage, WesternCharactersBecomeOneByteEach) {
     EXPECT_EQ(utf8ToCp1252("abc"), "abc");
-    EXPECT_EQ(utf8ToCp1252("\xC3\xA9"), "\xE9");              // é
-    EXPECT_EQ(utf8ToCp1252("\xE2\x82\xAC"), "\x80");          // €
-    EXPECT_EQ(utf8ToCp1252("\xC5\xB8\xC3\xBF"), "\x9F\xFF");  // Ÿ ÿ
+    EXPECT_EQ(utf8ToCp1252("\xC3\xA9"), "\xE9");             // é
+    EXPECT_EQ(utf8ToCp1252("\xE2\x82\xAC"), "\x80");         // €
+    EXPECT_EQ(utf8ToCp1252("\xC5\xB8\xC3\xBF"), "\x9F\xFF"); // Ÿ ÿ
     EXPECT_EQ(cp1252ToUtf8("\x80\xE9\x9F"), "\xE2\x82\xAC\xC3\xA9\xC5\xB8");
 }
 

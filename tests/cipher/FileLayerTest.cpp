@@ -176,9 +176,9 @@ TEST_P(PathParts, SplitAtTheLastSeparator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PathParts,
-                         ::testing::Values(PathCase{"a", ".", "a"}, PathCase{"d/a", "d", "a"},
-                                           PathCase{"/a", "/", "a"}, PathCase{"/x/y/a.Tessel", "/x/y", "a.Tessel"},
-                                           PathCase{"d/", "d", ""}, PathCase{"../a", "..", "a"}));
+                         ::testing::Values(PathCase{"a", ".", "a"}, PathCase{"d/a", "d", "a"}, PathCase{"/a", "/", "a"},
+                                           PathCase{"/x/y/a.Tessel", "/x/y", "a.Tessel"}, PathCase{"d/", "d", ""},
+                                           PathCase{"../a", "..", "a"}));
 
 TEST(Paths, JoinAndScratchNames) {
     EXPECT_EQ(joinPath("", "a"), "a");
@@ -186,6 +186,11 @@ TEST(Paths, JoinAndScratchNames) {
     EXPECT_EQ(joinPath("d", "a"), "d/a");
     EXPECT_EQ(joinPath("d/", "a"), "d/a");
     EXPECT_EQ(joinPath("/", "a"), "/a");
+    EXPECT_EQ(absolutePath("a/../b", "/w"), "/w/a/../b");
+    EXPECT_EQ(absolutePath("/x", "/w"), "/x");
+    EXPECT_EQ(absolutePath("x", "/"), "/x");
+    EXPECT_EQ(withSlash("d"), "d/");
+    EXPECT_EQ(withSlash("d/"), "d/");
     const std::string longName(255, 'x');
     EXPECT_LE(scratchName(longName, "0123456789abcdef").size(), 100u);
     EXPECT_TRUE(isScratchName(scratchName("a", "t")));
@@ -198,6 +203,18 @@ TEST(Failures, DescribeNamesStepFileAndCause) {
     EXPECT_EQ(describe(Failure{Step::Open, "f", {}, 0, "it is shorter than 6 bytes"}),
               "opening \"f\" failed: it is shorter than 6 bytes");
     EXPECT_EQ(describe(Failure{Step::Rename, "a", "b", EEXIST, {}}), "renaming \"a\" to \"b\" failed: File exists");
+}
+
+// Names in a result's note are quoted as the front end quotes names, whatever bytes they hold.
+TEST(Failures, NotesQuoteTheirNamesAsTheFrontEndDoes) {
+    OperationResult result;
+    result.failure = Failure{Step::Remove, "a b", {}, EACCES, {}};
+    result.note = noteName("odd\x1e\x1fname") + " was kept, and " + noteName("a.Tessel") + " was removed again";
+    EXPECT_EQ(result.detail(), "removing \"a b\" failed: Permission denied; \"odd\x1e\x1fname\" was kept, and "
+                               "\"a.Tessel\" was removed again");
+    const auto brackets = [](const std::string& name) { return "[" + name + "]"; };
+    EXPECT_EQ(result.detail(brackets),
+              "removing [a b] failed: Permission denied; [odd\x1e\x1fname] was kept, and [a.Tessel] was removed again");
 }
 
 } // namespace

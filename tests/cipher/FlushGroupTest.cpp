@@ -1,5 +1,5 @@
-#include "FileLayer.h"
 #include "FlushGroup.h"
+#include "FileLayer.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

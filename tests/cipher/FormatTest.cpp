@@ -1,5 +1,6 @@
 #include "FileLayer.h"
 #include "Quarnel.h"
+#include "Stream.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(KnownAnswers, TwoLayerVectors, ::testing::Values(6, 300
 // blocks; the result must be what the two passes write one after the other, at any length.
 TEST_F(Format, OneStreamWritesWhatTwoPassesWrite) {
     setKeyWords(q, kPart1, kPart2, kOffset1, kOffset2);
-    for (const std::size_t n : {6u, 29971u, 30000u, 1050000u + 77u, 3u * 1050000u + 29u}) {
+    for (const std::size_t n : {std::size_t{6}, kBlockSize - LockedHeader::Size, kBlockSize, kIoChunk + 77,
+                                3 * kIoChunk + LockedHeader::Size}) {
         SCOPED_TRACE(n);
         const std::string plain = randomBytes(n, static_cast<std::uint32_t>(n));
         writeAll("plain", plain);
@@ -116,15 +118,16 @@ TEST_F(Format, OneStreamWritesWhatTwoPassesWrite) {
 
 TEST_F(Format, RoundTripsEveryLengthAndNestsASecondPass) {
     q.SetRandomSource({}); // real filler: readers must not depend on it
-    for (const std::size_t n : {0u, 1u, 29999u, 30000u, 30001u, 60001u}) {
+    for (const std::size_t n :
+         {std::size_t{0}, std::size_t{1}, kBlockSize - 1, kBlockSize, kBlockSize + 1, 2 * kBlockSize + 1}) {
         SCOPED_TRACE(n);
         const std::string plain = randomBytes(n, static_cast<std::uint32_t>(n));
         writeAll("plain", plain);
         q.EncodePass("plain", "inner", key1());
-        ASSERT_EQ(readAll("inner").size(), n + 29);
+        ASSERT_EQ(readAll("inner").size(), n + LockedHeader::Size);
         q.EncodePass("inner", "outer", "\x01\x02");
         const std::string outer = readAll("outer");
-        ASSERT_EQ(outer.size(), n + 58);
+        ASSERT_EQ(outer.size(), n + LockedHeader::BothHeaders);
         ASSERT_TRUE(q.DecodePass("outer", "peeled", "\x01\x02"));
         EXPECT_EQ(readAll("peeled").substr(0, 6), "LOCKED");
         ASSERT_TRUE(q.DecodePass("peeled", "back", key1()));
@@ -169,7 +172,9 @@ TEST_F(Format, ExistingOutputFailsAtTheEndAndNothingIsLeft) {
     EXPECT_EQ(listDir("."), (std::vector<std::string>{"locked", "out", "plain"}));
 }
 
-TEST_F(Format, FilesAndLinksUnderTheOldTemporaryNamesAreLeftAlone) {
+// The new file has no name until it is complete: a file or link beside it, whatever its name, is
+// the user's and is neither followed nor touched.
+TEST_F(Format, FilesAndLinksBesideTheOutputAreLeftAlone) {
     writeAll("victim", "precious");
     ASSERT_EQ(::symlink("victim", "Tempor.ghost"), 0);
     writeAll("dummy.ghost", "a user's file");

@@ -219,9 +219,9 @@ TEST_F(Hostile, ADamagedLockedFileIsNeverOpenedAsWhole) {
         {"owner field", flip(10), true, Kind::Refused},
         {"body", flip(40000), true, Kind::Refused},
         {"last byte", flip(locked.size() - 1), true, Kind::Refused},
-        {"cut", [](std::string b) { return b.substr(0, b.size() - 1); }, true, Kind::Refused},
-        {"appended", [](std::string b) { return b + "x"; }, true, Kind::Refused},
-        {"no record", [](std::string b) { return b; }, false, Kind::Done},
+        {"cut", [](const std::string& b) { return b.substr(0, b.size() - 1); }, true, Kind::Refused},
+        {"appended", [](const std::string& b) { return b + "x"; }, true, Kind::Refused},
+        {"no record", [](const std::string& b) { return b; }, false, Kind::Done},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,6 +244,22 @@ TEST_F(Hostile, ADamagedLockedFileIsNeverOpenedAsWhole) {
             ::unlink("doc");
         }
     }
+}
+
+// Cancelled while the stream runs: the input is as it was and no other file is there, for both
+// directions; the check is no longer asked once the input is being destroyed.
+TEST_F(Hostile, CancellingLeavesEverythingAsItWas) {
+    const std::string plain = randomBytes(std::size_t{3} * 1050000, 4);
+    writeAll("doc", plain);
+    ASSERT_EQ(run('c', "doc", "doc.Tessel").kind, Kind::Done);
+    const std::string locked = readAll("doc.Tessel");
+    int asked = 0;
+    q.SetCancelCheck([&asked] { return ++asked > 1; });
+    q.SetSecurity(true);
+    const OperationResult result = run('d', "doc.Tessel", "doc");
+    EXPECT_EQ(result.kind, Kind::Cancelled);
+    EXPECT_EQ(readAll("doc.Tessel"), locked);
+    EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "Integrity.h"
-#include "Stream.h"
 #include "LockedHeader.h"
+#include "Stream.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +97,9 @@ INSTANTIATE_TEST_SUITE_P(Runs, IntegrityStreaming,
                                            ChunkCase{"AroundTheBuffer", {255, 256, 257}},
                                            ChunkCase{"AroundABlock", {1023, 1024, 1025, 17}},
                                            ChunkCase{"IoRuns", {kIoChunk}},
-                                           ChunkCase{"HeaderThenIoRuns", {29, kIoChunk - 29, 58, kIoChunk}}),
+                                           ChunkCase{"HeaderThenIoRuns",
+                                                     {LockedHeader::Size, kIoChunk - LockedHeader::Size,
+                                                      LockedHeader::BothHeaders, kIoChunk}}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Integrity, DigestPartWayLeavesTheStreamAsItWas) {
@@ -221,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"TwoBytesSwapped", [](std::string& b) { std::swap(b.at(100), b.at(101)); },
                    IntegrityVerdict::DifferentChecksum},
         DamageCase{"CutByOne", [](std::string& b) { b.pop_back(); }, IntegrityVerdict::DifferentLength},
-        DamageCase{"CutAtABlock", [](std::string& b) { b.resize(58 + kBlockSize); }, IntegrityVerdict::DifferentLength},
+        DamageCase{"CutAtABlock", [](std::string& b) { b.resize(LockedHeader::BothHeaders + kBlockSize); },
+                   IntegrityVerdict::DifferentLength},
         DamageCase{"AppendedZero", [](std::string& b) { b += '\0'; }, IntegrityVerdict::DifferentLength},
         DamageCase{"Emptied", [](std::string& b) { b.clear(); }, IntegrityVerdict::DifferentLength}),
     [](const auto& row) { return std::string(row.param.name); });

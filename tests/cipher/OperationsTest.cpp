@@ -136,7 +136,7 @@ TEST_F(Operations, EncodeOfALockedFileStillMakesTheBackupFirst) {
     EXPECT_EQ(readAll("locked.Backup"), "LOCKED and more");
 }
 
-TEST_F(Operations, WrongKeysLeaveTheLockedFileAndNoTemporaries) {
+TEST_F(Operations, WrongKeysLeaveTheLockedFileAndNoOtherFile) {
     const std::string plain = randomBytes(70001, 9);
     writeAll("doc", plain);
     encode("doc", "doc.Tessel");
@@ -170,7 +170,8 @@ TEST_F(Operations, ExistingOutputIsNeverReplaced) {
     EXPECT_EQ(listDir("."), (std::vector<std::string>{"doc.Tessel", "doc.locked"}));
 }
 
-TEST_F(Operations, FilesUnderTheOldTemporaryNamesAreOrdinaryFiles) {
+// Tessel names no scratch files, so no name beside the output is reserved for it.
+TEST_F(Operations, FilesNamedTemporOrDummyGhostAreOrdinaryFiles) {
     writeAll("Tempor.ghost", "a user's file");
     writeAll("dummy.ghost", "another user's file");
     writeAll("doc", "contents of doc");
@@ -307,7 +308,7 @@ TEST_F(Operations, AnInputChangedBeforeItIsDestroyedIsKeptWithTheOutput) {
 }
 
 TEST_F(Operations, AnInputWrittenToWhileItIsReadIsKeptAndNothingIsWritten) {
-    const std::string plain = randomBytes(3 * 1050000, 8);
+    const std::string plain = randomBytes(std::size_t{3} * 1050000, 8);
     writeAll("doc", plain);
     bool appended = false;
     q.SetProgress([&appended](std::uint64_t, std::uint64_t) {
@@ -386,7 +387,7 @@ TEST_F(Operations, AnInputItsFolderWillNotLetGoIsRefusedAtOnce) {
 // Ends the process at every call of the file layer in turn, as a kill or a power cut would.
 // Whatever the moment, the user's data is on the disk, whole, and nothing of ours is left.
 TEST_F(Operations, ACrashAtAnyStepLosesNothingAndLeavesNothing) {
-    const std::string plain = randomBytes(2 * 30000 + 5, 21);
+    const std::string plain = randomBytes(2 * kBlockSize + 5, 21);
     for (const bool decoding : {false, true}) {
         const std::string in = decoding ? "doc.Tessel" : "doc";
         const std::string out = decoding ? "doc" : "doc.Tessel";
@@ -496,7 +497,7 @@ class FaultInjectionSweep : public Operations, public ::testing::WithParamInterf
 TEST_P(FaultInjectionSweep, EveryFailureKeepsTheDataWhole) {
     const FaultCase c = GetParam();
     NewFile::useOwnNamesOnly(c.ownNames);
-    const std::string plain = randomBytes(2 * 30000 + 77, 11);
+    const std::string plain = randomBytes(2 * kBlockSize + 77, 11);
     const std::string in = c.decode ? "doc.Tessel" : "doc";
     const std::string out = c.decode ? "doc" : "doc.Tessel";
     std::string original = plain;
@@ -578,7 +579,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, FaultInjectionSweep,
 
 // A disk that holds the input but not a locked copy beside it: the encode must fail cleanly and
 // say why.
-TEST(OperationsDiskFull, NothingIsLostAndNoTemporaryIsLeft) {
+TEST(OperationsDiskFull, NothingIsLostAndNoNewFileIsLeft) {
     ScratchDir scratch;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -591,7 +592,7 @@ TEST(OperationsDiskFull, NothingIsLostAndNoTemporaryIsLeft) {
         int failures = 0;
         try {
             ::chdir(scratch.path().c_str());
-            const std::string plain = randomBytes(150 * 1024, 2);
+            const std::string plain = randomBytes(std::size_t{150} * 1024, 2);
             writeAll("doc", plain);
             RecordingInfoBox box;
             TQuarnel q(box);

@@ -58,7 +58,9 @@ TEST(DeriveKey, ShortOffsetRepeatsAndAppendsToTheKey) {
     std::string key = "x";
     // h = 3 div 2 = 1; offset bytes 1,2,3,1,2 pair with the part.
     TQuarnel::DeriveKey(std::string("\x01\x02\x03", 3), std::string(5, '\x10'), key);
-    EXPECT_EQ(hex(key), "78" "12131412" "13");
+    EXPECT_EQ(hex(key), "78"
+                        "12131412"
+                        "13");
 }
 
 TEST(QuarnelProperties, StartValuesDeriveBothKeys) {

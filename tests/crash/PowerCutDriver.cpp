@@ -227,9 +227,13 @@ int check(bool encoding, const std::string& folder, const std::string& plainPath
         for (const std::string& name : test::listDir(dir)) {
             if (std::find(known.begin(), known.end(), name) == known.end()) {
                 struct stat info {};
-                ::lstat((dir + "/" + name).c_str(), &info);
-                findings.push_back("left behind: " + dir + "/" + name + " (" + std::to_string(info.st_size) +
-                                   " bytes)");
+                std::string path = dir;
+                path += "/";
+                path += name;
+                ::lstat(path.c_str(), &info);
+                std::string finding = "left behind: " + path;
+                finding += " (" + std::to_string(info.st_size) + " bytes)";
+                findings.push_back(finding);
             }
         }
     }

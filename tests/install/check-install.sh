@@ -12,6 +12,8 @@
 #       name and by content, and that the desktop entry DESKTOP opens that type
 #   check-install.sh man FILE
 #       renders a man page and fails on any warning of the formatter
+#   check-install.sh metainfo FILE
+#       validates the AppStream metainfo as strictly as appstreamcli can, without the network
 #
 # Exits 77, which ctest reports as skipped, when a check's tool is not installed.
 set -eu
@@ -49,8 +51,12 @@ check_entry() {
         fail "the desktop entry does not open application/x-tessel-locked"
 
     [ -n "$icon" ] || fail "the desktop entry names no icon"
+    metainfo=$(dirname "$entry")/../metainfo/org.example.tessel.metainfo.xml
+    [ -s "$metainfo" ] || fail "metainfo/org.example.tessel.metainfo.xml is not installed"
+    grep -q "<launchable type=\"desktop-id\">$(basename "$entry")</launchable>" "$metainfo" ||
+        fail "the metainfo does not launch $(basename "$entry")"
     [ -s "$icons/scalable/apps/$icon.svg" ] || fail "scalable/apps/$icon.svg is not installed"
-    for size in 48 128; do
+    for size in 16 24 32 48 128; do
         png=$icons/${size}x${size}/apps/$icon.png
         [ -f "$png" ] || fail "${size}x${size}/apps/$icon.png is not installed"
         actual=$(png_size "$png") || fail "$png is not a PNG"
@@ -132,22 +138,31 @@ check_mime() {
     # By name (any content), by content (any name), and a plain file for contrast. GIO looks at
     # the local files only, so no desktop session is needed.
     printf 'plain words\n' >"$data/files/report.pdf.Tessel"
-    printf 'LOCKED%-23s body' 'Self%' >"$data/files/report.locked"
+    # A locked file's two headers: marker, owner field ("Self%" and filler), key bytes, then the
+    # inner header as the outer layer transforms it.
+    printf 'LOCKED%-21sAB%29s body' 'Self%' 'inner header, transformed' >"$data/files/report.locked"
     printf 'plain words\n' >"$data/files/notes.txt"
-    for file in report.pdf.Tessel report.locked notes.txt; do
+    # Starts with the marker, but is a note, not a locked file.
+    printf 'LOCKED door log\n' >"$data/files/door.txt"
+    for file in report.pdf.Tessel report.locked notes.txt door.txt; do
         got=$(GIO_USE_VFS=local XDG_DATA_HOME="$data" XDG_DATA_DIRS="$data" \
             gio info -a standard::content-type,standard::icon "$data/files/$file") ||
             fail "gio info $file failed"
         content_type=$(printf '%s\n' "$got" | sed -n 's/^ *standard::content-type: //p')
         icons=$(printf '%s\n' "$got" | sed -n 's/^ *standard::icon: //p')
         case $file:$content_type in
-        notes.txt:"$type") fail "a plain text file is taken for a locked file" ;;
-        notes.txt:*) ;;
+        notes.txt:"$type" | door.txt:"$type") fail "the plain text file $file is taken for a locked file" ;;
+        notes.txt:* | door.txt:*) ;;
         *:"$type") case $icons in tessel,*) ;; *) fail "$file shows the icons '$icons', not tessel first" ;; esac ;;
         *) fail "$file has the type '$content_type', not $type" ;;
         esac
     done
     echo "locked files get $type, shown with the tessel icon and opened by tessel.desktop"
+}
+
+check_metainfo() {
+    command -v appstreamcli >/dev/null 2>&1 || { echo "appstreamcli not found"; exit $skip; }
+    appstreamcli validate --no-net --pedantic "$1" || fail "appstreamcli found problems in $1"
 }
 
 check_man() {
@@ -164,7 +179,7 @@ check_man() {
     fi
 }
 
-[ $# -ge 1 ] || fail "usage: $0 tree|desktop|mime|man ARGS..."
+[ $# -ge 1 ] || fail "usage: $0 tree|desktop|mime|man|metainfo ARGS..."
 mode=$1
 shift
 case $mode in
@@ -172,5 +187,6 @@ tree) [ $# -ge 5 ] || fail "usage: $0 tree CMAKE BUILD_DIR BINDIR DATADIR MANDIR
 desktop) [ $# -eq 1 ] || fail "usage: $0 desktop FILE"; check_desktop "$1" ;;
 mime) [ $# -eq 2 ] || fail "usage: $0 mime XML DESKTOP"; check_mime "$1" "$2" ;;
 man) [ $# -eq 1 ] || fail "usage: $0 man FILE"; check_man "$1" ;;
+metainfo) [ $# -eq 1 ] || fail "usage: $0 metainfo FILE"; check_metainfo "$1" ;;
 *) fail "unknown check '$mode'" ;;
 esac

@@ -5,6 +5,9 @@
 
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTreeView>
+
+#include <algorithm>
 
 using tessel::DirectoryChooser;
 using tessel::MessageBoxSeam;
@@ -71,6 +74,36 @@ private slots:
         QCOMPARE(dialog.Directory(), QDir(m_dir.path()).absoluteFilePath(QStringLiteral("fresh")));
         QVERIFY(QFileInfo(m_dir.filePath(QStringLiteral("fresh"))).isDir());
         QCOMPARE(MessageBoxSeam::takeShown().size(), 2);
+    }
+
+    // The tree lists folders by name, as the window's own tree does, whatever order the disk keeps:
+    // the start folder's subfolders and the folders beside it on the way up.
+    void treeIsSorted() {
+        QTemporaryDir dir;
+        const QStringList made{"zeta", "alpha", "Mid", "beta", "omega", "delta", "Kappa", "gamma"};
+        for (const QString& name : made) {
+            QVERIFY(QDir(dir.path()).mkpath(name + QStringLiteral("/") + name));
+            QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Mid/") + name));
+        }
+        TDirectoryDialog dialog(nullptr, dir.filePath(QStringLiteral("Mid")));
+        const QAbstractItemModel* model = dialog.Tree()->model();
+        // The rows of the tree under the row of folder, top to bottom.
+        const auto shown = [&](const QString& folder) {
+            QModelIndex parent = dialog.Tree()->currentIndex();
+            while (parent.isValid() && dialog.PathAt(parent) != folder) {
+                parent = parent.parent();
+            }
+            QStringList names;
+            for (int row = 0; parent.isValid() && row < model->rowCount(parent); ++row) {
+                names << QFileInfo(dialog.PathAt(model->index(row, 0, parent))).fileName();
+            }
+            return names;
+        };
+        QStringList sorted = made;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        QTRY_COMPARE(shown(dir.filePath(QStringLiteral("Mid"))), sorted);
+        QTRY_COMPARE(shown(dir.path()), sorted);
     }
 };
 

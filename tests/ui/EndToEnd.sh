@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The window program on a real X display (Xvfb), worked with the mouse and the keyboard through
 # xdotool the way a user works it; what happened is read from the disk and from the screen.
-#   1. Click a file, type the four key words, press Alt+E: the file is locked, the footer changes.
+#   1. Click a file, type the four key words, press Alt+E: the key words are asked for again.
+#      Escape there locks nothing; typed again with a slip, a box says so and nothing is locked;
+#      typed again right, the file is locked and the footer changes.
 #   2. Click another file, tick Security, remove the file from outside: the window lets go of it,
 #      and Encode then refuses and touches no other file.
+#   3. Encode a large file and press Cancel in its progress window: the file is byte for byte as it
+#      was and no other file is left.
 # Usage: EndToEnd.sh PATH_TO_TESSEL. Exits 77 (skipped) when Xvfb or xdotool is missing or no
 # display can be started.
 set -euo pipefail
@@ -76,6 +80,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 files="$work/files"
 mkdir "$files"
 printf 'the first file, to be locked\n' >"$files/a.txt"
+cp "$files/a.txt" "$work/a.expected"
 printf 'this one is removed from outside\n' >"$files/gone.txt"
 printf 'the neighbour, which nobody picked\n' >"$files/kb.txt"
 cp "$files/kb.txt" "$work/kb.expected"
@@ -101,6 +106,36 @@ first_part=("$((left + 415))" "$((top + 39))")
 security=("$((left + 374))" "$((top + 297))")
 outer_file="211x21+$((left + 126))+$((top + 195))"
 footer="481x21+$((left + 4))+$((top + 320))"
+
+# A window with this title (a regular expression) on the screen; its id in $found.
+found=""
+visible() {
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$found" ]
+}
+gone() { ! visible "$1"; }
+
+# The folder's names, hidden ones too, on one line.
+listing() { (cd "$files" && ls -A | tr '\n' ' '); }
+
+# Types the four key words into the focused field and the three after it.
+type_words() {
+    local word first=1
+    for word in "$@"; do
+        [ $first -eq 1 ] || xdotool key Tab
+        first=0
+        xdotool type --delay 30 "$word"
+    done
+}
+
+# Presses Alt+E in the window and waits for the question that asks for the key words again. With
+# no window manager the keyboard goes where xdotool puts it: to the window, then to the question.
+encode_asks() {
+    xdotool windowfocus "$window" 2>/dev/null || true
+    xdotool key alt+e
+    wait_for 15 "question for the key words" visible '^Confirm the key words$'
+    xdotool windowfocus "$found" 2>/dev/null || true
+}
 
 # A fingerprint of what a part of the screen shows.
 shot() { import -window root -crop "$1" -depth 8 rgb:- 2>/dev/null | md5sum; }
@@ -128,23 +163,39 @@ select_row() {
 
 xdotool windowfocus "$window" 2>/dev/null || true
 
-# ---- 1. lock a.txt: click it, type the key words, Alt+E
+# ---- 1. lock a.txt: click it, type the key words, Alt+E, and type them again
 select_row 0
 banner=$(shot "$footer")
 click "${first_part[@]}"
-xdotool type --delay 30 'ab1'
-xdotool key Tab
-xdotool type --delay 30 'x9z'
-xdotool key Tab
-xdotool type --delay 30 'q'
-xdotool key Tab
-xdotool type --delay 30 '77'
-xdotool key alt+e
+type_words ab1 x9z q 77
+before=$(listing)
+
+encode_asks
+xdotool key Escape
+wait_for 10 "question to go away after Escape" gone '^Confirm the key words$'
+[ "$(listing)" = "$before" ] || fail "Escape in the question changed the folder: $(listing)"
+cmp -s "$files/a.txt" "$work/a.expected" || fail "Escape in the question changed a.txt"
+echo "ok: Alt+E asked for the key words again; Escape there locked nothing"
+
+encode_asks
+type_words ab1 x9Z q 77
+xdotool key Return
+wait_for 10 "box saying the key words differ" visible '^Information$'
+[ "$(listing)" = "$before" ] || fail "a slip in the second typing changed the folder: $(listing)"
+cmp -s "$files/a.txt" "$work/a.expected" || fail "a slip in the second typing changed a.txt"
+xdotool windowfocus "$found" 2>/dev/null || true
+xdotool key Return
+wait_for 10 "box to close" gone '^Information$'
+echo "ok: a slip in the second typing was reported and locked nothing"
+
+encode_asks
+type_words ab1 x9z q 77
+xdotool key Return
 locked() { [ -f "$files/a.txt.Tessel" ] && [ ! -e "$files/a.txt" ]; }
 wait_for 20 "a.txt locked as a.txt.Tessel" locked
 [ "$(head -c 6 "$files/a.txt.Tessel")" = LOCKED ] || fail "a.txt.Tessel does not begin with LOCKED"
 wait_for 10 "word in the footer of what happened" changed "$footer" "$banner"
-echo "ok: a.txt clicked, four key words typed, Alt+E locked it"
+echo "ok: the key words typed again alike, Alt+E locked a.txt"
 
 # ---- 2. select gone.txt (the list now reads a.txt.Tessel, gone.txt, kb.txt), tick Security,
 # remove gone.txt from outside, press Alt+E
@@ -156,9 +207,38 @@ wait_for 15 "change in the window after the selected file was removed" changed "
 xdotool key alt+e
 # Encode has run when it either said something or changed the folder.
 untouched() { cmp -s "$files/kb.txt" "$work/kb.expected"; }
-answered() { xdotool search --name '^Information$' >/dev/null 2>&1 || ! untouched; }
+answered() { visible '^Information$' || ! untouched; }
 wait_for 15 "answer to Encode" answered
 untouched || fail "Encode changed kb.txt, which nobody picked"
-left_over=$(cd "$files" && ls -A | tr '\n' ' ')
-[ "$left_over" = "a.txt.Tessel kb.txt " ] || fail "the folder holds: $left_over"
+[ "$(listing)" = "a.txt.Tessel kb.txt " ] || fail "the folder holds: $(listing)"
 echo "ok: gone.txt removed while selected; Encode refused and left kb.txt alone"
+wait_for 10 "box to show" visible '^Information$'
+xdotool windowfocus "$found" 2>/dev/null || true
+xdotool key Return
+wait_for 10 "box to close" gone '^Information$'
+
+# ---- 3. cancel a long Encode: a large file (sparse, so it costs no disk) and Cancel in its
+# progress window
+truncate -s 3G "$files/big.bin"
+printf 'a large file, mostly zeros' | dd of="$files/big.bin" conv=notrunc status=none
+big_sum=$(md5sum <"$files/big.bin")
+# The list now reads a.txt.Tessel, big.bin, kb.txt.
+xdotool windowfocus "$window" 2>/dev/null || true
+select_row 1
+encode_asks
+type_words ab1 x9z q 77
+xdotool key Return
+wait_for 20 "progress window naming big.bin" visible '^Tessel: Encoding big\.bin$'
+progress=$found
+geometry=$(xwininfo -id "$progress")
+p_left=$(awk '/Absolute upper-left X/ {print $4}' <<<"$geometry")
+p_top=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$geometry")
+p_width=$(awk '/Width:/ {print $2}' <<<"$geometry")
+p_height=$(awk '/Height:/ {print $2}' <<<"$geometry")
+# Cancel sits at the bottom right of the progress window.
+click $((p_left + p_width - 45)) $((p_top + p_height - 20))
+wait_for 60 "progress window to close after Cancel" gone '^Tessel: Encoding big\.bin$'
+[ "$(listing)" = "a.txt.Tessel big.bin kb.txt " ] || fail "after Cancel the folder holds: $(listing)"
+[ "$(md5sum <"$files/big.bin")" = "$big_sum" ] || fail "after Cancel big.bin is not as it was"
+gone '^Information$' || fail "Cancel was answered with a box"
+echo "ok: Cancel in the progress window left big.bin as it was and no other file"

@@ -9,17 +9,24 @@
 #include <QCheckBox>
 #include <QFileSystemModel>
 #include <QFocusFrame>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 using tessel::DirectoryChooser;
+using tessel::KeyConfirmation;
+using tessel::KeyWords;
 using tessel::MessageBoxSeam;
 using tessel::TMainForm;
 using tessel::TPanel;
@@ -36,7 +43,8 @@ QString captionOf(const QWidget* widget) {
         return label->text();
     }
     if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
-        return button->text();
+        // Without the mark of the Alt letter.
+        return QString(button->text()).remove(QLatin1Char('&'));
     }
     if (const auto* panel = qobject_cast<const TPanel*>(widget)) {
         return panel->Caption();
@@ -220,7 +228,7 @@ private slots:
 
     void hints_data() {
         QTest::addColumn<QStringList>("words");
-        const auto row = [](const char* name, QStringList words) { QTest::newRow(name) << words; };
+        const auto row = [](const char* name, const QStringList& words) { QTest::newRow(name) << words; };
         row("FirstPass", {"6 characters", "OffSet Number", "inner layer", "All four"});
         row("SecondPass", {"6 characters", "SOffSet Number", "outer layer", "All four"});
         row("SOffSetNum", {"6 characters", "Second Part", "outer layer", "All four"});
@@ -369,18 +377,24 @@ private slots:
         QTest::keyClick(m_form.get(), Qt::Key_E, Qt::AltModifier);
         QTRY_VERIFY(QFile::exists(path("report.pdf.Tessel")));
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"report.pdf"});
         QCOMPARE(banner(), QStringLiteral("report.pdf locked as report.pdf.Tessel"));
-        // The file that was selected is gone: nothing is, and the window says so.
-        verifyNothingSelected();
+        // The new file takes the place of the one that went, with its status.
+        QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("report.pdf.Tessel")));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Locked"));
 
-        clickFile(QStringLiteral("report.pdf.Tessel"));
+        m_form->CheckSecurity->click();
         QCOMPARE(banner(), m_banner);
+        m_form->CheckSecurity->click();
         m_form->OuterFileName->setText(QStringLiteral("report.pdf"));
         QTest::keyClick(m_form.get(), Qt::Key_D, Qt::AltModifier);
         QTRY_COMPARE(readFile(path("report.pdf")), QByteArray("quarterly figures"));
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        // Decode does not ask again: a wrong key is refused and changes nothing.
+        QVERIFY(KeyConfirmation::takeAsked().isEmpty());
         QCOMPARE(banner(), QStringLiteral("report.pdf.Tessel opened as report.pdf"));
-        verifyNothingSelected();
+        QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("report.pdf")));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Free"));
         m_form->CheckSecurity->click();
         QCOMPARE(banner(), m_banner);
     }
@@ -683,25 +697,33 @@ private slots:
         QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File access denied"));
     }
 
-    void shortLockedFileReachesTheErrorDisplay() {
-        writeFile(path("a.txt"), "a plain file");
-        writeFile(path("trap.txt"), "LOCKED but short");
-        clickFile(QStringLiteral("a.txt"));
-        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Free"));
+    // A note that merely starts with the marker is locked by the status rules, but it holds no
+    // owner: no box, and nothing of the file shown before stays beside it.
+    void shortFileStartingWithTheMarker() {
+        writeFile(path("a.Tessel"), QByteArray("LOCKEDAnna%") + QByteArray(60, 'f'));
+        writeFile(path("door.txt"), "LOCKED door log\n");
+        clickFile(QStringLiteral("a.Tessel"));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Locked"));
+        QCOMPARE(m_form->FileOwner->text(), QStringLiteral("Anna"));
+        QVERIFY(m_form->statusReason().isEmpty());
+        QVERIFY(!m_form->StatusNote->isVisibleTo(m_form.get()));
 
-        clickFile(QStringLiteral("trap.txt"));
-        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Critical);
-        QCOMPARE(shown[0].caption, QStringLiteral("Tessel"));
-        QVERIFY2(shown[0].text.contains(QStringLiteral("trap.txt")), qPrintable(shown[0].text));
-        QVERIFY(shown[0].text.endsWith(QLatin1Char('.')));
-        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Free"));
+        clickFile(QStringLiteral("door.txt"));
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Locked"));
+        QCOMPARE(m_form->FileOwner->text(), QString());
+        QVERIFY2(m_form->statusReason().contains(QStringLiteral("too short")), qPrintable(m_form->statusReason()));
+        QVERIFY(m_form->StatusNote->isVisibleTo(m_form.get()));
+        QCOMPARE(m_form->StatusNote->toolTip(), m_form->statusReason());
+        QCOMPARE(banner(), QStringLiteral("door.txt: Starts with LOCKED but is too short to be a locked file"));
+        QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("door.txt.Tessel"));
 
-        // The program goes on.
-        clickFile(QStringLiteral("a.txt"));
-        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Free"));
-        QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("a.txt.Tessel"));
+        // Back on a file that would go ahead, the reason goes away with the file.
+        clickFile(QStringLiteral("a.Tessel"));
+        QCOMPARE(m_form->FileOwner->text(), QStringLiteral("Anna"));
+        QVERIFY(m_form->statusReason().isEmpty());
+        QVERIFY(!m_form->StatusNote->isVisibleTo(m_form.get()));
+        QCOMPARE(banner(), m_banner);
     }
 
     void backupFields() {
@@ -759,9 +781,14 @@ private slots:
         m_form->SetProgressThreshold(0);
         // Runs on the first turn of the event loop, which only the progress display makes.
         QPointer<QProgressDialog> progress;
-        bool modal = false, cancellable = true, waiting = false, progressIcon = false;
+        bool modal = false;
+        bool cancellable = false;
+        bool waiting = false;
+        bool progressIcon = false;
+        QString label;
         QTimer::singleShot(0, m_form.get(), [&] {
             progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            label = progress ? progress->labelText() : QString();
             modal = progress && progress->isModal();
             cancellable = progress && progress->findChild<QPushButton*>();
             waiting = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
@@ -770,11 +797,13 @@ private slots:
         QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QVERIFY(modal);
-        QVERIFY(!cancellable);
+        QVERIFY(cancellable);
         QVERIFY(waiting);
         QVERIFY(!progress);
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(progressIcon);
+        // It names the file it works on.
+        QCOMPARE(label, QStringLiteral("Encoding a.txt..."));
         QVERIFY(QFile::exists(path("a.txt.Tessel")));
     }
 
@@ -795,6 +824,503 @@ private slots:
         QCOMPARE(readFile(path("other.txt")), QByteArray("unrelated"));
         QVERIFY(QFile::exists(path("a.txt.Tessel")));
         QVERIFY(!QFile::exists(path("a.txt")));
+    }
+
+    // Encode asks for the key words again; only the same four lock the file.
+    void encodeConfirmsTheKeyWords_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QStringList>("again");
+        QTest::addColumn<QString>("message");
+        const QStringList same{"ab1", "x9z", "q", "77"};
+        QTest::newRow("typed again the same") << false << same << "";
+        QTest::newRow("cancelled") << true << QStringList() << "";
+        QTest::newRow("first part differs")
+            << false << QStringList{"ab2", "x9z", "q", "77"}
+            << "The First Part typed again is not the same as in the window: nothing was locked. Type it again in "
+               "the window, then press Encode.";
+        QTest::newRow("offset number with a space more")
+            << false << QStringList{"ab1", "x9z", "q", "77 "}
+            << "The OffSet Number typed again is not the same as in the window: nothing was locked. Type it again "
+               "in the window, then press Encode.";
+        QTest::newRow("three differ")
+            << false << QStringList{"ab1", "X9z", "Q", "7"}
+            << "The Second Part, the SOffSet Number and the OffSet Number typed again are not the same as in the "
+               "window: nothing was locked. Type them again in the window, then press Encode.";
+    }
+
+    void encodeConfirmsTheKeyWords() {
+        QFETCH(bool, cancel);
+        QFETCH(QStringList, again);
+        QFETCH(QString, message);
+        writeFile(path("a.txt"), "one of a kind");
+        clickFile(QStringLiteral("a.txt"));
+        fillKeys();
+        KeyConfirmation::setNextAnswer(
+            cancel ? std::nullopt : std::optional<KeyWords>(KeyWords{again[0], again[1], again[2], again[3]}));
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"a.txt"});
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        const bool locks = !cancel && message.isEmpty();
+        QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty()) {
+            QCOMPARE(shown[0].caption, Information);
+            QCOMPARE(shown[0].text, message);
+        }
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{locks ? "a.txt.Tessel" : "a.txt"});
+        if (!locks) {
+            QCOMPARE(readFile(path("a.txt")), QByteArray("one of a kind"));
+            QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("a.txt")));
+            QCOMPARE(banner(), m_banner);
+        }
+    }
+
+    // Nothing is asked when Encode would refuse anyway.
+    void refusedEncodeAsksNothing() {
+        writeFile(path("a.Tessel"), QByteArray("LOCKEDAnna%") + QByteArray(60, 'f'));
+        clickFile(QStringLiteral("a.Tessel"));
+        fillKeys();
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QVERIFY(KeyConfirmation::takeAsked().isEmpty());
+        QCOMPARE(MessageBoxSeam::takeShown().value(0).text, QStringLiteral("File Locked"));
+    }
+
+    // The status follows the file when it is changed from outside, without selecting it again.
+    void statusFollowsChangesFromOutside() {
+        writeFile(path("a.txt"), "plain words");
+        clickFile(QStringLiteral("a.txt"));
+        m_form->OuterFileName->setText(QStringLiteral("typed by hand"));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Free"));
+
+        writeFile(path("a.txt"), QByteArray("LOCKEDBrigitte%") + QByteArray(60, 'f'));
+        QTRY_COMPARE(m_form->FileStatus->text(), QStringLiteral("File Locked"));
+        QTRY_COMPARE(m_form->FileOwner->text(), QStringLiteral("Brigitte"));
+
+        // Replaced under its name, as an editor saves.
+        writeFile(path("a.new"), "plain again");
+        QVERIFY(::rename(QFile::encodeName(path("a.new")).constData(), QFile::encodeName(path("a.txt")).constData()) ==
+                0);
+        QTRY_COMPARE(m_form->FileStatus->text(), QStringLiteral("File Free"));
+        QCOMPARE(m_form->FileOwner->text(), QString());
+        writeFile(path("a.txt"), QByteArray("LOCKEDCarl%") + QByteArray(60, 'f'));
+        QTRY_COMPARE(m_form->FileOwner->text(), QStringLiteral("Carl"));
+
+        // What the user typed is theirs: only the status follows the disk.
+        QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("typed by hand"));
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+    }
+
+    // Status and owner are drawn in the palette's text colour, so they read on a dark theme too.
+    void darkPalette() {
+        const QPalette before = QApplication::palette();
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x20, 0x22, 0x26));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Base, QColor(0x16, 0x18, 0x1b));
+        dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Button, QColor(0x30, 0x33, 0x38));
+        dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+        QApplication::setPalette(dark);
+        writeFile(path("a.Tessel"), QByteArray("LOCKEDAnna%") + QByteArray(60, 'f'));
+        clickFile(QStringLiteral("a.Tessel"));
+        for (QLabel* label : m_form->findChildren<QLabel*>()) {
+            QCOMPARE(label->palette().color(label->foregroundRole()), dark.color(QPalette::WindowText));
+        }
+        // The bold text shows light pixels on the dark panel: read, not guessed from the palette.
+        for (QLabel* label : {m_form->FileStatus, m_form->FileOwner}) {
+            const QImage image = label->grab().toImage();
+            int light = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    light += qGray(image.pixel(x, y)) > 0xa0 ? 1 : 0;
+                }
+            }
+            QVERIFY2(light > 10, qPrintable(label->objectName()));
+        }
+        QApplication::setPalette(before);
+    }
+
+    // A 20-character owner is shown whole, or cut short with the whole name as its tooltip.
+    void longOwnerIsShownWhole_data() {
+        QTest::addColumn<QString>("owner");
+        QTest::newRow("short") << "Anna";
+        QTest::newRow("twenty narrow") << "Zoe Aero and twelve ";
+        QTest::newRow("twenty wide") << "WWWWWWWWWWWWWWWWWWWW";
+    }
+
+    void longOwnerIsShownWhole() {
+        QFETCH(QString, owner);
+        writeFile(path("a.Tessel"), "LOCKED" + owner.toLatin1() + "%" + QByteArray(60, 'f'));
+        clickFile(QStringLiteral("a.Tessel"));
+        const QLabel* label = m_form->FileOwner;
+        QVERIFY(label->geometry().right() < m_form->Panel8->contentsRect().right());
+        QVERIFY(label->font().pointSize() >= 7);
+        if (label->text() == owner) {
+            QCOMPARE(label->toolTip(), QString());
+        } else {
+            QCOMPARE(label->toolTip(), owner);
+            QVERIFY(label->text().endsWith(QChar(0x2026)));
+        }
+        if (owner == QLatin1String("Zoe Aero and twelve ")) {
+            QCOMPARE(label->text(), owner);
+        }
+    }
+
+    // A name too long for the file list shows whole as the row's tooltip; a short one has none.
+    void longFileNamesHaveTooltips() {
+        const QString longName = QStringLiteral("a file name far too long for the list beside the tree.txt");
+        writeFile(path(longName), "x");
+        writeFile(path("b.txt"), "x");
+        const QString names[] = {longName, QStringLiteral("b.txt")};
+        for (const QString& name : names) {
+            QTRY_VERIFY(listedFiles(m_form->FileListBox).contains(name));
+            const QModelIndex index =
+                m_form->FileListBox->fileModel()->index(m_form->FileListBox->Directory() + '/' + name);
+            const QPoint at = m_form->FileListBox->visualRect(index).center();
+            QHelpEvent help(QEvent::ToolTip, at, m_form->FileListBox->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(m_form->FileListBox->viewport(), &help);
+            if (name == longName) {
+                QTRY_COMPARE(QToolTip::text(), longName);
+            } else {
+                QTRY_VERIFY(!QToolTip::isVisible());
+            }
+        }
+    }
+
+    // Drops name a file to open: taken as a copy or a link, never as a move.
+    void dropsAreNeverMoves_data() {
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<int>("taken");
+        QTest::newRow("move or copy") << int(Qt::MoveAction | Qt::CopyAction) << int(Qt::CopyAction);
+        QTest::newRow("move or link") << int(Qt::MoveAction | Qt::LinkAction) << int(Qt::LinkAction);
+        QTest::newRow("move only") << int(Qt::MoveAction) << int(Qt::IgnoreAction);
+    }
+
+    void dropsAreNeverMoves() {
+        QFETCH(int, offered);
+        QFETCH(int, taken);
+        writeFile(path("a.txt"), "x");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path("a.txt"))});
+        const QPoint at = m_form->Panel9->geometry().center();
+        const auto actions = Qt::DropActions(offered);
+        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, {});
+        // The source proposes a move, as file managers do for a plain drag.
+        enter.setDropAction(Qt::MoveAction);
+        QApplication::sendEvent(m_form.get(), &enter);
+        QDropEvent drop(at, actions, &data, Qt::LeftButton, {});
+        drop.setDropAction(Qt::MoveAction);
+        QApplication::sendEvent(m_form.get(), &drop);
+        QCOMPARE(enter.isAccepted(), taken != Qt::IgnoreAction);
+        QCOMPARE(drop.isAccepted(), taken != Qt::IgnoreAction);
+        if (taken != Qt::IgnoreAction) {
+            QCOMPARE(int(enter.dropAction()), taken);
+            QCOMPARE(int(drop.dropAction()), taken);
+            QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("a.txt")));
+        } else {
+            QCOMPARE(m_form->FileListBox->FileName(), QString());
+        }
+    }
+
+    // The first Down in the file list selects the first file, not the second.
+    void firstDownSelectsTheFirstFile() {
+        activate();
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+            writeFile(path(QLatin1String(name)), "some words");
+        }
+        QTRY_COMPARE(listedFiles(m_form->FileListBox), (QStringList{"a.txt", "b.txt", "c.txt"}));
+        m_form->OwnerName->setFocus();
+        m_form->FileListBox->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), m_form->FileListBox);
+        QTest::keyClick(m_form->FileListBox, Qt::Key_Down);
+        QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("a.txt")));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Free"));
+        QTest::keyClick(m_form->FileListBox, Qt::Key_Down);
+        QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("b.txt")));
+    }
+
+    // Encode and Decode are buttons as the style draws them; Enter presses the focused one.
+    void buttonsTakeEnter() {
+        activate();
+        writeFile(path("a.txt"), "press me");
+        clickFile(QStringLiteral("a.txt"));
+        fillKeys();
+        for (const QPushButton* button : {m_form->SpeedButton1, m_form->SpeedButton2}) {
+            QVERIFY(!button->isFlat());
+        }
+        QCOMPARE(m_form->SpeedButton1->text(), QStringLiteral("&Encode"));
+        QCOMPARE(m_form->SpeedButton2->text(), QStringLiteral("&Decode"));
+        m_form->SpeedButton1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), m_form->SpeedButton1);
+        QTest::keyClick(m_form->SpeedButton1, Qt::Key_Return);
+        QTRY_VERIFY(QFile::exists(path("a.txt.Tessel")));
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+    }
+
+    void windowPlacement_data() {
+        QTest::addColumn<QVariant>("remembered");
+        QTest::addColumn<bool>("staysThere");
+        QTest::newRow("nothing remembered") << QVariant() << false;
+        QTest::newRow("remembered on the screen") << QVariant(QPoint(20, 30)) << true;
+        QTest::newRow("remembered off the screen") << QVariant(QPoint(5000, 4000)) << false;
+        QTest::newRow("remembered half off") << QVariant(QPoint(-300, 10)) << false;
+    }
+
+    // The window goes where the whole of it is on a screen: its remembered place when that is.
+    void windowPlacement() {
+        QFETCH(QVariant, remembered);
+        QFETCH(bool, staysThere);
+        m_form.reset();
+        QSettings().setValue(QLatin1String(TMainForm::PositionKey), remembered);
+        m_form = std::make_unique<TMainForm>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QTRY_VERIFY(available.contains(m_form->frameGeometry()));
+        if (staysThere) {
+            QCOMPARE(m_form->pos(), remembered.toPoint());
+        } else if (!remembered.isValid()) {
+            QCOMPARE(m_form->pos(), TMainForm::DefaultPosition);
+        }
+        // Its place is remembered for the next run.
+        m_form->move(40, 50);
+        QVERIFY(m_form->close());
+        QCOMPARE(QSettings().value(QLatin1String(TMainForm::PositionKey)).toPoint(), QPoint(40, 50));
+    }
+
+    // The folder browsed last and the folder chosen for copies are remembered; gone, they are
+    // left out without a word.
+    void remembersFolders() {
+        const QString here = QDir(m_dir->path()).canonicalPath();
+        QVERIFY(QDir(here).mkdir(QStringLiteral("docs")));
+        QVERIFY(QDir(here).mkdir(QStringLiteral("copies")));
+        m_form->DirectoryListBox->SetDirectory(here + QStringLiteral("/docs"));
+        m_form->BackupYN->click();
+        DirectoryChooser::setNextAnswer(here + QStringLiteral("/copies"));
+        doubleClick(m_form->Label3);
+        QCOMPARE(m_form->BckDirectory->text(), here + QStringLiteral("/copies"));
+
+        // Started again from elsewhere: the last folder, and the copies' folder when Backup is ticked.
+        QDir::setCurrent(QDir::rootPath());
+        m_form = std::make_unique<TMainForm>();
+        QCOMPARE(m_form->DirectoryListBox->Directory(), here + QStringLiteral("/docs"));
+        QCOMPARE(QDir::currentPath(), here + QStringLiteral("/docs"));
+        m_form->BackupYN->click();
+        QCOMPARE(m_form->BckDirectory->text(), here + QStringLiteral("/copies"));
+
+        // Both gone: the current directory and the browsed one, quietly.
+        m_form.reset();
+        QVERIFY(QDir(here + QStringLiteral("/docs")).removeRecursively());
+        QVERIFY(QDir(here + QStringLiteral("/copies")).removeRecursively());
+        QDir::setCurrent(here);
+        m_form = std::make_unique<TMainForm>();
+        m_form->show();
+        QCOMPARE(m_form->DirectoryListBox->Directory(), here);
+        m_form->BackupYN->click();
+        QCOMPARE(m_form->BckDirectory->text(), here);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+    }
+
+    // F1 tells the version, what the protection is worth and where the manual is.
+    void aboutBox() {
+        activate();
+        QTest::keyClick(m_form.get(), Qt::Key_F1);
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::About);
+        QCOMPARE(shown[0].caption, QStringLiteral("About Tessel"));
+        for (const char* words :
+             {"Tessel 1.0", "it is not strong encryption", "without the key words", "man tessel", "man tessel-cli"}) {
+            QVERIFY2(shown[0].text.contains(QLatin1String(words)), words);
+        }
+        QVERIFY(banner().contains(QStringLiteral("F1")));
+    }
+
+    // Cancel in the progress display stops the work: the input as it was, no new file, and the
+    // footer says so.
+    void cancelLeavesEverythingAsItWas_data() {
+        QTest::addColumn<char>("action");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("encode, Cancel pressed") << 'c' << "button";
+        QTest::newRow("encode, Escape") << 'c' << "escape";
+        QTest::newRow("encode, window closed") << 'c' << "close";
+        QTest::newRow("decode, Cancel pressed") << 'd' << "button";
+    }
+
+    void cancelLeavesEverythingAsItWas() {
+        QFETCH(char, action);
+        QFETCH(QString, how);
+        QByteArray original(3 << 20, '\0');
+        for (int i = 0; i < original.size(); ++i) {
+            original[i] = char(i * 7 + i / 4096);
+        }
+        writeFile(path("big.bin"), original);
+        QString input = QStringLiteral("big.bin");
+        clickFile(input);
+        fillKeys();
+        if (action == 'd') {
+            QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+            QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+            input = QStringLiteral("big.bin.Tessel");
+            original = readFile(path(input));
+            QCOMPARE(m_form->FileListBox->FileName(), plain(input));
+            m_form->OuterFileName->setText(QStringLiteral("big.bin"));
+        }
+        m_form->CheckSecurity->click();
+        m_form->SetProgressThreshold(0);
+        QString label;
+        QTimer::singleShot(0, m_form.get(), [&] {
+            auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!progress) {
+                return;
+            }
+            if (how == QLatin1String("button")) {
+                progress->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+            } else if (how == QLatin1String("escape")) {
+                QTest::keyClick(progress, Qt::Key_Escape);
+            } else {
+                progress->close();
+            }
+            label = progress->labelText();
+        });
+        QTest::mouseClick(action == 'c' ? m_form->SpeedButton1 : m_form->SpeedButton2, Qt::LeftButton);
+        QVERIFY2(label.contains(QStringLiteral("Cancelling")), qPrintable(label));
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(readFile(path(input)), original);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{input});
+        QCOMPARE(banner(), QStringLiteral("%1 of %2 cancelled, nothing changed")
+                               .arg(action == 'c' ? QStringLiteral("Encoding") : QStringLiteral("Decoding"), input));
+        QCOMPARE(m_form->FileListBox->FileName(), plain(input));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // Where Encode or Decode would refuse, the status box says so beside the status, which stays
+    // one of the three; Encode then refuses without asking for the key words again.
+    void statusSaysWhereEncodeWouldRefuse_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("symbolic link") << "link"
+                                       << "link.txt"
+                                       << "File Free" << TQuarnel::MsgSymbolicLink;
+        QTest::newRow("hard links") << "hard"
+                                    << "a.txt"
+                                    << "File Free" << TQuarnel::MsgHardLinks;
+        QTest::newRow("hard links to a locked file") << "hard locked"
+                                                     << "a.Tessel"
+                                                     << "File Locked" << TQuarnel::MsgHardLinks;
+        QTest::newRow("plain file") << ""
+                                    << "a.txt"
+                                    << "File Free"
+                                    << "";
+    }
+
+    void statusSaysWhereEncodeWouldRefuse() {
+        QFETCH(QString, setup);
+        QFETCH(QString, selected);
+        QFETCH(QString, status);
+        QFETCH(QString, reason);
+        writeFile(path("a.txt"), "plain words");
+        writeFile(path("a.Tessel"), QByteArray("LOCKEDAnna%") + QByteArray(60, 'f'));
+        const QByteArray target = QFile::encodeName(path(setup.endsWith("locked") ? "a.Tessel" : "a.txt"));
+        if (setup == QLatin1String("link")) {
+            QVERIFY(::symlink("a.txt", QFile::encodeName(path("link.txt")).constData()) == 0);
+        } else if (setup.startsWith(QLatin1String("hard"))) {
+            QVERIFY(::link(target.constData(), QFile::encodeName(path("other name")).constData()) == 0);
+        }
+        clickFile(selected);
+        QCOMPARE(m_form->FileStatus->text(), status);
+        QCOMPARE(m_form->statusReason(), reason);
+        QCOMPARE(m_form->StatusNote->isVisibleTo(m_form.get()), !reason.isEmpty());
+        QCOMPARE(m_form->StatusNote->toolTip(), reason);
+        QCOMPARE(banner(), reason.isEmpty() ? m_banner : selected + QStringLiteral(": ") + reason);
+        if (reason.isEmpty()) {
+            return;
+        }
+        const QStringList before = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        fillKeys();
+        m_form->OuterFileName->setText(QStringLiteral("out"));
+        QTest::mouseClick(status == QLatin1String("File Free") ? m_form->SpeedButton1 : m_form->SpeedButton2,
+                          Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().value(0).text, reason);
+        QVERIFY(KeyConfirmation::takeAsked().isEmpty());
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
+        QCOMPARE(m_form->statusReason(), reason);
+    }
+
+    // A reason that comes from outside shows without selecting the file again, and goes again.
+    void reasonFollowsTheDisk() {
+        writeFile(path("a.txt"), "plain words");
+        clickFile(QStringLiteral("a.txt"));
+        QVERIFY(m_form->statusReason().isEmpty());
+        QVERIFY(::link(QFile::encodeName(path("a.txt")).constData(), QFile::encodeName(path("b.txt")).constData()) ==
+                0);
+        QTRY_COMPARE(m_form->statusReason(), QString::fromLatin1(TQuarnel::MsgHardLinks));
+        QVERIFY(QFile::remove(path("b.txt")));
+        QTRY_VERIFY(m_form->statusReason().isEmpty());
+        QTRY_COMPARE(banner(), m_banner);
+        QVERIFY(!m_form->StatusNote->isVisibleTo(m_form.get()));
+    }
+
+    // After a success the footer also tells of the copy and the overwrite.
+    void footerTellsOfCopyAndOverwrite() {
+        writeFile(path("a.txt"), "keep me twice");
+        m_form->BackupYN->click();
+        DirectoryChooser::setNextAnswer(path("copies"));
+        doubleClick(m_form->Label3);
+        m_form->CheckSecurity->click();
+        clickFile(QStringLiteral("a.txt"));
+        fillKeys();
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(banner(), QStringLiteral("a.txt locked as a.txt.Tessel; copy kept as %1; a.txt overwritten with zeros")
+                               .arg(path("copies/a.txt.Backup")));
+        QCOMPARE(readFile(path("copies/a.txt.Backup")), QByteArray("keep me twice"));
+        // The whole line is the footer's tooltip when the panel can't show it all.
+        if (m_form->Panel9->fontMetrics().horizontalAdvance(banner()) > m_form->Panel9->contentsRect().width()) {
+            QCOMPARE(m_form->Panel9->toolTip(), banner());
+        }
+    }
+
+    // Once the input is being removed the step finishes; the footer says Cancel came too late.
+    void cancelTooLateFinishesAndSaysSo() {
+        writeFile(path("a.txt"), QByteArray(1 << 20, 'p'));
+        clickFile(QStringLiteral("a.txt"));
+        fillKeys();
+        m_form->SetProgressThreshold(0);
+        bool pressed = false;
+        m_form->quarnel().SetBeforeDestroyHook([&] {
+            if (auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
+                progress->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+                pressed = true;
+            }
+        });
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QVERIFY(pressed);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"a.txt.Tessel"});
+        QCOMPARE(banner(),
+                 QStringLiteral("a.txt locked as a.txt.Tessel; too late to cancel: a.txt was already being removed"));
+    }
+
+    // A file in a folder that won't let it go: Encode would refuse, and the status box says so. Root
+    // may remove files from any folder, so there it has nothing to say.
+    void statusSaysWhenTheFolderWontLetGo() {
+        if (::geteuid() == 0) {
+            QSKIP("root may remove files from a read-only folder");
+        }
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kept")));
+        writeFile(path("kept/a.txt"), "plain words");
+        const QString folder = path("kept");
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        m_form->openPath(path("kept/a.txt"));
+        const QString reason = m_form->statusReason();
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Free"));
+        QCOMPARE(reason, QString::fromLatin1(TQuarnel::MsgNotRemovable));
+        // Writable again: the folder's watch brings the reason down.
+        QTRY_VERIFY(m_form->statusReason().isEmpty());
     }
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FileBrowser.h"
+#include "KeyConfirmation.h"
 #include "MainUnit.h"
 #include "MessageBoxSeam.h"
 #include "TesselApplication.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,16 +23,21 @@
 
 namespace tessel::test {
 
-// Qt needs a platform and a private runtime directory; tests get the offscreen platform.
+// Qt needs a platform and a private runtime directory; tests get the offscreen platform. What the
+// window remembers goes to a settings folder of the test's own, never the user's.
 inline void prepareEnvironment() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (runtime.isEmpty() || !QFileInfo(QString::fromLocal8Bit(runtime)).isWritable()) {
         static QByteArray made = QDir::tempPath().toLocal8Bit() + "/tessel-ui-test.XXXXXX";
-        if (::mkdtemp(made.data()))
+        if (::mkdtemp(made.data())) {
             qputenv("XDG_RUNTIME_DIR", made);
+        }
     }
+    static QTemporaryDir config(QDir::tempPath() + QStringLiteral("/tessel-ui-config.XXXXXX"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
 }
 
 inline void writeFile(const QString& path, const QByteArray& bytes) {
@@ -48,11 +55,13 @@ inline QByteArray readFile(const QString& path) {
 inline QStringList listedFiles(const TFileListBox* list) {
     QStringList names;
     const QFileSystemModel* model = list->fileModel();
-    if (!model)
+    if (!model) {
         return names;
+    }
     const QModelIndex root = list->rootIndex();
-    for (int row = 0; row < model->rowCount(root); ++row)
+    for (int row = 0; row < model->rowCount(root); ++row) {
         names << model->fileName(model->index(row, 0, root));
+    }
     return names;
 }
 
@@ -65,13 +74,16 @@ inline void doubleClick(QWidget* widget, QPoint at = {}) {
     QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
 }
 
-/// Shows the window on a fresh temporary directory, which becomes the current directory; message
-/// boxes are recorded for the test instead of shown.
+/// Shows the window on a fresh temporary directory, which becomes the current directory, with
+/// nothing remembered; message boxes are recorded for the test instead of shown, and the key
+/// words are confirmed as typed unless the test queues another answer.
 inline void openWindow(std::unique_ptr<QTemporaryDir>& dir, std::unique_ptr<TMainForm>& form) {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     QVERIFY(QDir::setCurrent(dir->path()));
+    QSettings().clear();
     MessageBoxSeam::arm();
+    KeyConfirmation::arm();
     form = std::make_unique<TMainForm>();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -84,6 +96,7 @@ inline void closeWindow(std::unique_ptr<QTemporaryDir>& dir, std::unique_ptr<TMa
     dir.reset();
     const QList<MessageBoxSeam::Shown> unexpected = MessageBoxSeam::takeShown();
     MessageBoxSeam::disarm();
+    KeyConfirmation::disarm();
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).text));
 }
 

@@ -1,0 +1,117 @@
+#include "KeyConfirmation.h"
+
+#include "MessageBoxSeam.h"
+#include "UiTestSupport.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using tessel::KeyConfirmation;
+using tessel::KeyWords;
+using tessel::MessageBoxSeam;
+using tessel::TKeyConfirmationDialog;
+
+class KeyConfirmationTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TKeyConfirmationDialog> m_dialog;
+
+    void type(const KeyWords& words) {
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            QTest::keyClicks(QApplication::focusWidget(), words[i]);
+            if (i + 1 < words.size()) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+        }
+    }
+
+private slots:
+    void init() {
+        MessageBoxSeam::arm();
+        m_dialog = std::make_unique<TKeyConfirmationDialog>(nullptr, QStringLiteral("report.pdf"));
+        m_dialog->show();
+        QApplication::setActiveWindow(m_dialog.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    }
+
+    void cleanup() {
+        m_dialog.reset();
+        QVERIFY(MessageBoxSeam::takeShown().isEmpty());
+        MessageBoxSeam::disarm();
+        KeyConfirmation::disarm();
+    }
+
+    // Four masked fields in the window's order, the focus in the first.
+    void fields() {
+        QVERIFY(m_dialog->isModal());
+        QVERIFY(m_dialog->findChild<QLabel*>()->text().contains(QStringLiteral("\"report.pdf\"")));
+        const auto* form = m_dialog->findChild<QFormLayout*>();
+        QVERIFY(form);
+        QStringList labels;
+        for (int row = 0; row < form->rowCount(); ++row) {
+            labels << qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget())->text();
+            QCOMPARE(form->itemAt(row, QFormLayout::FieldRole)->widget(), m_dialog->Field(std::size_t(row)));
+        }
+        QCOMPARE(labels, (QStringList{"First Part:", "Second Part:", "SOffSet Number:", "OffSet Number:"}));
+        QTRY_COMPARE(QApplication::focusWidget(), m_dialog->Field(0));
+        for (std::size_t i = 0; i < 4; ++i) {
+            QLineEdit* field = m_dialog->Field(i);
+            QCOMPARE(field->echoMode(), QLineEdit::Password);
+            QTest::keyClicks(field, QStringLiteral("abcdefg"));
+            QCOMPARE(field->text(), QStringLiteral("abcdef"));
+            QCOMPARE(field->displayText(), QStringLiteral("******"));
+        }
+    }
+
+    // Tab goes from field to field; Enter in any field confirms what was typed.
+    void tabThenEnterConfirms() {
+        QTRY_COMPARE(QApplication::focusWidget(), m_dialog->Field(0));
+        type({"ab1", "x9z", "q", "77"});
+        QCOMPARE(QApplication::focusWidget(), m_dialog->Field(3));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+        QVERIFY(!m_dialog->isVisible());
+        QCOMPARE(m_dialog->Words(), (KeyWords{"ab1", "x9z", "q", "77"}));
+    }
+
+    void escapeAndCancelCancel_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("Cancel") << false;
+    }
+
+    void escapeAndCancelCancel() {
+        QFETCH(bool, escape);
+        type({"ab1", "x9z", "q", "77"});
+        if (escape) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            m_dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        }
+        QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
+        QVERIFY(!m_dialog->isVisible());
+    }
+
+    // The seam: the answer given, or the typed words when none is queued; a difference is reported
+    // by field name.
+    void confirmCompares() {
+        const KeyWords typed{"ab1", "x9z", "q", "77"};
+        KeyConfirmation::arm();
+        QVERIFY(KeyConfirmation::confirm(nullptr, QStringLiteral("a.txt"), typed));
+        KeyConfirmation::setNextAnswer(std::nullopt);
+        QVERIFY(!KeyConfirmation::confirm(nullptr, QStringLiteral("b.txt"), typed));
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        KeyConfirmation::setNextAnswer(KeyWords{"ab1", "x9z", "Q", "77"});
+        QVERIFY(!KeyConfirmation::confirm(nullptr, QStringLiteral("c.txt"), typed));
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].text.startsWith(QStringLiteral("The SOffSet Number typed again is not the same")));
+        QCOMPARE(KeyConfirmation::takeAsked(), (QList<QString>{"a.txt", "b.txt", "c.txt"}));
+    }
+};
+
+TESSEL_UI_TEST_MAIN(KeyConfirmationTest)
+#include "KeyConfirmationTest.moc"

@@ -1,0 +1,49 @@
+#include "WindowPlacement.h"
+
+#include <QTest>
+
+using tessel::fittingPosition;
+
+namespace {
+const QSize Client(490, 347);
+const QMargins Frame(2, 28, 2, 2);
+} // namespace
+
+class WindowPlacementTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void placement_data() {
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<QPoint>("remembered");
+        QTest::addColumn<QPoint>("expected");
+        const QRect large(0, 0, 1920, 1040);
+        // 1280x800 at twice the scale, less a 40-pixel panel: 640x380 in the window's pixels.
+        const QRect scaled(0, 0, 640, 380);
+        const QRect right(1920, 0, 1280, 1024);
+        const QPoint none(-1, -1);
+        QTest::newRow("built-in place fits") << QList<QRect>{large} << none << QPoint(142, 132);
+        QTest::newRow("remembered place fits") << QList<QRect>{large} << QPoint(900, 500) << QPoint(900, 500);
+        QTest::newRow("remembered on the second screen")
+            << QList<QRect>{large, right} << QPoint(2000, 100) << QPoint(2000, 100);
+        QTest::newRow("second screen gone") << QList<QRect>{large} << QPoint(2000, 100) << QPoint(142, 132);
+        QTest::newRow("across two screens") << QList<QRect>{large, right} << QPoint(1800, 100) << QPoint(142, 132);
+        QTest::newRow("scaled screen: centred") << QList<QRect>{scaled} << none << QPoint(73, 1);
+        QTest::newRow("scaled screen, remembered elsewhere")
+            << QList<QRect>{scaled} << QPoint(142, 132) << QPoint(73, 1);
+        QTest::newRow("screen smaller than the window: title bar on the screen")
+            << QList<QRect>{QRect(0, 0, 400, 300)} << none << QPoint(0, 0);
+        QTest::newRow("screen with an offset") << QList<QRect>{QRect(100, 50, 600, 400)} << none << QPoint(153, 61);
+    }
+
+    void placement() {
+        QFETCH(QList<QRect>, screens);
+        QFETCH(QPoint, remembered);
+        QFETCH(QPoint, expected);
+        const std::optional<QPoint> last = remembered == QPoint(-1, -1) ? std::nullopt : std::optional(remembered);
+        QCOMPARE(fittingPosition(Client, Frame, {last, QPoint(142, 132)}, screens, screens.first()), expected);
+    }
+};
+
+QTEST_APPLESS_MAIN(WindowPlacementTest)
+#include "WindowPlacementTest.moc"

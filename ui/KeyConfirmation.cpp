@@ -1,0 +1,147 @@
+#include "KeyConfirmation.h"
+
+#include "InfoBox.h"
+#include "KeyEdit.h"
+#include "MessageBoxSeam.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QQueue>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace tessel {
+
+namespace {
+
+struct ConfirmationState {
+    bool armed = false;
+    QQueue<std::optional<KeyWords>> answers;
+    QList<QString> asked;
+};
+
+ConfirmationState& state() {
+    static ConfirmationState s;
+    return s;
+}
+
+// "the First Part", "the First Part and the OffSet Number", "the First Part, the ... and the ..."
+QString fieldList(const QStringList& names) {
+    QStringList the;
+    for (const QString& name : names) {
+        the << QStringLiteral("the ") + name;
+    }
+    if (the.size() == 1) {
+        return the.first();
+    }
+    const QString last = the.takeLast();
+    return the.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+} // namespace
+
+const std::array<const char*, 4>& KeyConfirmation::labels() {
+    static const std::array<const char*, 4> names{"First Part", "Second Part", "SOffSet Number", "OffSet Number"};
+    return names;
+}
+
+bool KeyConfirmation::confirm(QWidget* parent, const QString& file, const KeyWords& typed) {
+    std::optional<KeyWords> again;
+    ConfirmationState& s = state();
+    if (s.armed) {
+        s.asked.append(file);
+        again = s.answers.isEmpty() ? std::optional<KeyWords>(typed) : s.answers.dequeue();
+    } else {
+        TKeyConfirmationDialog dialog(parent, file);
+        if (dialog.exec() == QDialog::Accepted) {
+            again = dialog.Words();
+        }
+    }
+    if (!again) {
+        return false;
+    }
+    QStringList differing;
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        if ((*again)[i] != typed[i]) {
+            differing << QLatin1String(labels()[i]);
+        }
+    }
+    if (differing.isEmpty()) {
+        return true;
+    }
+    QString which = fieldList(differing);
+    which[0] = which[0].toUpper();
+    MessageBoxSeam::information(
+        parent, QString::fromLatin1(InfoBox::Caption),
+        QStringLiteral("%1 typed again %2 not the same as in the window: nothing was locked. Type %3 again in "
+                       "the window, then press Encode.")
+            .arg(which, differing.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"),
+                 differing.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+    return false;
+}
+
+void KeyConfirmation::setNextAnswer(const std::optional<KeyWords>& answer) {
+    state().armed = true;
+    state().answers.enqueue(answer);
+}
+
+void KeyConfirmation::arm() {
+    state().armed = true;
+}
+
+void KeyConfirmation::disarm() {
+    state() = ConfirmationState{};
+}
+
+QList<QString> KeyConfirmation::takeAsked() {
+    return std::exchange(state().asked, {});
+}
+
+TKeyConfirmationDialog::TKeyConfirmationDialog(QWidget* parent, const QString& file) : QDialog(parent) {
+    setObjectName(QStringLiteral("KeyConfirmation"));
+    setWindowTitle(QStringLiteral("Confirm the key words"));
+    setModal(true);
+    auto* intro = new QLabel(QStringLiteral("Type the four key words again to lock \"%1\".\nA file locked with a "
+                                            "slip of the finger can't be opened again.")
+                                 .arg(file),
+                             this);
+    intro->setTextFormat(Qt::PlainText);
+    auto* form = new QFormLayout;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        auto* field = new QLineEdit(this);
+        field->setObjectName(QStringLiteral("Confirm%1").arg(i + 1));
+        makeKeyField(field);
+        form->addRow(QStringLiteral("%1:").arg(QLatin1String(KeyConfirmation::labels()[i])), field);
+        m_fields[i] = field;
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Encode"));
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    for (std::size_t i = 1; i < m_fields.size(); ++i) {
+        setTabOrder(m_fields[i - 1], m_fields[i]);
+    }
+    m_fields[0]->setFocus();
+}
+
+KeyWords TKeyConfirmationDialog::Words() const {
+    KeyWords words;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        words[i] = m_fields[i]->text();
+    }
+    return words;
+}
+
+} // namespace tessel

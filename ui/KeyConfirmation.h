@@ -1,0 +1,58 @@
+// The second asking of the key words before Encode. The key fields echo "*", so a slip of one
+// finger can't be seen; locked with it, a file would stay locked for good. Encode goes ahead only
+// when the four words typed again are the four in the window. Tests answer it in advance, like
+// the message boxes.
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+class QLineEdit;
+
+namespace tessel {
+
+/// The four key words in the window's order: First Part, Second Part, SOffSet Number, OffSet Number.
+using KeyWords = std::array<QString, 4>;
+
+class KeyConfirmation {
+public:
+    /// The labels of the four words, in the window's order.
+    static const std::array<const char*, 4>& labels();
+
+    /// Asks for the key words again for locking file (a name for the user). True when they were
+    /// typed again and all four are the ones given. A difference is reported in an information box
+    /// that names the fields that differ, never what they hold; Cancel or Escape gives false
+    /// silently.
+    static bool confirm(QWidget* parent, const QString& file, const KeyWords& typed);
+
+    /// Test seam: the next question is answered with these words, without a dialog; nothing stands
+    /// for Cancel. Queued answers are used oldest first; an armed seam with none left answers with
+    /// the words it is asked to confirm, as a user who typed them again without a slip.
+    static void setNextAnswer(const std::optional<KeyWords>& answer);
+    /// Arms the seam without queuing an answer.
+    static void arm();
+    /// Opens the real dialog again and forgets queued answers and records.
+    static void disarm();
+    /// The files asked about since the last call, while armed.
+    static QList<QString> takeAsked();
+};
+
+/// The question itself: four masked fields in the window's order, the focus in the first, Enter
+/// confirms, Escape or Cancel cancels.
+class TKeyConfirmationDialog : public QDialog {
+    Q_OBJECT
+public:
+    TKeyConfirmationDialog(QWidget* parent, const QString& file);
+    /// The words as typed here, in the window's order.
+    KeyWords Words() const;
+    QLineEdit* Field(std::size_t index) const { return m_fields.at(index); }
+
+private:
+    std::array<QLineEdit*, 4> m_fields{};
+};
+
+} // namespace tessel
