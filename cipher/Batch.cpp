@@ -87,7 +87,8 @@ Batch::Batch(char action, Finished finished, Limits limits)
     : m_action(action), m_finished(std::move(finished)), m_limits(limits), m_filling(std::make_unique<Group>()) {
     // Fewer journal commits with larger groups, as long as the descriptors last: each file of the
     // two groups open at a time holds five, and the rest of the program needs a few dozen.
-    constexpr std::size_t kPerFile = 2 * 5;
+    // Two groups, five descriptors a file.
+    constexpr std::size_t kPerFile = 10;
     constexpr rlim_t kForTheRest = 64;
     struct rlimit open {};
     if (::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY) {
@@ -163,6 +164,7 @@ void Batch::completeCommit() {
     const auto flushFoldersOf = [&group](const auto& folderOf, const auto& then) {
         const std::vector<Entry*> going = group.live();
         std::vector<const Folder*> folders;
+        folders.reserve(going.size());
         for (Entry* entry : going) {
             folders.push_back(&folderOf(*entry->staged));
         }

@@ -23,6 +23,7 @@ TEST(FlushGroup, OnlyTheFileWhoseFlushFailedIsToldSo) {
             files.push_back(File::createNew("f" + std::to_string(i)));
             files.back().writeAll("data", 4);
         }
+        group.reserve(files.size());
         for (File& file : files) {
             group.push_back(&file);
         }
