@@ -149,8 +149,8 @@ TEST_F(Hostile, ImmutableAndAppendOnlyAreRefusedBeforeAnything) {
     const auto setFlags = [](const char* path, int flags) {
         const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
         int current = 0;
-        const bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &current) == 0 &&
-                        ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        const bool ok =
+            fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &current) == 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
         if (fd >= 0) {
             ::close(fd);
         }

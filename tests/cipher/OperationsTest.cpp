@@ -107,10 +107,10 @@ TEST_F(Operations, ABackupAimedAtTheOutputOrTheInputIsRefusedBeforeAnything) {
         std::string name;
         const char* message;
     };
-    for (const Case& c : {Case{dir.path() + "/", "doc", TQuarnel::MsgBackupIsOutput},
-                          Case{"./", "doc", TQuarnel::MsgBackupIsOutput},
-                          Case{"sub/here/", "doc", TQuarnel::MsgBackupIsOutput},
-                          Case{"sub/here/", "doc.Tessel", TQuarnel::MsgBackupIsInput}}) {
+    for (const Case& c :
+         {Case{dir.path() + "/", "doc", TQuarnel::MsgBackupIsOutput}, Case{"./", "doc", TQuarnel::MsgBackupIsOutput},
+          Case{"sub/here/", "doc", TQuarnel::MsgBackupIsOutput},
+          Case{"sub/here/", "doc.Tessel", TQuarnel::MsgBackupIsInput}}) {
         SCOPED_TRACE(c.backupDir + c.name);
         box.texts.clear();
         q.SetBackup(true);
@@ -296,8 +296,7 @@ TEST_F(Operations, AnInputChangedBeforeItIsDestroyedIsKeptWithTheOutput) {
         q.SetBeforeDestroyHook(nullptr);
         EXPECT_EQ(shown(), std::vector<std::string>{TQuarnel::MsgChangedWhileEncoding});
         EXPECT_NE(box.details.back().find("both were kept"), std::string::npos);
-        EXPECT_NE(readAll("doc").find(c.name == std::string("appended") ? "meanwhile" : "new file"),
-                  std::string::npos);
+        EXPECT_NE(readAll("doc").find(c.name == std::string("appended") ? "meanwhile" : "new file"), std::string::npos);
         // The output holds what was read.
         q.SetSecurity(false);
         decode("doc.Tessel", "read");
