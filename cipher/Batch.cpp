@@ -87,7 +87,6 @@ Batch::Batch(char action, Finished finished, Limits limits)
     : m_action(action), m_finished(std::move(finished)), m_limits(limits), m_filling(std::make_unique<Group>()) {
     // Fewer journal commits with larger groups, as long as the descriptors last: each file of the
     // two groups open at a time holds five, and the rest of the program needs a few dozen.
-    // Two groups, five descriptors a file.
     constexpr std::size_t kPerFile = 10;
     constexpr rlim_t kForTheRest = 64;
     struct rlimit open {};

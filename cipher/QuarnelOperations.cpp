@@ -112,6 +112,15 @@ void giveInputsAttributes(File& out, const FileState& input) {
     out.setTimes(input.accessed, input.modified);
 }
 
+// A failed step of the backup copy, about the copy (path) made from the input (other path).
+Failure backupFailure(const FileError& error, const std::string& target, const std::string& input) {
+    Failure failure = error.failure();
+    failure.step = Step::Backup;
+    failure.path = target;
+    failure.otherPath = input;
+    return failure;
+}
+
 // Opens the folder of path relative to base (links the user typed are followed; the last part
 // is looked up later, relative to that folder, never through a link).
 Folder folderOf(const Folder& base, const std::string& path) {
@@ -241,11 +250,8 @@ std::optional<OperationResult> TQuarnel::checkBackupTarget(const Folder& base, c
                            Failure{Step::Backup, backup->shown(), {}, 0, "it is the file's own name"});
         }
     } catch (const FileError& error) {
-        Failure failure = error.failure();
-        failure.step = Step::Backup;
-        failure.path = target;
-        failure.otherPath = input.shown;
-        return make(OperationResult::Kind::Failed, encoding ? MsgBackupFailedEncode : MsgBackupFailedDecode, failure);
+        return make(OperationResult::Kind::Failed, encoding ? MsgBackupFailedEncode : MsgBackupFailedDecode,
+                    backupFailure(error, target, input.shown));
     }
     return std::nullopt;
 }
@@ -359,11 +365,8 @@ std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& stag
             makeBackup(input.file, input.state, *backup);
             backupMade = true;
         } catch (const FileError& error) {
-            Failure failure = error.failure();
-            failure.otherPath = failure.path;
-            failure.path = backup ? backup->shown() : m_backupDir + m_backupFileName;
-            failure.step = Step::Backup;
-            return make(OperationResult::Kind::Failed, MsgBackupFailedEncode, failure);
+            return make(OperationResult::Kind::Failed, MsgBackupFailedEncode,
+                        backupFailure(error, backup ? backup->shown() : m_backupDir + m_backupFileName, input.shown));
         }
     }
     if (!wanted) {
@@ -465,10 +468,18 @@ std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& stag
                 },
                 progress, true);
         }
-        if (const FileState now = input.file.state(); !now.sameFileUnchanged(input.state)) {
+        // Written to while it was read: what was read is not what the file holds; nothing is kept.
+        const auto changedWhileRead = [&]() -> std::optional<OperationResult> {
+            const FileState now = input.file.state();
+            if (now.sameFileUnchanged(input.state)) {
+                return std::nullopt;
+            }
             return make(OperationResult::Kind::Failed, encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding,
                         Failure{Step::Read, input.shown, {}, 0, now.changeSince(input.state) + " while it was read"},
                         "nothing was written");
+        };
+        if (auto changed = changedWhileRead()) {
+            return changed;
         }
 
         if (stored && compareIntegrity(checksum.record(), *stored) != IntegrityVerdict::Match) {
@@ -499,11 +510,8 @@ std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& stag
                            },
                            plain, 0, progress);
         if (!same) {
-            if (const FileState now = input.file.state(); !now.sameFileUnchanged(input.state)) {
-                return make(
-                    OperationResult::Kind::Failed, encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding,
-                    Failure{Step::Read, input.shown, {}, 0, now.changeSince(input.state) + " while it was read"},
-                    "nothing was written");
+            if (auto changed = changedWhileRead()) {
+                return changed;
             }
             return make(
                 OperationResult::Kind::Failed, MsgInternalProblem,
@@ -570,13 +578,10 @@ std::optional<OperationResult> TQuarnel::keepBackup(Staged& staged) {
         makeBackup(input.file, input.state, *backup);
         staged.result.backupMade = true;
     } catch (const FileError& error) {
-        Failure failure = error.failure();
-        failure.otherPath = failure.path;
-        failure.path = backup ? backup->shown() : m_backupDir + m_backupFileName;
-        failure.step = Step::Backup;
-        OperationResult failed = make(OperationResult::Kind::Failed, MsgBackupFailedDecode, failure);
+        OperationResult failed =
+            make(OperationResult::Kind::Failed, MsgBackupFailedDecode,
+                 backupFailure(error, backup ? backup->shown() : m_backupDir + m_backupFileName, input.shown));
         if (!newFile->unpublish()) {
-            failed.kind = OperationResult::Kind::Failed;
             failed.note = noteName(newFile->shown()) + " could not be removed again: both files are there";
         }
         return failed;
@@ -638,14 +643,10 @@ std::optional<OperationResult> TQuarnel::removeInput(Staged& staged) {
             return warn(MsgInputGone, error.failure());
         }
         // The name stays, so nothing was overwritten: leave things as they were before we started.
-        OperationResult failed =
-            failNamingKept(MsgInternalProblem, error.failure(),
-                           noteName(input.shown) + " was kept, and " + noteName(output.shown()) + " was removed again");
-        if (!output.unpublish()) {
-            failed.note = noteName(input.shown) + " was kept, and " + noteName(output.shown()) +
-                          " could not be removed again: both are there";
-        }
-        return failed;
+        return failNamingKept(
+            MsgInternalProblem, error.failure(),
+            noteName(input.shown) + " was kept, and " + noteName(output.shown()) +
+                (output.unpublish() ? " was removed again" : " could not be removed again: both are there"));
     }
 
     // Gives the input its name back and removes ours: things as they were before we started.

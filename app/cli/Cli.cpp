@@ -15,7 +15,6 @@
 #include "Quarnel.h"
 #include "Version.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -23,7 +22,6 @@
 #include <cstring>
 #include <map>
 #include <optional>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace tessel::cli {
@@ -329,15 +327,8 @@ int runOperation(const CommandLine& commandLine) {
         }
     };
     // Many files are committed in groups: their new files flushed together, their inputs removed
-    // together once all of those are on the disk. A group holds its files open until then, and
-    // every group costs a few journal commits: it may open as many files as the system allows.
-    if (batch) {
-        struct rlimit open {};
-        if (::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur < open.rlim_max) {
-            open.rlim_cur = std::min<rlim_t>(open.rlim_max, 65536);
-            ::setrlimit(RLIMIT_NOFILE, &open);
-        }
-    }
+    // together once all of those are on the disk. A group holds its files open until then; the
+    // walk (findFiles) has already raised the limit of open files as far as the system allows.
     Batch group(encode ? 'c' : 'd', finished);
     for (std::size_t index = 0; index < files->size() && status != ExitCancelled; ++index) {
         if (cancelRequested()) {
