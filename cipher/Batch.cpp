@@ -19,7 +19,13 @@ namespace {
 std::vector<std::optional<Failure>> flushFolders(const std::vector<const Folder*>& folders) {
     std::vector<std::optional<Failure>> failures(folders.size());
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::optional<Failure>> flushed;
+    // The files of one folder mostly share its descriptor: known by that, it needs no fstat.
+    std::map<int, std::optional<Failure>> byDescriptor;
     for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (const auto seen = byDescriptor.find(folders[i]->descriptor()); seen != byDescriptor.end()) {
+            failures[i] = seen->second;
+            continue;
+        }
         try {
             const FileState state = folders[i]->state();
             const std::pair<std::uint64_t, std::uint64_t> key{state.device, state.inode};
@@ -37,6 +43,7 @@ std::vector<std::optional<Failure>> flushFolders(const std::vector<const Folder*
         } catch (const FileError& error) {
             failures[i] = error.failure();
         }
+        byDescriptor.emplace(folders[i]->descriptor(), failures[i]);
     }
     return failures;
 }
@@ -86,8 +93,9 @@ Batch::Batch(char action, Finished finished) : Batch(action, std::move(finished)
 Batch::Batch(char action, Finished finished, Limits limits)
     : m_action(action), m_finished(std::move(finished)), m_limits(limits), m_filling(std::make_unique<Group>()) {
     // Fewer journal commits with larger groups, as long as the descriptors last: each file of the
-    // two groups open at a time holds five, and the rest of the program needs a few dozen.
-    constexpr std::size_t kPerFile = 10;
+    // two groups open at a time holds up to three (its input, its new file, the folder of a
+    // backup; folders named alike share one), and the rest of the program needs a few dozen.
+    constexpr std::size_t kPerFile = 6;
     constexpr rlim_t kForTheRest = 64;
     struct rlimit open {};
     if (::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY) {

@@ -21,7 +21,7 @@ class Batch {
 public:
     struct Limits {
         /// A group is committed once it holds this many files (fewer where the process may not
-        /// open five descriptors for each file of two groups, as each holds until it is done)...
+        /// open three descriptors for each file of two groups, as each holds until it is done)...
         std::size_t files = 1024;
         /// ...or this many bytes of input, whichever comes first: what the disk is asked to
         /// write at once.

@@ -6,6 +6,7 @@
 #include "Descriptor.h"
 #include "File.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,10 +24,11 @@ public:
     static Folder current();
     /// The folder name inside this one, never through a symbolic link (that fails with ELOOP).
     Folder child(const std::string& name) const;
-    /// Another descriptor of the same folder.
-    Folder duplicate() const;
+    /// The same folder, held through the same descriptor: it stays open as long as any copy
+    /// does. Nothing here changes the descriptor's state, so copies never disturb each other.
+    Folder duplicate() const { return *this; }
 
-    int descriptor() const { return m_fd.get(); }
+    int descriptor() const { return m_fd ? m_fd->get() : -1; }
     /// How messages name the folder; empty for the current directory.
     const std::string& path() const { return m_path; }
     /// How messages name a file in it.
@@ -44,6 +46,10 @@ public:
     File openInput(const std::string& name) const;
     /// Opens an existing regular file for reading only, never through a symbolic link.
     File openForReading(const std::string& name) const;
+    /// Reads up to n bytes from the start of the file name, never through a symbolic link, for a
+    /// first look at what it holds; 0 where nothing can be read (no file, a folder, a pipe).
+    /// Checks nothing else: an operation opens the file again and checks it then.
+    std::size_t peek(const std::string& name, void* buffer, std::size_t n) const noexcept;
     /// Renames within the folder; fails with EEXIST rather than replace an existing target.
     void renameNoReplace(const std::string& from, const std::string& to) const;
     /// Moves name to a new private name of ours and returns it. Never replaces a file of the
@@ -61,9 +67,11 @@ public:
     void checkRemovable(File& file, const FileState& fileState) const;
 
 private:
-    Folder(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+    Folder(int fd, std::string path) : m_fd(std::make_shared<const Descriptor>(fd)), m_path(std::move(path)) {}
 
-    Descriptor m_fd;
+    // Shared: every operation on many files of one folder holds it, and a descriptor each would
+    // cost two system calls per file and the limit of open files.
+    std::shared_ptr<const Descriptor> m_fd;
     std::string m_path;
 };
 

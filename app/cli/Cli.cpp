@@ -140,14 +140,9 @@ struct PlannedFile {
 
 // Whether a file found by the walk starts with the marker; the operation decides for good.
 bool startsLocked(const Folder& folder, const std::string& name) {
-    try {
-        File file = folder.openForReading(name);
-        std::array<std::uint8_t, LockedHeader::MarkerSize> marker{};
-        return file.readAt(marker.data(), marker.size(), 0) == marker.size() &&
-               LockedHeader::startsWithMarker(marker.data());
-    } catch (const FileError&) {
-        return false;
-    }
+    std::array<std::uint8_t, LockedHeader::MarkerSize> marker{};
+    return folder.peek(name, marker.data(), marker.size()) == marker.size() &&
+           LockedHeader::startsWithMarker(marker.data());
 }
 
 // The exit status a batch ends with: the worst of its files.
