@@ -212,19 +212,31 @@ void Folder::sync() const {
     }
 }
 
+const Folder::RemovalFacts& Folder::removalFacts() const {
+    const std::lock_guard<std::mutex> lock(m_held->mutex);
+    if (!m_held->facts) {
+        RemovalFacts facts;
+        facts.state = state();
+        facts.accessError = ::faccessat(descriptor(), ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+        facts.flags = folderFlags(descriptor());
+        m_held->facts = facts;
+    }
+    return *m_held->facts;
+}
+
 void Folder::checkRemovable(File& file, const FileState& fileState) const {
     const std::string path = file.path();
-    const FileState folder = state();
+    const RemovalFacts& folder = removalFacts();
     FaultInjection::checkpoint(Step::Check, path);
-    if (::faccessat(descriptor(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
-        throw FileError(Step::Check, path, "its folder does not let files be removed", errno);
+    if (folder.accessError != 0) {
+        throw FileError(Step::Check, path, "its folder does not let files be removed", folder.accessError);
     }
     // In a sticky folder (like /tmp) only the file's owner, the folder's owner or root may remove it.
-    if ((folder.mode & S_ISVTX) != 0 && !mayRemoveFromSticky(fileState, folder)) {
+    if ((folder.state.mode & S_ISVTX) != 0 && !mayRemoveFromSticky(fileState, folder.state)) {
         throw FileError(Step::Check, path, "its folder is sticky and neither the file nor the folder is yours");
     }
     // Not even root removes a name from an immutable or append-only folder, or removes such a file.
-    if (const auto flags = folderFlags(descriptor()); flags && (*flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+    if (const auto& flags = folder.flags; flags && (*flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
         throw FileError(Step::Check, path,
                         std::string("its folder is ") +
                             ((*flags & FS_IMMUTABLE_FL) != 0 ? "immutable" : "append-only") +

@@ -7,6 +7,7 @@
 #include "File.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ public:
     /// does. Nothing here changes the descriptor's state, so copies never disturb each other.
     Folder duplicate() const { return *this; }
 
-    int descriptor() const { return m_fd ? m_fd->get() : -1; }
+    int descriptor() const { return m_held ? m_held->fd.get() : -1; }
     /// How messages name the folder; empty for the current directory.
     const std::string& path() const { return m_path; }
     /// How messages name a file in it.
@@ -63,15 +64,32 @@ public:
     void sync() const;
     /// Raises FileError(Step::Check) naming the reason when the folder would not let file (in it)
     /// be removed: not writable and searchable for us, sticky and neither file nor folder ours,
-    /// or the folder or the file immutable or append-only.
+    /// or the folder or the file immutable or append-only. What the folder is counts as first
+    /// looked at through this descriptor (or its copies): a check ahead of the removal, which
+    /// refuses by itself what the folder no longer allows.
     void checkRemovable(File& file, const FileState& fileState) const;
 
 private:
-    Folder(int fd, std::string path) : m_fd(std::make_shared<const Descriptor>(fd)), m_path(std::move(path)) {}
+    // What decides whether files can be removed from the folder, looked at once for all of them.
+    struct RemovalFacts {
+        FileState state;
+        // From faccessat(W_OK | X_OK): 0 when we may remove names.
+        int accessError = 0;
+        std::optional<int> flags;
+    };
+    struct Held {
+        explicit Held(int descriptor) : fd(descriptor) {}
+        Descriptor fd;
+        std::mutex mutex;
+        std::optional<RemovalFacts> facts;
+    };
+
+    Folder(int fd, std::string path) : m_held(std::make_shared<Held>(fd)), m_path(std::move(path)) {}
+    const RemovalFacts& removalFacts() const;
 
     // Shared: every operation on many files of one folder holds it, and a descriptor each would
     // cost two system calls per file and the limit of open files.
-    std::shared_ptr<const Descriptor> m_fd;
+    std::shared_ptr<Held> m_held;
     std::string m_path;
 };
 
