@@ -41,8 +41,8 @@ bool mayRemoveFromSticky(const FileState& file, const FileState& folder) {
 } // namespace
 
 std::string randomTag() {
-    static std::random_device device;
-    static std::mt19937_64 generator(device());
+    // A batch removes inputs on a thread of its own while the next files are written.
+    thread_local std::mt19937_64 generator(std::random_device{}());
     char tag[17];
     std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(generator()));
     return tag;
