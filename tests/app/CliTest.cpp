@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -137,6 +138,63 @@ public:
         result.exitCode = waitForExit(pid);
         result.out = terminal.shown();
         return result;
+    }
+
+    /// tessel-cli running with a pipe from the test as its standard input and one to the test
+    /// as its standard output.
+    struct Running {
+        pid_t pid = -1;
+        int keys = -1;
+        int out = -1;
+        fs::path err;
+
+        /// Reads standard output until it holds text (or ends; empty text: until it ends);
+        /// returns what was read.
+        std::string readUntil(const std::string& text) const {
+            std::string read;
+            char buffer[4096];
+            while (text.empty() || read.find(text) == std::string::npos) {
+                const ssize_t n = ::read(out, buffer, sizeof buffer);
+                if (n <= 0) {
+                    break;
+                }
+                read.append(buffer, static_cast<std::size_t>(n));
+            }
+            return read;
+        }
+        /// Sends the key words, reads the rest of standard output and waits for the exit.
+        Result finish(const std::string& readSoFar, bool sendKeys) const {
+            if (sendKeys) {
+                EXPECT_EQ(::write(keys, kKeys.data(), kKeys.size()), static_cast<ssize_t>(kKeys.size()));
+            }
+            ::close(keys);
+            Result result;
+            result.out = readSoFar + readUntil("");
+            ::close(out);
+            result.exitCode = waitForExit(pid);
+            result.err = readBytes(err);
+            return result;
+        }
+    };
+    Running start(const std::vector<std::string>& args) const {
+        int keysPipe[2];
+        int outPipe[2];
+        if (::pipe(keysPipe) != 0 || ::pipe(outPipe) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return {};
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, keysPipe[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+        posix_spawn_file_actions_addclose(&actions, keysPipe[1]);
+        posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+        const fs::path err = m_temp.path() / "stderr";
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const pid_t pid = spawn(args, actions, ".");
+        ::close(keysPipe[0]);
+        ::close(outPipe[1]);
+        return {pid, keysPipe[1], outPipe[0], err};
     }
 
     /// Encodes a file with kKeys, as a setup step.
@@ -576,56 +634,72 @@ TEST(Cli, RecursiveWorkIsNotRedirectedByAFolderSwappedAfterTheWalk) {
     box.write("elsewhere/f.txt", "outside");
     fs::create_directory_symlink("../elsewhere", box.at("tree/zz-link"));
 
-    int keysPipe[2];
-    int outPipe[2];
-    ASSERT_EQ(::pipe(keysPipe), 0);
-    ASSERT_EQ(::pipe(outPipe), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, keysPipe[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_addclose(&actions, keysPipe[1]);
-    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-    const std::string work = box.work().string();
-    posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
-    std::vector<std::string> argvStrings{TESSEL_CLI_PATH, "encode", "-r", "tree"};
-    std::vector<char*> argv;
-    argv.reserve(argvStrings.size() + 1);
-    for (auto& arg : argvStrings) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, TESSEL_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(keysPipe[0]);
-    ::close(outPipe[1]);
-
+    const Sandbox::Running cli = box.start({"encode", "-r", "tree"});
     // The link sorts last in the walk: once it is reported, the walk is over.
-    std::string out;
-    char buffer[256];
-    while (out.find("zz-link") == std::string::npos) {
-        const ssize_t n = ::read(outPipe[0], buffer, sizeof buffer);
-        ASSERT_GT(n, 0) << out;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
+    const std::string walked = cli.readUntil("zz-link");
     fs::rename(box.at("tree/sub"), box.at("tree/moved"));
     fs::create_directory_symlink("../elsewhere", box.at("tree/sub"));
-    ASSERT_EQ(::write(keysPipe[1], kKeys.data(), kKeys.size()), static_cast<ssize_t>(kKeys.size()));
-    ::close(keysPipe[1]);
-    while (const ssize_t n = ::read(outPipe[0], buffer, sizeof buffer)) {
-        if (n < 0) {
-            break;
-        }
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(outPipe[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    const Result result = cli.finish(walked, true);
+    EXPECT_EQ(result.exitCode, 0) << result.out;
     EXPECT_EQ(box.read("elsewhere/f.txt"), "outside");
     EXPECT_FALSE(fs::exists(box.at("elsewhere/f.txt.Tessel")));
     EXPECT_TRUE(fs::exists(box.at("tree/moved/f.txt.Tessel")));
+}
+
+// A stop in the middle of a batch (Ctrl-C, or SIGTERM from a service manager): the files done
+// before it are reported, every other one is as it was, and nothing else is left.
+TEST(Cli, AStopMidBatchLeavesEveryFileWhole) {
+    for (const int stop : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(stop));
+        const Sandbox box;
+        // Enough small files for several groups.
+        constexpr int kFiles = 3000;
+        for (int i = 0; i < kFiles; ++i) {
+            box.write("tree/f" + std::to_string(10000 + i), sampleBytes(100 + static_cast<std::size_t>(i % 97)));
+        }
+        const auto before = box.snapshot();
+
+        const Sandbox::Running cli = box.start({"encode", "-r", "tree"});
+        ASSERT_EQ(::write(cli.keys, kKeys.data(), kKeys.size()), static_cast<ssize_t>(kKeys.size()));
+        // The first group is done once its results come: the batch is under way.
+        const std::string first = cli.readUntil("\n");
+        ::kill(cli.pid, stop);
+        const Result stopped = cli.finish(first, false);
+        EXPECT_EQ(stopped.exitCode, 130);
+        // Only stops are reported: those of files begun, and one for those not reached (if any).
+        std::istringstream lines(stopped.err);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_TRUE(line.ends_with(": cancelled: nothing was changed") ||
+                        line == "tessel-cli: cancelled: the files not yet reached were not changed")
+                << line;
+        }
+
+        std::size_t reported = 0;
+        for (std::size_t at = 0; (at = stopped.out.find(": locked as ", at)) != std::string::npos; ++at) {
+            ++reported;
+        }
+        std::size_t locked = 0;
+        const auto after = box.snapshot();
+        for (const auto& [name, bytes] : after) {
+            if (name.ends_with(".Tessel")) {
+                const std::string input = name.substr(0, name.size() - std::strlen(".Tessel"));
+                ++locked;
+                EXPECT_EQ(before.count(input), 1u) << name;
+                EXPECT_EQ(after.count(input), 0u) << name << " and its input are both there";
+            } else {
+                ASSERT_EQ(before.count(name), 1u) << name << " was left behind";
+                EXPECT_EQ(bytes, before.at(name)) << name;
+            }
+        }
+        EXPECT_GT(locked, 0u);
+        EXPECT_LT(locked, static_cast<std::size_t>(kFiles));
+        EXPECT_EQ(locked, reported);
+
+        // What was locked opens to the very bytes it held.
+        const Result opened = box.run({"decode", "-r", "tree"});
+        EXPECT_EQ(opened.exitCode, 0) << opened.err;
+        EXPECT_EQ(box.snapshot(), before);
+    }
 }
 
 // Left by a run killed on a file system without anonymous files: named and skipped, never locked.
