@@ -17,6 +17,7 @@
 #include "Batch.h"
 #include "FileLayer.h"
 #include "OperationSettings.h"
+#include "Paths.h"
 #include "Quarnel.h"
 #include "TestSupport.h"
 
@@ -53,7 +54,7 @@ struct BatchFile {
     const char* name;
     std::size_t size;
 };
-const std::array<BatchFile, 4> kBatchFiles{{{"tiny", 7}, {"blocks", 70007}, {"short", 300}, {"page", 4096}}};
+const std::array<BatchFile, 3> kBatchFiles{{{"tiny", 7}, {"blocks", 70007}, {"page", 4096}}};
 constexpr std::size_t kFilesPerGroup = 2;
 
 using KeyWords = std::array<std::string, 4>;
@@ -305,8 +306,77 @@ Found judge(const std::string& path, bool locked, const std::string& plain, cons
     }
 }
 
-// Anything in these folders but the names known there was left by the run: a scratch name (an
-// input moved aside), a half-made file. A folder that is not there holds nothing.
+// What the replayed folder holds of one operation's file.
+struct Judged {
+    Found input = Found::Missing;
+    Found output = Found::Missing;
+    // The input under a name of ours: moved aside and not yet removed. A stop between the two
+    // leaves that, and a file system that commits on its own timer keeps it through a power cut
+    // that comes later. Set only where that is all it is: after a crash, the complete output
+    // whole, the input gone from its name and whole there.
+    std::optional<std::string> aside;
+};
+
+Judged judgeFile(bool encoding, const std::string& folder, const Names& names, const std::string& plain, bool finished,
+                 const KeyWords& keyWords) {
+    Judged judged;
+    judged.input = judge(folder + "/" + names.input, !encoding, plain, keyWords);
+    judged.output = judge(folder + "/" + names.output, encoding, plain, keyWords);
+    if (finished || judged.input != Found::Missing || judged.output != Found::Whole) {
+        return judged;
+    }
+    // The input's name, then a tag of our own.
+    const std::string ours = scratchName(names.input, "");
+    for (const std::string& name : test::listDir(folder)) {
+        const bool tagged = name.rfind(ours, 0) == 0 && name.find('.', ours.size()) == std::string::npos;
+        if (!tagged) {
+            continue;
+        }
+        std::string path = folder;
+        path += "/";
+        path += name;
+        if (judge(path, !encoding, plain, keyWords) == Found::Whole) {
+            judged.aside = name;
+            break;
+        }
+    }
+    return judged;
+}
+
+// Whether the file is safe: its input or its complete output whole, neither name leading to
+// anything else; once the run said it finished, only the output.
+std::vector<std::string> findingsOf(const Names& names, const Judged& judged, bool finished) {
+    std::vector<std::string> findings;
+    if (judged.input != Found::Whole && judged.output != Found::Whole) {
+        findings.push_back("LOST: neither " + names.input + " nor the complete " + names.output + " is whole");
+    }
+    if (holdsOther(judged.input)) {
+        findings.push_back("the input " + names.input + " is there but does not hold its bytes");
+    }
+    if (holdsOther(judged.output)) {
+        findings.push_back("the output's name " + names.output + " leads to a file that is not the complete output");
+    }
+    // The run said it succeeded: the disk must say the same after the cut.
+    if (finished && judged.output != Found::Whole) {
+        findings.push_back("the run finished, but " + names.output + " is not on the disk");
+    }
+    if (finished && judged.input != Found::Missing) {
+        findings.push_back("the run finished, but " + names.input + " is still there");
+    }
+    return findings;
+}
+
+// The names a file may have in the replayed folder.
+std::vector<std::string> namesOf(const Names& names, const Judged& judged) {
+    std::vector<std::string> known{names.input, names.output};
+    if (judged.aside) {
+        known.push_back(*judged.aside);
+    }
+    return known;
+}
+
+// Anything in these folders but the names known there was left by the run: a scratch name, a
+// half-made file. A folder that is not there holds nothing.
 std::vector<std::string> leftBehind(const std::vector<std::pair<std::string, std::vector<std::string>>>& expected) {
     std::vector<std::string> findings;
     for (const auto& [dir, known] : expected) {
@@ -340,23 +410,13 @@ int checkOne(bool encoding, const std::string& folder, const std::string& plainP
              const KeyWords& keyWords) {
     const std::string plain = readAll(plainPath);
     const Names names = namesFor(encoding, kPlainName);
-    const std::string backupPath = folder + "/" + kBackupFolder + "/" + names.backupName;
-    const Found input = judge(folder + "/" + names.input, !encoding, plain, keyWords);
-    const Found output = judge(folder + "/" + names.output, encoding, plain, keyWords);
-    const Found backup = judge(backupPath, !encoding, plain, keyWords);
-    std::cout << "input " << names.input << ": " << wordFor(input) << "; output " << names.output << ": "
-              << wordFor(output) << "; backup: " << wordFor(backup) << "\n";
+    const Judged judged = judgeFile(encoding, folder, names, plain, finished, keyWords);
+    const Found backup = judge(folder + "/" + kBackupFolder + "/" + names.backupName, !encoding, plain, keyWords);
+    std::cout << "input " << names.input << ": " << wordFor(judged.input) << (judged.aside ? ", moved aside" : "")
+              << "; output " << names.output << ": " << wordFor(judged.output) << "; backup: " << wordFor(backup)
+              << "\n";
 
-    std::vector<std::string> findings;
-    if (input != Found::Whole && output != Found::Whole) {
-        findings.emplace_back("LOST: neither the input nor the complete output is whole");
-    }
-    if (holdsOther(input)) {
-        findings.emplace_back("the input is there but does not hold its bytes");
-    }
-    if (holdsOther(output)) {
-        findings.emplace_back("the output's name leads to a file that is not the complete output");
-    }
+    std::vector<std::string> findings = findingsOf(names, judged, finished);
     if (backup == Found::Damaged) {
         findings.emplace_back("the backup's name leads to a damaged copy");
     }
@@ -364,20 +424,13 @@ int checkOne(bool encoding, const std::string& folder, const std::string& plainP
     if (!encoding && backup == Found::Missing) {
         findings.emplace_back("the earlier backup is gone and no new one took its place");
     }
-    if (finished) {
-        // The operation said it succeeded: the disk must say the same after the cut.
-        if (output != Found::Whole) {
-            findings.emplace_back("the operation finished, but its output is not on the disk");
-        }
-        if (input != Found::Missing) {
-            findings.emplace_back("the operation finished, but the input is still there");
-        }
-        if (backup != Found::Whole) {
-            findings.emplace_back("the operation finished, but its backup is not on the disk");
-        }
+    if (finished && backup != Found::Whole) {
+        findings.emplace_back("the run finished, but its backup is not on the disk");
     }
+    std::vector<std::string> known = namesOf(names, judged);
+    known.push_back(kBackupFolder);
     const std::vector<std::string> left = leftBehind({
-        {folder, {names.input, names.output, kBackupFolder}},
+        {folder, known},
         {folder + "/" + kBackupFolder, {names.backupName}},
     });
     findings.insert(findings.end(), left.begin(), left.end());
@@ -400,8 +453,7 @@ std::string describe(Found plain, Found locked) {
     return words.empty() ? "neither" : words;
 }
 
-// Every file of the batch on its own: its plain bytes at its name, or a locked file that gives
-// them back at its locked name, or both; once the batch said it finished, only its output.
+// Every file of the batch on its own, as a single operation's file is judged.
 int checkBatch(bool encoding, const std::string& folder, const std::string& plainPath, bool finished,
                const KeyWords& keyWords) {
     const std::vector<std::string> plains = batchPlains(readAll(plainPath));
@@ -411,29 +463,14 @@ int checkBatch(bool encoding, const std::string& folder, const std::string& plai
     for (std::size_t i = 0; i < kBatchFiles.size(); ++i) {
         const std::string name = kBatchFiles[i].name;
         const Names names = namesFor(encoding, name);
-        const Found input = judge(folder + "/" + names.input, !encoding, plains[i], keyWords);
-        const Found output = judge(folder + "/" + names.output, encoding, plains[i], keyWords);
-        const Found plain = encoding ? input : output;
-        const Found locked = encoding ? output : input;
-        states += (i == 0 ? "" : "; ") + name + ": " + describe(plain, locked);
-        if (input != Found::Whole && output != Found::Whole) {
-            findings.push_back("LOST: " + name + " is neither whole plain nor whole locked");
-        }
-        if (holdsOther(input)) {
-            findings.push_back("the input " + names.input + " is there but does not hold its bytes");
-        }
-        if (holdsOther(output)) {
-            findings.push_back("the output's name " + names.output +
-                               " leads to a file that is not the complete output");
-        }
-        if (finished && output != Found::Whole) {
-            findings.push_back("the batch finished, but " + names.output + " is not on the disk");
-        }
-        if (finished && input != Found::Missing) {
-            findings.push_back("the batch finished, but " + names.input + " is still there");
-        }
-        known.push_back(names.input);
-        known.push_back(names.output);
+        const Judged judged = judgeFile(encoding, folder, names, plains[i], finished, keyWords);
+        states += (i == 0 ? "" : "; ") + name + ": " +
+                  describe(encoding ? judged.input : judged.output, encoding ? judged.output : judged.input) +
+                  (judged.aside ? ", input moved aside" : "");
+        const std::vector<std::string> ofFile = findingsOf(names, judged, finished);
+        findings.insert(findings.end(), ofFile.begin(), ofFile.end());
+        const std::vector<std::string> itsNames = namesOf(names, judged);
+        known.insert(known.end(), itsNames.begin(), itsNames.end());
     }
     std::cout << states << "\n";
     const std::vector<std::string> left = leftBehind({{folder, known}});

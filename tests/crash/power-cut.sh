@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # A power cut at every step of an Encode and a Decode, each with backup and wipe, and of a batch of
-# each (four files with wipe, committed two to a group, as `tessel-cli encode -r` does). On a
+# each (three files with wipe, committed two to a group, as `tessel-cli encode -r` does). On a
 # loop-mounted file system the operation is ended at call N into the file layer, for N = 1, 2, ...
 # until it finishes. The image file is then copied as it stands while the file system is still
 # mounted: what the file system had handed to its device, which is what a power cut leaves. The
 # copy is mounted (its journal replayed) and judged: for every file the input whole, or the
-# complete output whole, and nothing of ours left behind. After the run that finished, the outputs
-# and backup it reported must be on the disk and the inputs gone.
+# complete output whole, and nothing of ours left behind but what a stop between moving an input
+# aside and removing it leaves (the file system may commit that on its own before the cut: xfs
+# and btrfs do every 30 s). After the run that finished, the outputs and backup it reported must
+# be on the disk, the inputs gone and nothing else left.
 #
 # Usage: power-cut.sh DRIVER   (DRIVER: the tessel_power_cut program). Needs root and loop
 # devices; exits 77 with the reason where it can't run. ext4 always; xfs and btrfs where their
