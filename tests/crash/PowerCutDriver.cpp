@@ -145,8 +145,8 @@ std::vector<std::string> execute(char action, const OperationSettings& settings,
 }
 
 // Runs the operations through one batch, as tessel-cli does with several files, ended at call
-// crashAt (0: never). A line is returned for each operation that did not end done and wiped;
-// none means all succeeded.
+// crashAt (0: never). A line is returned for each operation that did not end done (and wiped,
+// where that was asked for); none means all succeeded.
 std::vector<std::string> executeBatch(char action, const std::vector<OperationSettings>& each, std::uint64_t crashAt) {
     if (const auto refusal = refusalOf(each.front())) {
         return {*refusal};
@@ -157,10 +157,11 @@ std::vector<std::string> executeBatch(char action, const std::vector<OperationSe
     limits.files = kFilesPerGroup;
     Batch batch(
         action,
-        [&shown](std::size_t index, const OperationResult& result) {
-            if (result.kind != OperationResult::Kind::Done || !result.wiped) {
+        [&shown, &each](std::size_t index, const OperationResult& result) {
+            if (result.kind != OperationResult::Kind::Done || result.wiped != each.at(index).wipe) {
                 shown.push_back(std::string(kBatchFiles.at(index).name) + ": " +
-                                (result.message.empty() ? "not wiped" : result.message) + " " + result.detail());
+                                (result.message.empty() ? "done, but wiped otherwise than asked" : result.message) +
+                                " " + result.detail());
             }
         },
         limits);
@@ -177,17 +178,19 @@ std::vector<std::string> executeBatch(char action, const std::vector<OperationSe
     return shown;
 }
 
-// Encodes FOLDER/NAME into FOLDER/NAME.Tessel, for a Decode to start from.
-bool lockStartingFile(const std::string& folder, const std::string& name, const KeyWords& keyWords) {
-    const Names names = namesFor(true, name);
-    OperationSettings settings = settingsFor(keyWords);
-    settings.input = folder + "/" + names.input;
-    settings.output = folder + "/" + names.output;
-    if (const std::vector<std::string> shown = execute('c', settings); !shown.empty()) {
-        std::cerr << "prepare: encoding the starting file " << name << " failed: " << shown.front() << "\n";
-        return false;
+// Every file of the batch in FOLDER; no backup.
+std::vector<OperationSettings> batchSettings(bool encoding, bool wipe, const std::string& folder,
+                                             const KeyWords& keyWords) {
+    std::vector<OperationSettings> each;
+    for (const BatchFile& file : kBatchFiles) {
+        const Names names = namesFor(encoding, file.name);
+        OperationSettings settings = settingsFor(keyWords);
+        settings.input = folder + "/" + names.input;
+        settings.output = folder + "/" + names.output;
+        settings.wipe = wipe;
+        each.push_back(std::move(settings));
     }
-    return true;
+    return each;
 }
 
 int prepare(Operation operation, const std::string& folder, const std::string& plainPath, const KeyWords& keyWords) {
@@ -197,43 +200,35 @@ int prepare(Operation operation, const std::string& folder, const std::string& p
         const std::vector<std::string> plains = batchPlains(plain);
         for (std::size_t i = 0; i < kBatchFiles.size(); ++i) {
             test::writeAll(folder + "/" + kBatchFiles[i].name, plains[i]);
-            if (!operation.encoding && !lockStartingFile(folder, kBatchFiles[i].name, keyWords)) {
-                return 2;
-            }
         }
-        return 0;
+    } else {
+        test::writeAll(folder + "/" + kPlainName, plain);
     }
-    test::writeAll(folder + "/" + kPlainName, plain);
     if (operation.encoding) {
         return 0;
     }
-    if (!lockStartingFile(folder, kPlainName, keyWords)) {
+    // A batch's files are locked in a batch too: fewer flushes than one by one, at every crash point.
+    OperationSettings single = settingsFor(keyWords);
+    single.input = folder + "/" + kPlainName;
+    single.output = single.input + kLockedEnding;
+    const std::vector<std::string> shown =
+        operation.batch ? executeBatch('c', batchSettings(true, false, folder, keyWords), 0) : execute('c', single);
+    if (!shown.empty()) {
+        std::cerr << "prepare: encoding the starting files failed: " << shown.front() << "\n";
         return 2;
     }
-    ::mkdir((folder + "/" + kBackupFolder).c_str(), 0755);
-    test::writeAll(folder + "/" + kBackupFolder + "/" + namesFor(false, kPlainName).backupName, kEarlierBackup);
-    return 0;
-}
-
-// Every file of the batch in FOLDER, wiped once its new file is on the disk; no backup.
-std::vector<OperationSettings> batchSettings(bool encoding, const std::string& folder, const KeyWords& keyWords) {
-    std::vector<OperationSettings> each;
-    for (const BatchFile& file : kBatchFiles) {
-        const Names names = namesFor(encoding, file.name);
-        OperationSettings settings = settingsFor(keyWords);
-        settings.input = folder + "/" + names.input;
-        settings.output = folder + "/" + names.output;
-        settings.wipe = true;
-        each.push_back(std::move(settings));
+    if (!operation.batch) {
+        ::mkdir((folder + "/" + kBackupFolder).c_str(), 0755);
+        test::writeAll(folder + "/" + kBackupFolder + "/" + namesFor(false, kPlainName).backupName, kEarlierBackup);
     }
-    return each;
+    return 0;
 }
 
 int run(Operation operation, const std::string& folder, std::uint64_t crashAt, const KeyWords& keyWords) {
     const char action = operation.encoding ? 'c' : 'd';
     std::vector<std::string> shown;
     if (operation.batch) {
-        shown = executeBatch(action, batchSettings(operation.encoding, folder, keyWords), crashAt);
+        shown = executeBatch(action, batchSettings(operation.encoding, true, folder, keyWords), crashAt);
     } else {
         const Names names = namesFor(operation.encoding, kPlainName);
         OperationSettings settings = settingsFor(keyWords);
