@@ -4,10 +4,13 @@
 #include "QuarnelStages.h"
 
 #include <algorithm>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sys/resource.h>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace tessel {
@@ -19,7 +22,13 @@ namespace {
 std::vector<std::optional<Failure>> flushFolders(const std::vector<const Folder*>& folders) {
     std::vector<std::optional<Failure>> failures(folders.size());
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::optional<Failure>> flushed;
+    // The files of one folder mostly share its descriptor: known by that, it needs no fstat.
+    std::map<int, std::optional<Failure>> byDescriptor;
     for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (const auto seen = byDescriptor.find(folders[i]->descriptor()); seen != byDescriptor.end()) {
+            failures[i] = seen->second;
+            continue;
+        }
         try {
             const FileState state = folders[i]->state();
             const std::pair<std::uint64_t, std::uint64_t> key{state.device, state.inode};
@@ -37,8 +46,24 @@ std::vector<std::optional<Failure>> flushFolders(const std::vector<const Folder*
         } catch (const FileError& error) {
             failures[i] = error.failure();
         }
+        byDescriptor.emplace(folders[i]->descriptor(), failures[i]);
     }
     return failures;
+}
+
+// Each folder of the group flushed once for all its files; each file is told how that went.
+template <typename Group, typename FolderOf, typename Then>
+void flushFoldersOf(const Group& group, const FolderOf& folderOf, const Then& then) {
+    const auto going = group.live();
+    std::vector<const Folder*> folders;
+    folders.reserve(going.size());
+    for (auto* entry : going) {
+        folders.push_back(&folderOf(*entry->staged));
+    }
+    const auto failures = flushFolders(folders);
+    for (std::size_t i = 0; i < going.size(); ++i) {
+        then(*going[i], failures[i]);
+    }
 }
 
 } // namespace
@@ -84,10 +109,12 @@ struct Batch::Group {
 Batch::Batch(char action, Finished finished) : Batch(action, std::move(finished), Limits{}) {}
 
 Batch::Batch(char action, Finished finished, Limits limits)
-    : m_action(action), m_finished(std::move(finished)), m_limits(limits), m_filling(std::make_unique<Group>()) {
+    : m_action(action), m_finished(std::move(finished)), m_limits(limits), m_filling(std::make_unique<Group>()),
+      m_adder(std::this_thread::get_id()) {
     // Fewer journal commits with larger groups, as long as the descriptors last: each file of the
-    // two groups open at a time holds five, and the rest of the program needs a few dozen.
-    constexpr std::size_t kPerFile = 10;
+    // three groups open at a time holds up to three (its input, its new file, the folder of a
+    // backup; folders named alike share one), and the rest of the program needs a few dozen.
+    constexpr std::size_t kPerFile = 9;
     constexpr rlim_t kForTheRest = 64;
     struct rlimit open {};
     if (::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY) {
@@ -98,7 +125,33 @@ Batch::Batch(char action, Finished finished, Limits limits)
 
 Batch::~Batch() = default;
 
+// Callbacks are the caller's code, written for one thread: they are called one at a time, and
+// progress only on the thread that adds, where the caller shows it.
+void Batch::serialiseCallbacks(TQuarnel& quarnel) {
+    if (quarnel.m_progress) {
+        quarnel.m_progress = [this, told = std::move(quarnel.m_progress)](std::uint64_t done, std::uint64_t total) {
+            if (std::this_thread::get_id() == m_adder) {
+                const std::lock_guard<std::mutex> lock(m_callbacks);
+                told(done, total);
+            }
+        };
+    }
+    if (quarnel.m_cancel) {
+        quarnel.m_cancel = [this, asked = std::move(quarnel.m_cancel)] {
+            const std::lock_guard<std::mutex> lock(m_callbacks);
+            return asked();
+        };
+    }
+    if (quarnel.m_beforeDestroy) {
+        quarnel.m_beforeDestroy = [this, hook = std::move(quarnel.m_beforeDestroy)] {
+            const std::lock_guard<std::mutex> lock(m_callbacks);
+            hook();
+        };
+    }
+}
+
 void Batch::add(TQuarnel quarnel) {
+    serialiseCallbacks(quarnel);
     auto entry = std::make_unique<Entry>(std::move(quarnel));
     if (auto ended = entry->quarnel.stage(m_action, *entry->staged)) {
         const bool cancelled = ended->kind == OperationResult::Kind::Cancelled;
@@ -121,6 +174,7 @@ void Batch::finish() {
     completeCommit();
     startCommit();
     completeCommit();
+    finishDestroying();
 }
 
 // The group written last starts to flush; the next one is written meanwhile.
@@ -136,10 +190,12 @@ void Batch::startCommit() {
     Group& group = *m_committing;
     group.flushing = group.live();
     std::vector<File*> newFiles;
+    newFiles.reserve(group.flushing.size());
     for (Entry* entry : group.flushing) {
         newFiles.push_back(&entry->staged->newFile->file());
     }
-    group.flush = std::make_unique<FlushGroup>(std::move(newFiles), m_limits.flushThreads);
+    group.flush =
+        std::make_unique<FlushGroup>(std::move(newFiles), m_limits.flushThreads, m_limits.writeOutTogetherFrom);
 }
 
 void Batch::completeCommit() {
@@ -159,34 +215,42 @@ void Batch::completeCommit() {
         }
     }
 
-    // Each folder of the group flushed once for all its files; each file is told how that went.
-    const auto flushFoldersOf = [&group](const auto& folderOf, const auto& then) {
-        const std::vector<Entry*> going = group.live();
-        std::vector<const Folder*> folders;
-        folders.reserve(going.size());
-        for (Entry* entry : going) {
-            folders.push_back(&folderOf(*entry->staged));
-        }
-        const auto failures = flushFolders(folders);
-        for (std::size_t i = 0; i < going.size(); ++i) {
-            then(*going[i], failures[i]);
-        }
-    };
-
     // Named, and each folder flushed once: a folder that fails takes back the names given in it.
     for (Entry* entry : group.live()) {
         if (auto ended = entry->quarnel.nameOutput(*entry->staged)) {
             entry->end(std::move(*ended));
         }
     }
-    flushFoldersOf([](const Staged& staged) -> const Folder& { return staged.output->folder; },
-                   [](Entry& entry, const std::optional<Failure>& failure) {
-                       if (failure) {
-                           entry.end(entry.quarnel.abandon(*entry.staged, *failure));
-                       }
-                   });
+    flushFoldersOf(
+        group, [](const Staged& staged) -> const Folder& { return staged.output->folder; },
+        [](Entry& entry, const std::optional<Failure>& failure) {
+            if (failure) {
+                entry.end(entry.quarnel.abandon(*entry.staged, *failure));
+            }
+        });
 
-    // Every new file of the group is on the disk under its name: now the inputs go.
+    // Every new file of the group is on the disk under its name: now its inputs go, on a thread
+    // of our own, while the next group is written. The group before is told first.
+    finishDestroying();
+    m_destroying = std::move(m_committing);
+    try {
+        m_destroyer = std::jthread([this] {
+            try {
+                destroyInputs(*m_destroying);
+            } catch (...) {
+                // Handed to the thread that adds, which raises it as it would have raised it itself.
+                m_destroyerFailure = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the inputs go here and now.
+        destroyInputs(*m_destroying);
+    }
+}
+
+// Runs on m_destroyer: each input destroyed as Run destroys it, each folder flushed once, the
+// inputs closed.
+void Batch::destroyInputs(Group& group) {
     for (Entry* entry : group.live()) {
         if (auto ended = entry->quarnel.keepBackup(*entry->staged)) {
             entry->end(std::move(*ended));
@@ -195,29 +259,36 @@ void Batch::completeCommit() {
         }
     }
     std::vector<File> removed;
-    flushFoldersOf([](const Staged& staged) -> const Folder& { return staged.input.folder; },
-                   [&removed](Entry& entry, const std::optional<Failure>& failure) {
-                       entry.staged->keepInputOpen = true;
-                       OperationResult done = entry.quarnel.finishInput(*entry.staged, failure);
-                       removed.push_back(std::move(entry.staged->input.file));
-                       entry.end(std::move(done));
-                   });
-    deliver(group);
-    m_committing.reset();
-    // One group's inputs at a time: the last group's are closed before this one's are handed on.
-    if (m_closer.joinable()) {
-        m_closer.join();
+    removed.reserve(group.entries.size());
+    flushFoldersOf(
+        group, [](const Staged& staged) -> const Folder& { return staged.input.folder; },
+        [&removed](Entry& entry, const std::optional<Failure>& failure) {
+            entry.staged->keepInputOpen = true;
+            OperationResult done = entry.quarnel.finishInput(*entry.staged, failure);
+            removed.push_back(std::move(entry.staged->input.file));
+            entry.end(std::move(done));
+        });
+}
+
+// The inputs of the group named before are destroyed; its operations are told how they ended.
+void Batch::finishDestroying() {
+    if (m_destroyer.joinable()) {
+        m_destroyer.join();
     }
-    try {
-        m_closer = std::jthread([files = std::move(removed)]() mutable { files.clear(); });
-    } catch (const std::system_error&) {
-        // No thread to be had: they were closed here, with the closure that could not start.
+    if (m_destroyerFailure) {
+        std::rethrow_exception(std::exchange(m_destroyerFailure, nullptr));
+    }
+    if (m_destroying) {
+        deliver(*m_destroying);
+        m_destroying.reset();
     }
 }
 
 // Nothing not yet named is kept: the unnamed new files go with their entries, and every input
 // not yet touched stays as it was.
 void Batch::cancelAll() {
+    // A group already named is done: its inputs go as they would have.
+    finishDestroying();
     for (Group* group : {m_committing.get(), m_filling.get()}) {
         if (group == nullptr) {
             continue;

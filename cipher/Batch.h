@@ -1,8 +1,9 @@
 // Many Encodes or Decodes committed in groups, as a database commits transactions: the new files
 // of a group are written and checked one after another, then flushed together, named, their
 // folders flushed once, and only then are the group's inputs destroyed and their folders flushed
-// once more. While one group is flushed the next one is written. Every file keeps the guarantees
-// of a single Run, which runs the very same phases.
+// once more. While one group is flushed, and the inputs of the one before it are destroyed on a
+// thread of the batch's own, the next one is written. Every file keeps the guarantees of a single
+// Run, which runs the very same phases.
 #pragma once
 
 #include "Outcome.h"
@@ -10,8 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -21,13 +24,16 @@ class Batch {
 public:
     struct Limits {
         /// A group is committed once it holds this many files (fewer where the process may not
-        /// open five descriptors for each file of two groups, as each holds until it is done)...
+        /// open three descriptors for each file of two groups, as each holds until it is done)...
         std::size_t files = 1024;
         /// ...or this many bytes of input, whichever comes first: what the disk is asked to
         /// write at once.
         std::uint64_t bytes = 64ull * 1024 * 1024;
         /// Flushes waited for at once: the more, the fewer journal commits a group takes.
         unsigned flushThreads = 16;
+        /// From this many files on, a group is written out a file system at a time before each
+        /// file is flushed (FlushGroup): below, their own flushes cost no more.
+        std::size_t writeOutTogetherFrom = 16;
     };
     /// Told the outcome of each operation, in the order they were added, once its group is done.
     using Finished = std::function<void(std::size_t index, const OperationResult& result)>;
@@ -44,6 +50,8 @@ public:
     /// unnamed new file; a full group is then committed. The component's cancel check is asked
     /// as in Run, and again before a group is named: cancelled, every operation whose new file
     /// is not named yet ends Cancelled, its input untouched and no new file left. Raises nothing.
+    /// The component's callbacks are called one at a time; its hook before the input is destroyed
+    /// may be called on the batch's own thread, and progress made there (a wipe) is not told.
     void add(TQuarnel quarnel);
     /// Commits the operations added so far.
     void finish();
@@ -53,21 +61,31 @@ private:
     struct Entry;
     struct Group;
 
+    void serialiseCallbacks(TQuarnel& quarnel);
     void startCommit();
     void completeCommit();
+    void destroyInputs(Group& group);
+    void finishDestroying();
     void cancelAll();
     void deliver(Group& group);
 
     char m_action;
     Finished m_finished;
     Limits m_limits;
-    // The group being written, and the one whose new files are being flushed meanwhile.
+    // The group being written, the one whose new files are being flushed meanwhile, and the one
+    // whose inputs are being destroyed on m_destroyer.
     std::unique_ptr<Group> m_filling;
     std::unique_ptr<Group> m_committing;
+    std::unique_ptr<Group> m_destroying;
     std::size_t m_delivered = 0;
-    // Closes the inputs a group removed: the file system frees their blocks then, which costs a
-    // small file more than all the rest, and need not hold up the next group.
-    std::jthread m_closer;
+    // The thread that adds; progress told on another one is not passed on.
+    std::thread::id m_adder;
+    std::mutex m_callbacks;
+    std::exception_ptr m_destroyerFailure;
+    // Last, so that it is joined before anything it works on goes. It destroys the inputs of a
+    // named group and closes them (the file system frees their blocks then, which costs a small
+    // file more than the rest), while the next group is written.
+    std::jthread m_destroyer;
 };
 
 } // namespace tessel

@@ -18,6 +18,8 @@ namespace tessel {
 class BodyCipher {
 public:
     BodyCipher(std::uint8_t a, std::uint8_t b);
+    BodyCipher(const BodyCipher&) = delete;
+    BodyCipher& operator=(const BodyCipher&) = delete;
 
     /// Encodes n body bytes in place that start at the given offset of the body.
     void encode(std::uint8_t* data, std::size_t n, std::uint64_t bodyOffset) const;
@@ -25,7 +27,14 @@ public:
     void decode(std::uint8_t* data, std::size_t n, std::uint64_t bodyOffset) const;
 
 private:
-    std::array<std::uint8_t, kBlockSize> m_offsets{};
+    // The offsets are made as far as a file reaches into its first block: a small file needs
+    // a few thousand of them, not all 30000.
+    const std::uint8_t* offsetsUpTo(std::size_t end) const;
+
+    std::uint8_t m_odd;
+    std::uint8_t m_even;
+    mutable std::size_t m_made = 0;
+    mutable std::array<std::uint8_t, kBlockSize> m_offsets;
 };
 
 /// The transform of one block step by step, as the format defines it. Kept as the reference the

@@ -2,6 +2,7 @@
 
 #include "FileError.h"
 
+#include <atomic>
 #include <cerrno>
 #include <unistd.h>
 
@@ -9,12 +10,22 @@ namespace tessel {
 
 namespace {
 
+// Armed before an operation starts; a batch passes checkpoints from two threads, so the count is
+// atomic (which call is the Nth then depends on how the threads meet).
 struct InjectorState {
-    std::uint64_t failingCall = 0;
-    std::uint64_t calls = 0;
-    bool fired = false;
-    bool crash = false;
-    int errorNumber = EIO;
+    std::atomic<std::uint64_t> failingCall{0};
+    std::atomic<std::uint64_t> calls{0};
+    std::atomic<bool> fired{false};
+    std::atomic<bool> crash{false};
+    std::atomic<int> errorNumber{EIO};
+
+    void set(std::uint64_t call, bool crashing, int error) {
+        failingCall = call;
+        calls = 0;
+        fired = false;
+        crash = crashing;
+        errorNumber = error;
+    }
 };
 
 InjectorState& injector() {
@@ -29,11 +40,11 @@ void FaultInjection::arm(std::uint64_t failingCall) {
 }
 
 void FaultInjection::arm(std::uint64_t failingCall, int errorNumber) {
-    injector() = InjectorState{failingCall, 0, false, false, errorNumber};
+    injector().set(failingCall, false, errorNumber);
 }
 
 void FaultInjection::disarm() {
-    injector() = InjectorState{};
+    injector().set(0, false, EIO);
 }
 
 std::uint64_t FaultInjection::calls() {
@@ -45,13 +56,13 @@ bool FaultInjection::fired() {
 }
 
 void FaultInjection::armCrash(std::uint64_t crashingCall) {
-    injector() = InjectorState{crashingCall, 0, false, true, EIO};
+    injector().set(crashingCall, true, EIO);
 }
 
 void FaultInjection::checkpoint(Step step, const std::string& path) {
     InjectorState& state = injector();
-    ++state.calls;
-    if (state.failingCall != 0 && state.calls == state.failingCall) {
+    const std::uint64_t call = ++state.calls;
+    if (state.failingCall != 0 && call == state.failingCall) {
         state.fired = true;
         if (state.crash) {
             ::_exit(CrashExitStatus);

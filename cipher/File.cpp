@@ -29,8 +29,8 @@ struct stat statOf(int fd, const std::string& path) {
 
 // Only regular files are worked on. A file whose permission bits let nobody write it counts as
 // read-only: root could open it for writing anyway, and Tessel would then change a file the user
-// protected.
-void refuseUnusable(const File& file, bool wantWrite) {
+// protected. Returns what the file is.
+struct stat refuseUnusable(const File& file, bool wantWrite) {
     const struct stat info = statOf(file.descriptor(), file.path());
     if (S_ISDIR(info.st_mode)) {
         throw FileError(Step::Open, file.path(), "it is a folder", EISDIR);
@@ -41,6 +41,7 @@ void refuseUnusable(const File& file, bool wantWrite) {
     if (wantWrite && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         throw FileError(Step::Open, file.path(), "it is read-only", EACCES);
     }
+    return info;
 }
 
 } // namespace
@@ -114,8 +115,9 @@ File File::openAt(int folder, const std::string& name, const std::string& shownP
         raiseErrno(Step::Open, shownPath);
     }
     File file(fd, shownPath);
-    refuseUnusable(file, forWriting);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file.m_opened = FileState::of(refuseUnusable(file, forWriting));
+    // F_SETFL sets only the status flags (O_APPEND, O_NONBLOCK, ...), none of which stays wanted.
+    ::fcntl(fd, F_SETFL, 0);
     return file;
 }
 
@@ -146,22 +148,27 @@ void File::readExact(void* buffer, std::size_t n) {
 }
 
 std::size_t File::readUpTo(void* buffer, std::size_t n) {
-    return readLoop(buffer, n,
+    return readLoop(buffer, n, n,
                     [this](char* into, std::size_t want, std::size_t) { return ::read(m_fd.get(), into, want); });
 }
 
 std::size_t File::readAt(void* buffer, std::size_t n, std::uint64_t offset) {
-    return readLoop(buffer, n, [this, offset](char* into, std::size_t want, std::size_t done) {
+    return readAtLeast(buffer, n, n, offset);
+}
+
+std::size_t File::readAtLeast(void* buffer, std::size_t atLeast, std::size_t atMost, std::uint64_t offset) {
+    return readLoop(buffer, atLeast, atMost, [this, offset](char* into, std::size_t want, std::size_t done) {
         return ::pread(m_fd.get(), into, want, static_cast<off_t>(offset + done));
     });
 }
 
-template <typename ReadCall> std::size_t File::readLoop(void* buffer, std::size_t n, ReadCall readCall) {
+template <typename ReadCall>
+std::size_t File::readLoop(void* buffer, std::size_t atLeast, std::size_t atMost, ReadCall readCall) {
     FaultInjection::checkpoint(Step::Read, m_path);
     auto* bytes = static_cast<char*>(buffer);
     std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got = readCall(bytes + done, n - done, done);
+    while (done < atLeast) {
+        const ssize_t got = readCall(bytes + done, atMost - done, done);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;

@@ -71,6 +71,10 @@ public:
     std::size_t readAt(void* buffer, std::size_t n, std::uint64_t offset);
     /// Reads exactly n bytes at the given offset; fewer available is an error.
     void readExactAt(void* buffer, std::size_t n, std::uint64_t offset);
+    /// Reads at least atLeast bytes at the given offset (fewer only at the end of the file), and
+    /// takes up to atMost if one call brings them. Asking for a byte more than a file should
+    /// hold learns in the same call whether it ends there. Returns the count.
+    std::size_t readAtLeast(void* buffer, std::size_t atLeast, std::size_t atMost, std::uint64_t offset);
     /// Writes all n bytes at the file position.
     void writeAll(const void* buffer, std::size_t n);
     /// Writes all n bytes at the given offset, without moving the file position.
@@ -80,6 +84,8 @@ public:
     std::uint64_t size();
     /// What the open file is now.
     FileState state();
+    /// What the file was when openAt opened it (and found it usable), without asking again.
+    const FileState& openedState() const { return m_opened; }
     /// The permission bits of the open file.
     mode_t mode();
     void setMode(mode_t mode);
@@ -107,13 +113,16 @@ public:
     const std::string& path() const { return m_path; }
 
 private:
-    // Reads until n bytes or the end of the file, going on after interruptions.
-    template <typename ReadCall> std::size_t readLoop(void* buffer, std::size_t n, ReadCall readCall);
+    // Reads until at least atLeast bytes (up to atMost) or the end of the file, going on after
+    // interruptions.
+    template <typename ReadCall>
+    std::size_t readLoop(void* buffer, std::size_t atLeast, std::size_t atMost, ReadCall readCall);
     // Writes until all n bytes are written, going on after interruptions and short writes.
     template <typename WriteCall> void writeLoop(const void* buffer, std::size_t n, WriteCall writeCall);
 
     Descriptor m_fd;
     std::string m_path;
+    FileState m_opened;
 };
 
 } // namespace tessel

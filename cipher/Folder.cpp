@@ -32,11 +32,17 @@ std::optional<int> folderFlags(int fd) {
     return flags;
 }
 
+// Only the file's owner, the folder's owner or root.
+bool mayRemoveFromSticky(const FileState& file, const FileState& folder) {
+    const uid_t me = ::geteuid();
+    return me == 0 || file.owner == me || folder.owner == me;
+}
+
 } // namespace
 
 std::string randomTag() {
-    static std::random_device device;
-    static std::mt19937_64 generator(device());
+    // A batch removes inputs on a thread of its own while the next files are written.
+    thread_local std::mt19937_64 generator(std::random_device{}());
     char tag[17];
     std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(generator()));
     return tag;
@@ -45,7 +51,7 @@ std::string randomTag() {
 Folder Folder::open(const Folder* base, const std::string& path, const std::string& shownPath) {
     FaultInjection::checkpoint(Step::Folder, shownPath);
     const int fd =
-        ::openat(base != nullptr ? base->m_fd.get() : AT_FDCWD, path.empty() ? "." : path.c_str(), kFolderFlags);
+        ::openat(base != nullptr ? base->descriptor() : AT_FDCWD, path.empty() ? "." : path.c_str(), kFolderFlags);
     if (fd < 0) {
         raiseErrno(Step::Folder, shownPath);
     }
@@ -59,19 +65,11 @@ Folder Folder::current() {
 Folder Folder::child(const std::string& name) const {
     const std::string shownPath = shown(name);
     FaultInjection::checkpoint(Step::Folder, shownPath);
-    const int fd = ::openat(m_fd.get(), name.c_str(), kFolderFlags | O_NOFOLLOW);
+    const int fd = ::openat(descriptor(), name.c_str(), kFolderFlags | O_NOFOLLOW);
     if (fd < 0) {
         raiseErrno(Step::Folder, shownPath);
     }
     return Folder(fd, shownPath);
-}
-
-Folder Folder::duplicate() const {
-    const int fd = ::fcntl(m_fd.get(), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) {
-        raiseErrno(Step::Folder, m_path);
-    }
-    return Folder(fd, m_path);
 }
 
 std::string Folder::shown(const std::string& name) const {
@@ -81,7 +79,7 @@ std::string Folder::shown(const std::string& name) const {
 std::vector<std::string> Folder::names() const {
     FaultInjection::checkpoint(Step::Folder, m_path);
     // fdopendir takes its own descriptor, and reads from the start whatever was read before.
-    const int fd = ::openat(m_fd.get(), ".", kFolderFlags);
+    const int fd = ::openat(descriptor(), ".", kFolderFlags);
     if (fd < 0) {
         raiseErrno(Step::Folder, m_path);
     }
@@ -110,7 +108,7 @@ std::vector<std::string> Folder::names() const {
 FileState Folder::state() const {
     FaultInjection::checkpoint(Step::Status, m_path);
     struct stat info {};
-    if (::fstat(m_fd.get(), &info) != 0) {
+    if (::fstat(descriptor(), &info) != 0) {
         raiseErrno(Step::Status, m_path);
     }
     return FileState::of(info);
@@ -119,7 +117,7 @@ FileState Folder::state() const {
 std::optional<FileState> Folder::stateOf(const std::string& name) const {
     FaultInjection::checkpoint(Step::Status, shown(name));
     struct stat info {};
-    if (::fstatat(m_fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(descriptor(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) {
             return std::nullopt;
         }
@@ -130,7 +128,7 @@ std::optional<FileState> Folder::stateOf(const std::string& name) const {
 
 std::string Folder::linkTarget(const std::string& name) const {
     std::vector<char> buffer(4096);
-    const ssize_t n = ::readlinkat(m_fd.get(), name.c_str(), buffer.data(), buffer.size());
+    const ssize_t n = ::readlinkat(descriptor(), name.c_str(), buffer.data(), buffer.size());
     if (n < 0) {
         raiseErrno(Step::Status, shown(name));
     }
@@ -138,26 +136,36 @@ std::string Folder::linkTarget(const std::string& name) const {
 }
 
 File Folder::openInput(const std::string& name) const {
-    return File::openAt(m_fd.get(), name, shown(name), true, false);
+    return File::openAt(descriptor(), name, shown(name), true, false);
 }
 
 File Folder::openForReading(const std::string& name) const {
-    return File::openAt(m_fd.get(), name, shown(name), false, false);
+    return File::openAt(descriptor(), name, shown(name), false, false);
+}
+
+std::size_t Folder::peek(const std::string& name, void* buffer, std::size_t n) const noexcept {
+    const Descriptor fd(
+        ::openat(descriptor(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return 0;
+    }
+    const ssize_t got = ::pread(fd.get(), buffer, n, 0);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
 void Folder::renameNoReplace(const std::string& from, const std::string& to) const {
     FaultInjection::checkpoint(Step::Rename, shown(from));
-    if (::renameat2(m_fd.get(), from.c_str(), m_fd.get(), to.c_str(), RENAME_NOREPLACE) == 0) {
+    if (::renameat2(descriptor(), from.c_str(), descriptor(), to.c_str(), RENAME_NOREPLACE) == 0) {
         return;
     }
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
         throw FileError(Failure{Step::Rename, shown(from), shown(to), errno, {}});
     }
     // The file system does not know the flag: a hard link also refuses an existing target.
-    if (::linkat(m_fd.get(), from.c_str(), m_fd.get(), to.c_str(), 0) != 0) {
+    if (::linkat(descriptor(), from.c_str(), descriptor(), to.c_str(), 0) != 0) {
         throw FileError(Failure{Step::Rename, shown(from), shown(to), errno, {}});
     }
-    if (::unlinkat(m_fd.get(), from.c_str(), 0) != 0) {
+    if (::unlinkat(descriptor(), from.c_str(), 0) != 0) {
         raiseErrno(Step::Rename, shown(from));
     }
 }
@@ -166,7 +174,7 @@ std::string Folder::moveAside(const std::string& name) const {
     FaultInjection::checkpoint(Step::Remove, shown(name));
     for (int attempt = 0;; ++attempt) {
         std::string aside = scratchName(name, randomTag());
-        if (::renameat2(m_fd.get(), name.c_str(), m_fd.get(), aside.c_str(), RENAME_NOREPLACE) == 0) {
+        if (::renameat2(descriptor(), name.c_str(), descriptor(), aside.c_str(), RENAME_NOREPLACE) == 0) {
             return aside;
         }
         if (errno == EEXIST && attempt < 8) {
@@ -175,7 +183,7 @@ std::string Folder::moveAside(const std::string& name) const {
         if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
             // No RENAME_NOREPLACE here. The name is random and ours, so a plain rename could only
             // replace a file made under that very name since we chose it.
-            if (::renameat(m_fd.get(), name.c_str(), m_fd.get(), aside.c_str()) == 0) {
+            if (::renameat(descriptor(), name.c_str(), descriptor(), aside.c_str()) == 0) {
                 return aside;
             }
         }
@@ -185,39 +193,50 @@ std::string Folder::moveAside(const std::string& name) const {
 
 void Folder::remove(const std::string& name) const {
     FaultInjection::checkpoint(Step::Remove, shown(name));
-    if (::unlinkat(m_fd.get(), name.c_str(), 0) != 0) {
+    if (::unlinkat(descriptor(), name.c_str(), 0) != 0) {
         raiseErrno(Step::Remove, shown(name));
     }
 }
 
 void Folder::makeDirectory(const std::string& name) const {
     FaultInjection::checkpoint(Step::Folder, shown(name));
-    if (::mkdirat(m_fd.get(), name.c_str(), 0777) != 0) {
+    if (::mkdirat(descriptor(), name.c_str(), 0777) != 0) {
         raiseErrno(Step::Folder, shown(name));
     }
 }
 
 void Folder::sync() const {
     FaultInjection::checkpoint(Step::Flush, m_path.empty() ? "." : m_path);
-    if (::fsync(m_fd.get()) != 0) {
+    if (::fsync(descriptor()) != 0) {
         raiseErrno(Step::Flush, m_path.empty() ? "." : m_path);
     }
 }
 
+const Folder::RemovalFacts& Folder::removalFacts() const {
+    const std::lock_guard<std::mutex> lock(m_held->mutex);
+    if (!m_held->facts) {
+        RemovalFacts facts;
+        facts.state = state();
+        facts.accessError = ::faccessat(descriptor(), ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+        facts.flags = folderFlags(descriptor());
+        m_held->facts = facts;
+    }
+    return *m_held->facts;
+}
+
 void Folder::checkRemovable(File& file, const FileState& fileState) const {
     const std::string path = file.path();
-    const FileState folder = state();
+    const RemovalFacts& folder = removalFacts();
     FaultInjection::checkpoint(Step::Check, path);
-    if (::faccessat(m_fd.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
-        throw FileError(Step::Check, path, "its folder does not let files be removed", errno);
+    if (folder.accessError != 0) {
+        throw FileError(Step::Check, path, "its folder does not let files be removed", folder.accessError);
     }
     // In a sticky folder (like /tmp) only the file's owner, the folder's owner or root may remove it.
-    const uid_t me = ::geteuid();
-    if ((folder.mode & S_ISVTX) != 0 && me != 0 && fileState.owner != me && folder.owner != me) {
+    if ((folder.state.mode & S_ISVTX) != 0 && !mayRemoveFromSticky(fileState, folder.state)) {
         throw FileError(Step::Check, path, "its folder is sticky and neither the file nor the folder is yours");
     }
     // Not even root removes a name from an immutable or append-only folder, or removes such a file.
-    if (const auto flags = folderFlags(m_fd.get()); flags && (*flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+    if (const auto& flags = folder.flags; flags && (*flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
         throw FileError(Step::Check, path,
                         std::string("its folder is ") +
                             ((*flags & FS_IMMUTABLE_FL) != 0 ? "immutable" : "append-only") +

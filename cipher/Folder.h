@@ -6,6 +6,8 @@
 #include "Descriptor.h"
 #include "File.h"
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,10 +25,11 @@ public:
     static Folder current();
     /// The folder name inside this one, never through a symbolic link (that fails with ELOOP).
     Folder child(const std::string& name) const;
-    /// Another descriptor of the same folder.
-    Folder duplicate() const;
+    /// The same folder, held through the same descriptor: it stays open as long as any copy
+    /// does. Nothing here changes the descriptor's state, so copies never disturb each other.
+    Folder duplicate() const { return *this; }
 
-    int descriptor() const { return m_fd.get(); }
+    int descriptor() const { return m_held ? m_held->fd.get() : -1; }
     /// How messages name the folder; empty for the current directory.
     const std::string& path() const { return m_path; }
     /// How messages name a file in it.
@@ -44,6 +47,10 @@ public:
     File openInput(const std::string& name) const;
     /// Opens an existing regular file for reading only, never through a symbolic link.
     File openForReading(const std::string& name) const;
+    /// Reads up to n bytes from the start of the file name, never through a symbolic link, for a
+    /// first look at what it holds; 0 where nothing can be read (no file, a folder, a pipe).
+    /// Checks nothing else: an operation opens the file again and checks it then.
+    std::size_t peek(const std::string& name, void* buffer, std::size_t n) const noexcept;
     /// Renames within the folder; fails with EEXIST rather than replace an existing target.
     void renameNoReplace(const std::string& from, const std::string& to) const;
     /// Moves name to a new private name of ours and returns it. Never replaces a file of the
@@ -57,13 +64,32 @@ public:
     void sync() const;
     /// Raises FileError(Step::Check) naming the reason when the folder would not let file (in it)
     /// be removed: not writable and searchable for us, sticky and neither file nor folder ours,
-    /// or the folder or the file immutable or append-only.
+    /// or the folder or the file immutable or append-only. What the folder is counts as first
+    /// looked at through this descriptor (or its copies): a check ahead of the removal, which
+    /// refuses by itself what the folder no longer allows.
     void checkRemovable(File& file, const FileState& fileState) const;
 
 private:
-    Folder(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+    // What decides whether files can be removed from the folder, looked at once for all of them.
+    struct RemovalFacts {
+        FileState state;
+        // From faccessat(W_OK | X_OK): 0 when we may remove names.
+        int accessError = 0;
+        std::optional<int> flags;
+    };
+    struct Held {
+        explicit Held(int descriptor) : fd(descriptor) {}
+        Descriptor fd;
+        std::mutex mutex;
+        std::optional<RemovalFacts> facts;
+    };
 
-    Descriptor m_fd;
+    Folder(int fd, std::string path) : m_held(std::make_shared<Held>(fd)), m_path(std::move(path)) {}
+    const RemovalFacts& removalFacts() const;
+
+    // Shared: every operation on many files of one folder holds it, and a descriptor each would
+    // cost two system calls per file and the limit of open files.
+    std::shared_ptr<Held> m_held;
     std::string m_path;
 };
 

@@ -4,6 +4,7 @@
 #include "FileError.h"
 #include "Paths.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -72,10 +73,20 @@ void NewFile::linkTo(const std::string& name) {
         return;
     }
     FaultInjection::checkpoint(Step::Name, m_folder.shown(name));
+    // Straight from the descriptor where the kernel allows it (root, or Linux 6.10 on), which
+    // spares looking the descriptor up in /proc.
+    static std::atomic<bool> fromDescriptor{true};
+    if (fromDescriptor && ::linkat(m_file.descriptor(), "", m_folder.descriptor(), name.c_str(), AT_EMPTY_PATH) == 0) {
+        return;
+    }
+    if (fromDescriptor && errno != ENOENT && errno != EPERM && errno != EINVAL) {
+        raiseErrno(Step::Name, m_folder.shown(name));
+    }
     if (::linkat(AT_FDCWD, procPath(m_file.descriptor()).c_str(), m_folder.descriptor(), name.c_str(),
                  AT_SYMLINK_FOLLOW) != 0) {
         raiseErrno(Step::Name, m_folder.shown(name));
     }
+    fromDescriptor = false;
 }
 
 void NewFile::publish() {

@@ -156,7 +156,7 @@ void TQuarnel::EncodePass(const std::string& inName, const std::string& outName,
     pump(
         input, 0, output.file(),
         [&cipher](std::uint8_t* data, std::size_t n, std::uint64_t offset) { cipher.encode(data, n, offset); },
-        [this](std::uint64_t n) { report(n); }, false);
+        [this](std::uint64_t n) { report(n); });
     input.close();
     // The output appears only now, complete, and never in place of an existing file.
     output.publish();
@@ -178,7 +178,7 @@ bool TQuarnel::DecodePass(const std::string& inName, const std::string& outName,
     pump(
         input, HeaderSize, output.file(),
         [&cipher](std::uint8_t* data, std::size_t n, std::uint64_t offset) { cipher.decode(data, n, offset); },
-        [this](std::uint64_t n) { report(n); }, false);
+        [this](std::uint64_t n) { report(n); });
     input.close();
     output.publish();
     output.file().close();

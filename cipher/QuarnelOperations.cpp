@@ -188,7 +188,7 @@ std::optional<OperationResult> TQuarnel::holdInput(const Folder& base, HeldInput
                                    "it is a link to " + inQuotes(input.folder.linkTarget(input.name))});
         }
         input.file = input.folder.openInput(input.name);
-        input.state = input.file.state();
+        input.state = input.file.openedState();
         std::array<std::uint8_t, MarkerSize> marker{};
         if (input.file.readAt(marker.data(), marker.size(), 0) != marker.size()) {
             input.whyInaccessible =
@@ -383,7 +383,10 @@ std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& stag
         output = Place{folderOf(base, m_fileOut), fileNamePart(m_fileOut)};
         const std::uint64_t size = input.state.size;
         beginProgress(2 * size + (m_security ? size : 0));
-        input.file.adviseSequential();
+        if (size > kIoChunk) {
+            // A file that one read takes whole gains nothing from read-ahead.
+            input.file.adviseSequential();
+        }
 
         LockedHeader inner;
         LockedHeader outer;
@@ -392,11 +395,13 @@ std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& stag
             outer = composeHeader(m_key2);
         } else {
             // Both layers' key checks come from the two headers, before anything is written.
-            input.file.readExactAt(outer.bytes().data(), LockedHeader::Size, 0);
+            std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
+            input.file.readExactAt(headers.data(), headers.size(), 0);
+            std::copy_n(headers.begin(), LockedHeader::Size, outer.bytes().begin());
+            std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, inner.bytes().begin());
             if (!outer.checksKey(m_key2)) {
                 return refused(MsgPasswordIncorrect);
             }
-            input.file.readExactAt(inner.bytes().data(), LockedHeader::Size, LockedHeader::Size);
             TwoLayers(inner, outer).unlockInnerHeader(inner);
             if (!inner.checksKey(m_key1)) {
                 return refused(MsgPasswordIncorrect);
@@ -445,28 +450,33 @@ std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& stag
             report(n);
             pollCancel();
         };
+        // The body is read as long as the input was when it was opened: changedWhileRead below
+        // tells whether it grew or shrank meanwhile.
+        const std::uint64_t plainSize =
+            encoding ? size : size - std::min<std::uint64_t>(size, LockedHeader::BothHeaders);
+        Pumped pumped;
         if (encoding) {
             LockedHeader lockedInner = inner;
             layers.lockInnerHeader(lockedInner);
-            out.writeAll(outer.bytes().data(), LockedHeader::Size);
-            out.writeAll(lockedInner.bytes().data(), LockedHeader::Size);
-            checksum.update(outer.bytes().data(), LockedHeader::Size);
-            checksum.update(lockedInner.bytes().data(), LockedHeader::Size);
-            pump(
+            std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
+            std::copy(outer.bytes().begin(), outer.bytes().end(), headers.begin());
+            std::copy(lockedInner.bytes().begin(), lockedInner.bytes().end(), headers.begin() + LockedHeader::Size);
+            checksum.update(headers.data(), headers.size());
+            pumped = pump(
                 input.file, 0, out,
                 [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
                     layers.lock(data, n, offset);
                     checksum.update(data, n);
                 },
-                progress, true);
+                progress, PumpOptions{plainSize, headers, true});
         } else {
-            pump(
+            pumped = pump(
                 input.file, LockedHeader::BothHeaders, out,
                 [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
                     checksum.update(data, n);
                     layers.unlock(data, n, offset);
                 },
-                progress, true);
+                progress, PumpOptions{plainSize, {}, true});
         }
         // Written to while it was read: what was read is not what the file holds; nothing is kept.
         const auto changedWhileRead = [&]() -> std::optional<OperationResult> {
@@ -496,19 +506,24 @@ std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& stag
         // Decode read the input's headers already; Encode checks that its own came out as meant.
         bool same = true;
         if (encoding) {
+            std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
+            out.readExactAt(headers.data(), headers.size(), 0);
             LockedHeader readOuter;
             LockedHeader readInner;
-            out.readExactAt(readOuter.bytes().data(), LockedHeader::Size, 0);
-            out.readExactAt(readInner.bytes().data(), LockedHeader::Size, LockedHeader::Size);
+            std::copy_n(headers.begin(), LockedHeader::Size, readOuter.bytes().begin());
+            std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, readInner.bytes().begin());
             layers.unlockInnerHeader(readInner);
             same = readOuter.bytes() == outer.bytes() && readInner.bytes() == inner.bytes();
         }
+        // What the input gave is still at hand for a small file; the new file is always read.
+        KnownBytes known;
+        (encoding ? known.b : known.a) = pumped.source;
         same = same && sameAfter(
                            locked, LockedHeader::BothHeaders,
                            [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
                                layers.unlock(data, n, offset);
                            },
-                           plain, 0, progress);
+                           plain, 0, plainSize, progress, known);
         if (!same) {
             if (auto changed = changedWhileRead()) {
                 return changed;
@@ -748,7 +763,8 @@ OperationResult TQuarnel::finishInput(Staged& staged, const std::optional<Failur
 void TQuarnel::makeBackup(File& source, const FileState& sourceState, const Place& target) {
     NewFile copy = NewFile::createIn(target.folder, target.name);
     pump(
-        source, 0, copy.file(), [](std::uint8_t*, std::size_t, std::uint64_t) {}, [](std::uint64_t) {}, false);
+        source, 0, copy.file(), [](std::uint8_t*, std::size_t, std::uint64_t) {}, [](std::uint64_t) {},
+        PumpOptions{sourceState.size, {}, false});
     giveInputsAttributes(copy.file(), sourceState);
     // A copy of a locked file can be checked for damage as the file itself can.
     if (const auto record = source.attribute(kIntegrityAttribute)) {

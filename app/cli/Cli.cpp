@@ -51,6 +51,8 @@ bool cancelRequested() {
 }
 
 void printError(const std::string& message) {
+    // After whatever was said on stdout before it.
+    std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", kProgram, escapeControls(message).c_str());
 }
 
@@ -84,13 +86,22 @@ public:
     void result(const std::string& file, const std::string& what) {
         clearMeter();
         std::printf("%s: %s\n", quoteName(file).c_str(), escapeControls(what).c_str());
-        // A reader of a pipe sees each file as it is done, ahead of later failures on stderr.
-        std::fflush(stdout);
+        m_pending = true;
     }
     void failure(const std::string& file, const std::string& what) {
         clearMeter();
+        // Results said before it come before it, in a pipe as on a terminal.
+        flush();
         std::fprintf(stderr, "%s: %s\n", quoteName(file).c_str(), escapeControls(what).c_str());
         m_failed = true;
+    }
+    /// A reader of a pipe sees the results said so far: after each file, or each group of a
+    /// batch (one write for a thousand small files rather than one each).
+    void flush() {
+        if (m_pending) {
+            std::fflush(stdout);
+            m_pending = false;
+        }
     }
     void setFailed() { m_failed = true; }
     bool failed() const { return m_failed; }
@@ -104,6 +115,7 @@ private:
 
     ProgressMeter* m_meter;
     bool m_failed = false;
+    bool m_pending = false;
 };
 
 int runStatus(const std::vector<std::string>& files) {
@@ -129,6 +141,7 @@ int runStatus(const std::vector<std::string>& files) {
             report.result(file, StatusWords::Inaccessible);
             break;
         }
+        report.flush();
     }
     return finishStdout(report.failed() ? ExitFailed : ExitDone);
 }
@@ -140,14 +153,9 @@ struct PlannedFile {
 
 // Whether a file found by the walk starts with the marker; the operation decides for good.
 bool startsLocked(const Folder& folder, const std::string& name) {
-    try {
-        File file = folder.openForReading(name);
-        std::array<std::uint8_t, LockedHeader::MarkerSize> marker{};
-        return file.readAt(marker.data(), marker.size(), 0) == marker.size() &&
-               LockedHeader::startsWithMarker(marker.data());
-    } catch (const FileError&) {
-        return false;
-    }
+    std::array<std::uint8_t, LockedHeader::MarkerSize> marker{};
+    return folder.peek(name, marker.data(), marker.size()) == marker.size() &&
+           LockedHeader::startsWithMarker(marker.data());
 }
 
 // The exit status a batch ends with: the worst of its files.
@@ -272,6 +280,7 @@ int runOperation(const CommandLine& commandLine) {
     if (!files) {
         return usageError(usage);
     }
+    report.flush();
     if (files->empty()) {
         printError(std::string("no file to ") + (encode ? "encode" : "decode"));
         return finishStdout(report.failed() ? ExitFailed : ExitDone);
@@ -315,6 +324,7 @@ int runOperation(const CommandLine& commandLine) {
         const OperationPlan& plan = (*files)[index].plan;
         infoBox.setSubject(plan.shownInput);
         if (!result.message.empty() && result.kind != OperationResult::Kind::Done) {
+            report.flush();
             // Names in the cause are quoted as in the result lines, so a shell reads them back.
             const std::string detail = result.detail([](const std::string& name) { return quoteName(name); });
             detail.empty() ? infoBox.Show(result.message) : infoBox.ShowFailure(result.message, detail);
@@ -357,9 +367,11 @@ int runOperation(const CommandLine& commandLine) {
         } else {
             finished(index, quarnel.Run(encode ? 'c' : 'd'));
         }
+        report.flush();
         meter.fileDone();
     }
     group.finish();
+    report.flush();
     meter.clear();
     if (cancelRequested() && status != ExitCancelled) {
         printError("cancelled: the files not yet reached were not changed");
