@@ -49,7 +49,7 @@ const std::string kEarlierBackup = "an earlier backup of the locked file, replac
 
 // The files of a batch, in the order they are added: from a few bytes to a few of the operation's
 // 30,000-byte blocks (the wipe writes one at a time). Two to a group, so that the first group is
-// flushed while the second one is written.
+// flushed, and its inputs destroyed, while the second one is written.
 struct BatchFile {
     const char* name;
     std::size_t size;
@@ -155,6 +155,9 @@ std::vector<std::string> executeBatch(char action, const std::vector<OperationSe
     std::vector<std::string> shown;
     Batch::Limits limits;
     limits.files = kFilesPerGroup;
+    // The first group is written out together before its files are flushed, as a large group is;
+    // the second, of one file, is flushed alone.
+    limits.writeOutTogetherFrom = kFilesPerGroup;
     Batch batch(
         action,
         [&shown, &each](std::size_t index, const OperationResult& result) {
