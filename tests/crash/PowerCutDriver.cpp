@@ -155,9 +155,10 @@ std::vector<std::string> executeBatch(char action, const std::vector<OperationSe
     std::vector<std::string> shown;
     Batch::Limits limits;
     limits.files = kFilesPerGroup;
-    // The first group is written out together before its files are flushed, as a large group is;
-    // the second, of one file, is flushed alone.
-    limits.writeOutTogetherFrom = kFilesPerGroup;
+    // A large group is written out together before its files are flushed, a small one flushed
+    // file by file. Decode takes the first way (for its first group; the second has one file),
+    // Encode the second: each is cut at every call, at no extra crash points.
+    limits.writeOutTogetherFrom = action == 'd' ? kFilesPerGroup : kFilesPerGroup + 1;
     Batch batch(
         action,
         [&shown, &each](std::size_t index, const OperationResult& result) {
