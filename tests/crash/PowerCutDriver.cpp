@@ -49,7 +49,8 @@ const std::string kEarlierBackup = "an earlier backup of the locked file, replac
 
 // The files of a batch, in the order they are added: from a few bytes to a few of the operation's
 // 30,000-byte blocks (the wipe writes one at a time). Two to a group, so that the first group is
-// flushed, and its inputs destroyed, while the second one is written.
+// flushed while the second is written, and its inputs destroyed while the second is flushed and
+// named.
 struct BatchFile {
     const char* name;
     std::size_t size;
