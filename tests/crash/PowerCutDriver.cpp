@@ -1,30 +1,35 @@
 // The program side of the power-cut test (power-cut.sh): sets up one Encode or Decode with backup
-// and wipe in a folder, runs it ending the process at a chosen call into the file layer, and
-// judges what a replayed copy of the disk holds afterwards.
+// and wipe in a folder, or a batch of them with wipe, runs it ending the process at a chosen call
+// into the file layer, and judges what a replayed copy of the disk holds afterwards.
 //
-//   prepare encode|decode FOLDER PLAIN KEYS   the files the operation starts from
-//   run     encode|decode FOLDER CALL  KEYS   the operation, ended at call CALL (0: never)
-//   check   encode|decode FOLDER PLAIN crashed|finished KEYS
+//   prepare OPERATION FOLDER PLAIN KEYS   the files the operation starts from
+//   run     OPERATION FOLDER CALL  KEYS   the operation, ended at call CALL (0: never)
+//   check   OPERATION FOLDER PLAIN crashed|finished KEYS
 //
-// PLAIN is a file with the plain bytes; KEYS are the four key words: first part, second part,
-// offset word, second offset word.
+// OPERATION is encode, decode, batch-encode or batch-decode. PLAIN is a file with the plain bytes;
+// KEYS are the four key words: first part, second part, offset word, second offset word.
 //
 // In FOLDER, Encode turns "doc" into "doc.Tessel" and Decode the other way round; the backup goes
 // to FOLDER/backup/. Decode finds an earlier backup there, so that replacing one is covered too.
+// A batch works on the files of kBatchFiles in FOLDER, cut from PLAIN, committed two to a group.
 // Exit status: run 0 finished, 86 ended at CALL; check 0 when all is well, 1 with findings; 2 for
 // a wrong call or a setup that failed.
+#include "Batch.h"
 #include "FileLayer.h"
 #include "OperationSettings.h"
+#include "Paths.h"
 #include "Quarnel.h"
 #include "TestSupport.h"
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -37,12 +42,55 @@ using test::fileExists;
 using test::readAll;
 using test::RecordingInfoBox;
 
+const std::string kLockedEnding = ".Tessel";
 const std::string kPlainName = "doc";
-const std::string kLockedName = "doc.Tessel";
 const std::string kBackupFolder = "backup";
 const std::string kEarlierBackup = "an earlier backup of the locked file, replaced by this run\n";
 
+// The files of a batch, in the order they are added: from a few bytes to a few of the operation's
+// 30,000-byte blocks (the wipe writes one at a time). Two to a group, so that the first group is
+// flushed while the second is written, and its inputs destroyed while the second is flushed and
+// named.
+struct BatchFile {
+    const char* name;
+    std::size_t size;
+};
+const std::array<BatchFile, 3> kBatchFiles{{{"tiny", 7}, {"blocks", 70007}, {"page", 4096}}};
+constexpr std::size_t kFilesPerGroup = 2;
+
 using KeyWords = std::array<std::string, 4>;
+
+struct Operation {
+    bool encoding;
+    bool batch;
+};
+
+std::optional<Operation> operationNamed(const std::string& word) {
+    const std::array<std::pair<const char*, Operation>, 4> known{{{"encode", {true, false}},
+                                                                  {"decode", {false, false}},
+                                                                  {"batch-encode", {true, true}},
+                                                                  {"batch-decode", {false, true}}}};
+    for (const auto& [name, operation] : known) {
+        if (word == name) {
+            return operation;
+        }
+    }
+    return std::nullopt;
+}
+
+// Each file of a batch gets a stretch of the plain bytes of its own, so that no two are alike.
+std::vector<std::string> batchPlains(const std::string& plain) {
+    std::vector<std::string> plains;
+    std::size_t start = 0;
+    for (const BatchFile& file : kBatchFiles) {
+        if (start + file.size > plain.size()) {
+            throw std::runtime_error("the plain file is too short for the files of a batch");
+        }
+        plains.push_back(plain.substr(start, file.size));
+        start += file.size;
+    }
+    return plains;
+}
 
 struct Names {
     std::string input;
@@ -50,11 +98,12 @@ struct Names {
     std::string backupName;
 };
 
-Names namesFor(bool encoding) {
+Names namesFor(bool encoding, const std::string& plainName) {
+    const std::string lockedName = plainName + kLockedEnding;
     if (encoding) {
-        return {kPlainName, kLockedName, kPlainName + ".Backup"};
+        return {plainName, lockedName, plainName + ".Backup"};
     }
-    return {kLockedName, kPlainName, kLockedName + ".Backup"};
+    return {lockedName, plainName, lockedName + ".Backup"};
 }
 
 OperationSettings settingsFor(const KeyWords& keyWords) {
@@ -67,18 +116,25 @@ OperationSettings settingsFor(const KeyWords& keyWords) {
     return settings;
 }
 
-// Runs one operation as the front ends do: checked settings, applied, executed. The texts shown
-// are returned; none means it succeeded.
-std::vector<std::string> execute(char action, const OperationSettings& settings,
-                                 std::optional<std::uint64_t> crashAt = std::nullopt) {
+// The words a front end would refuse the settings with, or none.
+std::optional<std::string> refusalOf(const OperationSettings& settings) {
     if (const auto problem = checkSettings(settings)) {
-        return {std::string("key word refused: ") + labelOf(problem->entry)};
+        return std::string("key word refused: ") + labelOf(problem->entry);
+    }
+    return std::nullopt;
+}
+
+// Runs one operation as the front ends do: checked settings, applied, executed, ended at call
+// crashAt (0: never). The texts shown are returned; none means it succeeded.
+std::vector<std::string> execute(char action, const OperationSettings& settings, std::uint64_t crashAt = 0) {
+    if (const auto refusal = refusalOf(settings)) {
+        return {*refusal};
     }
     RecordingInfoBox box;
     TQuarnel quarnel(box);
     applySettings(settings, quarnel);
-    if (crashAt) {
-        FaultInjection::armCrash(*crashAt);
+    if (crashAt != 0) {
+        FaultInjection::armCrash(crashAt);
     }
     quarnel.Execute(action);
     FaultInjection::disarm();
@@ -89,36 +145,106 @@ std::vector<std::string> execute(char action, const OperationSettings& settings,
     return shown;
 }
 
-int prepare(bool encoding, const std::string& folder, const std::string& plainPath, const KeyWords& keyWords) {
+// Runs the operations through one batch, as tessel-cli does with several files, ended at call
+// crashAt (0: never). A line is returned for each operation that did not end done (and wiped,
+// where that was asked for); none means all succeeded.
+std::vector<std::string> executeBatch(char action, const std::vector<OperationSettings>& each, std::uint64_t crashAt) {
+    if (const auto refusal = refusalOf(each.front())) {
+        return {*refusal};
+    }
+    RecordingInfoBox box;
+    std::vector<std::string> shown;
+    Batch::Limits limits;
+    limits.files = kFilesPerGroup;
+    // A large group is written out together before its files are flushed, a small one flushed
+    // file by file. Decode takes the first way (for its first group; the second has one file),
+    // Encode the second: each is cut at every call, at no extra crash points.
+    limits.writeOutTogetherFrom = action == 'd' ? kFilesPerGroup : kFilesPerGroup + 1;
+    Batch batch(
+        action,
+        [&shown, &each](std::size_t index, const OperationResult& result) {
+            if (result.kind != OperationResult::Kind::Done || result.wiped != each.at(index).wipe) {
+                shown.push_back(std::string(kBatchFiles.at(index).name) + ": " +
+                                (result.message.empty() ? "done, but wiped otherwise than asked" : result.message) +
+                                " " + result.detail());
+            }
+        },
+        limits);
+    if (crashAt != 0) {
+        FaultInjection::armCrash(crashAt);
+    }
+    for (const OperationSettings& settings : each) {
+        TQuarnel quarnel(box);
+        applySettings(settings, quarnel);
+        batch.add(std::move(quarnel));
+    }
+    batch.finish();
+    FaultInjection::disarm();
+    return shown;
+}
+
+// Every file of the batch in FOLDER; no backup.
+std::vector<OperationSettings> batchSettings(bool encoding, bool wipe, const std::string& folder,
+                                             const KeyWords& keyWords) {
+    std::vector<OperationSettings> each;
+    for (const BatchFile& file : kBatchFiles) {
+        const Names names = namesFor(encoding, file.name);
+        OperationSettings settings = settingsFor(keyWords);
+        settings.input = folder + "/" + names.input;
+        settings.output = folder + "/" + names.output;
+        settings.wipe = wipe;
+        each.push_back(std::move(settings));
+    }
+    return each;
+}
+
+int prepare(Operation operation, const std::string& folder, const std::string& plainPath, const KeyWords& keyWords) {
     const std::string plain = readAll(plainPath);
     ::mkdir(folder.c_str(), 0755);
-    test::writeAll(folder + "/" + kPlainName, plain);
-    if (encoding) {
+    if (operation.batch) {
+        const std::vector<std::string> plains = batchPlains(plain);
+        for (std::size_t i = 0; i < kBatchFiles.size(); ++i) {
+            test::writeAll(folder + "/" + kBatchFiles[i].name, plains[i]);
+        }
+    } else {
+        test::writeAll(folder + "/" + kPlainName, plain);
+    }
+    if (operation.encoding) {
         return 0;
     }
-    OperationSettings settings = settingsFor(keyWords);
-    settings.input = folder + "/" + kPlainName;
-    settings.output = folder + "/" + kLockedName;
-    if (const std::vector<std::string> shown = execute('c', settings); !shown.empty()) {
-        std::cerr << "prepare: encoding the starting file failed: " << shown.front() << "\n";
+    // A batch's files are locked in a batch too: fewer flushes than one by one, at every crash point.
+    OperationSettings single = settingsFor(keyWords);
+    single.input = folder + "/" + kPlainName;
+    single.output = single.input + kLockedEnding;
+    const std::vector<std::string> shown =
+        operation.batch ? executeBatch('c', batchSettings(true, false, folder, keyWords), 0) : execute('c', single);
+    if (!shown.empty()) {
+        std::cerr << "prepare: encoding the starting files failed: " << shown.front() << "\n";
         return 2;
     }
-    ::mkdir((folder + "/" + kBackupFolder).c_str(), 0755);
-    test::writeAll(folder + "/" + kBackupFolder + "/" + namesFor(false).backupName, kEarlierBackup);
+    if (!operation.batch) {
+        ::mkdir((folder + "/" + kBackupFolder).c_str(), 0755);
+        test::writeAll(folder + "/" + kBackupFolder + "/" + namesFor(false, kPlainName).backupName, kEarlierBackup);
+    }
     return 0;
 }
 
-int run(bool encoding, const std::string& folder, std::uint64_t crashAt, const KeyWords& keyWords) {
-    const Names names = namesFor(encoding);
-    OperationSettings settings = settingsFor(keyWords);
-    settings.input = folder + "/" + names.input;
-    settings.output = folder + "/" + names.output;
-    settings.backup = true;
-    settings.backupDir = folder + "/" + kBackupFolder + "/";
-    settings.backupFileName = names.backupName;
-    settings.wipe = true;
-    const std::vector<std::string> shown =
-        execute(encoding ? 'c' : 'd', settings, crashAt == 0 ? std::nullopt : std::optional(crashAt));
+int run(Operation operation, const std::string& folder, std::uint64_t crashAt, const KeyWords& keyWords) {
+    const char action = operation.encoding ? 'c' : 'd';
+    std::vector<std::string> shown;
+    if (operation.batch) {
+        shown = executeBatch(action, batchSettings(operation.encoding, true, folder, keyWords), crashAt);
+    } else {
+        const Names names = namesFor(operation.encoding, kPlainName);
+        OperationSettings settings = settingsFor(keyWords);
+        settings.input = folder + "/" + names.input;
+        settings.output = folder + "/" + names.output;
+        settings.backup = true;
+        settings.backupDir = folder + "/" + kBackupFolder + "/";
+        settings.backupFileName = names.backupName;
+        settings.wipe = true;
+        shown = execute(action, settings, crashAt);
+    }
     // Reaching this line means the armed call was never made: the operation ran to its end.
     if (!shown.empty()) {
         std::cout << "run: the operation reported a failure:\n";
@@ -148,6 +274,11 @@ const char* wordFor(Found found) {
     return "DAMAGED";
 }
 
+// A name that leads to a file, but not to the one it should.
+bool holdsOther(Found found) {
+    return found == Found::Damaged || found == Found::Earlier;
+}
+
 // A locked file is whole when it unlocks to the plain bytes. It is unlocked as a copy in a scratch
 // folder, so that the replayed folder is judged as it was found.
 bool unlocksTo(const std::string& locked, const std::string& plain, const KeyWords& keyWords) {
@@ -175,51 +306,79 @@ Found judge(const std::string& path, bool locked, const std::string& plain, cons
     }
 }
 
-int check(bool encoding, const std::string& folder, const std::string& plainPath, bool finished,
-          const KeyWords& keyWords) {
-    const std::string plain = readAll(plainPath);
-    const Names names = namesFor(encoding);
-    const std::string backupPath = folder + "/" + kBackupFolder + "/" + names.backupName;
-    const Found input = judge(folder + "/" + names.input, !encoding, plain, keyWords);
-    const Found output = judge(folder + "/" + names.output, encoding, plain, keyWords);
-    const Found backup = judge(backupPath, !encoding, plain, keyWords);
-    std::cout << "input " << names.input << ": " << wordFor(input) << "; output " << names.output << ": "
-              << wordFor(output) << "; backup: " << wordFor(backup) << "\n";
+// What the replayed folder holds of one operation's file.
+struct Judged {
+    Found input = Found::Missing;
+    Found output = Found::Missing;
+    // The input under a name of ours: moved aside and not yet removed. A stop between the two
+    // leaves that, and a file system that commits on its own timer keeps it through a power cut
+    // that comes later. Set only where that is all it is: after a crash, the complete output
+    // whole, the input gone from its name and whole there.
+    std::optional<std::string> aside;
+};
 
+Judged judgeFile(bool encoding, const std::string& folder, const Names& names, const std::string& plain, bool finished,
+                 const KeyWords& keyWords) {
+    Judged judged;
+    judged.input = judge(folder + "/" + names.input, !encoding, plain, keyWords);
+    judged.output = judge(folder + "/" + names.output, encoding, plain, keyWords);
+    if (finished || judged.input != Found::Missing || judged.output != Found::Whole) {
+        return judged;
+    }
+    // The input's name, then a tag of our own.
+    const std::string ours = scratchName(names.input, "");
+    for (const std::string& name : test::listDir(folder)) {
+        const bool tagged = name.rfind(ours, 0) == 0 && name.find('.', ours.size()) == std::string::npos;
+        if (!tagged) {
+            continue;
+        }
+        std::string path = folder;
+        path += "/";
+        path += name;
+        if (judge(path, !encoding, plain, keyWords) == Found::Whole) {
+            judged.aside = name;
+            break;
+        }
+    }
+    return judged;
+}
+
+// Whether the file is safe: its input or its complete output whole, neither name leading to
+// anything else; once the run said it finished, only the output.
+std::vector<std::string> findingsOf(const Names& names, const Judged& judged, bool finished) {
     std::vector<std::string> findings;
-    if (input != Found::Whole && output != Found::Whole) {
-        findings.emplace_back("LOST: neither the input nor the complete output is whole");
+    if (judged.input != Found::Whole && judged.output != Found::Whole) {
+        findings.push_back("LOST: neither " + names.input + " nor the complete " + names.output + " is whole");
     }
-    if (input == Found::Damaged || input == Found::Earlier) {
-        findings.emplace_back("the input is there but does not hold its bytes");
+    if (holdsOther(judged.input)) {
+        findings.push_back("the input " + names.input + " is there but does not hold its bytes");
     }
-    if (output == Found::Damaged || output == Found::Earlier) {
-        findings.emplace_back("the output's name leads to a file that is not the complete output");
+    if (holdsOther(judged.output)) {
+        findings.push_back("the output's name " + names.output + " leads to a file that is not the complete output");
     }
-    if (backup == Found::Damaged) {
-        findings.emplace_back("the backup's name leads to a damaged copy");
+    // The run said it succeeded: the disk must say the same after the cut.
+    if (finished && judged.output != Found::Whole) {
+        findings.push_back("the run finished, but " + names.output + " is not on the disk");
     }
-    // Decode replaces an earlier backup: it must never be gone without the new one in its place.
-    if (!encoding && backup == Found::Missing) {
-        findings.emplace_back("the earlier backup is gone and no new one took its place");
+    if (finished && judged.input != Found::Missing) {
+        findings.push_back("the run finished, but " + names.input + " is still there");
     }
-    if (finished) {
-        // The operation said it succeeded: the disk must say the same after the cut.
-        if (output != Found::Whole) {
-            findings.emplace_back("the operation finished, but its output is not on the disk");
-        }
-        if (input != Found::Missing) {
-            findings.emplace_back("the operation finished, but the input is still there");
-        }
-        if (backup != Found::Whole) {
-            findings.emplace_back("the operation finished, but its backup is not on the disk");
-        }
+    return findings;
+}
+
+// The names a file may have in the replayed folder.
+std::vector<std::string> namesOf(const Names& names, const Judged& judged) {
+    std::vector<std::string> known{names.input, names.output};
+    if (judged.aside) {
+        known.push_back(*judged.aside);
     }
-    // Anything else in the folder was left by the run: a scratch name, a half-made file.
-    const std::vector<std::pair<std::string, std::vector<std::string>>> expected{
-        {folder, {names.input, names.output, kBackupFolder}},
-        {folder + "/" + kBackupFolder, {names.backupName}},
-    };
+    return known;
+}
+
+// Anything in these folders but the names known there was left by the run: a scratch name, a
+// half-made file. A folder that is not there holds nothing.
+std::vector<std::string> leftBehind(const std::vector<std::pair<std::string, std::vector<std::string>>>& expected) {
+    std::vector<std::string> findings;
     for (const auto& [dir, known] : expected) {
         if (!test::fileExists(dir)) {
             continue;
@@ -237,17 +396,94 @@ int check(bool encoding, const std::string& folder, const std::string& plainPath
             }
         }
     }
+    return findings;
+}
+
+int verdict(const std::vector<std::string>& findings) {
     for (const std::string& finding : findings) {
         std::cout << "FINDING: " << finding << "\n";
     }
     return findings.empty() ? 0 : 1;
 }
 
+int checkOne(bool encoding, const std::string& folder, const std::string& plainPath, bool finished,
+             const KeyWords& keyWords) {
+    const std::string plain = readAll(plainPath);
+    const Names names = namesFor(encoding, kPlainName);
+    const Judged judged = judgeFile(encoding, folder, names, plain, finished, keyWords);
+    const Found backup = judge(folder + "/" + kBackupFolder + "/" + names.backupName, !encoding, plain, keyWords);
+    std::cout << "input " << names.input << ": " << wordFor(judged.input) << (judged.aside ? ", moved aside" : "")
+              << "; output " << names.output << ": " << wordFor(judged.output) << "; backup: " << wordFor(backup)
+              << "\n";
+
+    std::vector<std::string> findings = findingsOf(names, judged, finished);
+    if (backup == Found::Damaged) {
+        findings.emplace_back("the backup's name leads to a damaged copy");
+    }
+    // Decode replaces an earlier backup: it must never be gone without the new one in its place.
+    if (!encoding && backup == Found::Missing) {
+        findings.emplace_back("the earlier backup is gone and no new one took its place");
+    }
+    if (finished && backup != Found::Whole) {
+        findings.emplace_back("the run finished, but its backup is not on the disk");
+    }
+    std::vector<std::string> known = namesOf(names, judged);
+    known.push_back(kBackupFolder);
+    const std::vector<std::string> left = leftBehind({
+        {folder, known},
+        {folder + "/" + kBackupFolder, {names.backupName}},
+    });
+    findings.insert(findings.end(), left.begin(), left.end());
+    return verdict(findings);
+}
+
+// What stands at a file's two names: "plain", "locked", "plain+locked", "neither", with the
+// damage where a name leads to something else.
+std::string describe(Found plain, Found locked) {
+    std::string words;
+    for (const auto& [found, what] : {std::pair{plain, "plain"}, std::pair{locked, "locked"}}) {
+        if (found == Found::Missing) {
+            continue;
+        }
+        words += words.empty() ? what : std::string("+") + what;
+        if (found != Found::Whole) {
+            words += std::string(" ") + wordFor(found);
+        }
+    }
+    return words.empty() ? "neither" : words;
+}
+
+// Every file of the batch on its own, as a single operation's file is judged.
+int checkBatch(bool encoding, const std::string& folder, const std::string& plainPath, bool finished,
+               const KeyWords& keyWords) {
+    const std::vector<std::string> plains = batchPlains(readAll(plainPath));
+    std::vector<std::string> findings;
+    std::vector<std::string> known;
+    std::string states;
+    for (std::size_t i = 0; i < kBatchFiles.size(); ++i) {
+        const std::string name = kBatchFiles[i].name;
+        const Names names = namesFor(encoding, name);
+        const Judged judged = judgeFile(encoding, folder, names, plains[i], finished, keyWords);
+        states += (i == 0 ? "" : "; ") + name + ": " +
+                  describe(encoding ? judged.input : judged.output, encoding ? judged.output : judged.input) +
+                  (judged.aside ? ", input moved aside" : "");
+        const std::vector<std::string> ofFile = findingsOf(names, judged, finished);
+        findings.insert(findings.end(), ofFile.begin(), ofFile.end());
+        const std::vector<std::string> itsNames = namesOf(names, judged);
+        known.insert(known.end(), itsNames.begin(), itsNames.end());
+    }
+    std::cout << states << "\n";
+    const std::vector<std::string> left = leftBehind({{folder, known}});
+    findings.insert(findings.end(), left.begin(), left.end());
+    return verdict(findings);
+}
+
 int usage() {
-    std::cerr << "usage: tessel_power_cut prepare encode|decode FOLDER PLAIN PART1 PART2 OFFSET1 OFFSET2\n"
-                 "       tessel_power_cut run encode|decode FOLDER CALL PART1 PART2 OFFSET1 OFFSET2\n"
-                 "       tessel_power_cut check encode|decode FOLDER PLAIN crashed|finished PART1 PART2 OFFSET1 "
-                 "OFFSET2\n";
+    std::cerr << "usage: tessel_power_cut prepare OPERATION FOLDER PLAIN PART1 PART2 OFFSET1 OFFSET2\n"
+                 "       tessel_power_cut run OPERATION FOLDER CALL PART1 PART2 OFFSET1 OFFSET2\n"
+                 "       tessel_power_cut check OPERATION FOLDER PLAIN crashed|finished PART1 PART2 OFFSET1 "
+                 "OFFSET2\n"
+                 "OPERATION: encode, decode, batch-encode or batch-decode\n";
     return 2;
 }
 
@@ -258,21 +494,22 @@ KeyWords keyWordsAtEnd(const std::vector<std::string>& args) {
 }
 
 int dispatch(const std::vector<std::string>& args) {
-    if (args.size() < 4 || (args[2] != "encode" && args[2] != "decode")) {
+    const std::optional<Operation> operation = args.size() < 4 ? std::nullopt : operationNamed(args[2]);
+    if (!operation) {
         return usage();
     }
     const std::string& command = args[1];
-    const bool encoding = args[2] == "encode";
     // Absolute, because the checks unlock copies with a scratch folder as the current directory.
     const std::string folder = std::filesystem::absolute(args[3]).string();
     if (command == "prepare" && args.size() == 9) {
-        return prepare(encoding, folder, args[4], keyWordsAtEnd(args));
+        return prepare(*operation, folder, args[4], keyWordsAtEnd(args));
     }
     if (command == "run" && args.size() == 9) {
-        return run(encoding, folder, std::stoull(args[4]), keyWordsAtEnd(args));
+        return run(*operation, folder, std::stoull(args[4]), keyWordsAtEnd(args));
     }
     if (command == "check" && args.size() == 10 && (args[5] == "crashed" || args[5] == "finished")) {
-        return check(encoding, folder, args[4], args[5] == "finished", keyWordsAtEnd(args));
+        const auto check = operation->batch ? checkBatch : checkOne;
+        return check(operation->encoding, folder, args[4], args[5] == "finished", keyWordsAtEnd(args));
     }
     return usage();
 }

@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# A power cut at every step of an Encode and a Decode, each with backup and wipe. On a loop-mounted
-# file system the operation is ended at call N into the file layer, for N = 1, 2, ... until it
-# finishes. The image file is then copied as it stands while the file system is still mounted:
-# what the file system had handed to its device, which is what a power cut leaves. The copy is
-# mounted (its journal replayed) and judged: the input whole, or the complete output whole, and
-# nothing of ours left behind. After the run that finished, the output and backup it reported
-# must be on the disk and the input gone.
+# A power cut at every step of an Encode and a Decode, each with backup and wipe, and of a batch of
+# each (three files with wipe, committed two to a group, as `tessel-cli encode -r` does). On a
+# loop-mounted file system the operation is ended at call N into the file layer, for N = 1, 2, ...
+# until it finishes. The image file is then copied as it stands while the file system is still
+# mounted: what the file system had handed to its device, which is what a power cut leaves. The
+# copy is mounted (its journal replayed) and judged: for every file the input whole, or the
+# complete output whole, and nothing of ours left behind but what a stop between moving an input
+# aside and removing it leaves (the file system may commit that on its own before the cut: xfs
+# and btrfs do every 30 s). After the run that finished, the outputs and backup it reported must
+# be on the disk, the inputs gone and nothing else left.
 #
 # Usage: power-cut.sh DRIVER   (DRIVER: the tessel_power_cut program). Needs root and loop
 # devices; exits 77 with the reason where it can't run. ext4 always; xfs and btrfs where their
-# mkfs is installed and the kernel has them; POWER_CUT_FILE_SYSTEMS="ext4 xfs" picks fewer.
+# mkfs is installed and the kernel has them; POWER_CUT_FILE_SYSTEMS="ext4 xfs" picks fewer, and
+# POWER_CUT_OPERATIONS="batch-encode" fewer of encode, decode, batch-encode and batch-decode.
 set -euo pipefail
 
 driver=${1:?usage: power-cut.sh DRIVER}
 keys=("First1" "Two2" "offset one" "offset two")
-# Several of the operation's 30,000-byte blocks (the wipe writes one at a time), in one read.
+# Several of the operation's 30,000-byte blocks (the wipe writes one at a time), in one read; the
+# files of a batch are cut from it.
 plainSize=100007
 
 skip() {
@@ -162,12 +167,14 @@ have() {
     grep -qw "$1" /proc/filesystems || { modprobe "$1" 2>/dev/null && grep -qw "$1" /proc/filesystems; }
 }
 
-# POWER_CUT_FILE_SYSTEMS narrows the run, e.g. to "ext4" while working on a step.
+# POWER_CUT_FILE_SYSTEMS and POWER_CUT_OPERATIONS narrow the run, e.g. to "ext4" and
+# "batch-encode" while working on a step.
 wanted() {
     [[ " ${POWER_CUT_FILE_SYSTEMS:-ext4 xfs btrfs} " == *" $1 "* ]]
 }
+read -r -a operations <<<"${POWER_CUT_OPERATIONS:-encode decode batch-encode batch-decode}"
 
-# fileSystem FS SIZE WORKOPTIONS CUTOPTIONS MKFS...: both operations on a fresh file system,
+# fileSystem FS SIZE WORKOPTIONS CUTOPTIONS MKFS...: every operation on a fresh file system,
 # where its mkfs is installed and the kernel has it.
 fileSystem() {
     local fs=$1 size=$2 workOptions=$3 cutOptions=$4 mode
@@ -179,7 +186,7 @@ fileSystem() {
     fi
     truncate -s "$size" "$tmp/$fs.img"
     "$@" "$tmp/$fs.img" >/dev/null
-    for mode in encode decode; do
+    for mode in "${operations[@]}"; do
         sweep "$fs" "$mode" "$workOptions" "$cutOptions"
     done
     rm -f "$tmp/$fs.img"
