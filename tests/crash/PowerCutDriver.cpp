@@ -317,6 +317,12 @@ struct Judged {
     std::optional<std::string> aside;
 };
 
+// Whether name is one of ours for file: its name, then a tag of our own.
+bool isScratchNameOf(const std::string& name, const std::string& file) {
+    const std::string ours = scratchName(file, "");
+    return name.rfind(ours, 0) == 0 && name.find('.', ours.size()) == std::string::npos;
+}
+
 Judged judgeFile(bool encoding, const std::string& folder, const Names& names, const std::string& plain, bool finished,
                  const KeyWords& keyWords) {
     Judged judged;
@@ -325,11 +331,8 @@ Judged judgeFile(bool encoding, const std::string& folder, const Names& names, c
     if (finished || judged.input != Found::Missing || judged.output != Found::Whole) {
         return judged;
     }
-    // The input's name, then a tag of our own.
-    const std::string ours = scratchName(names.input, "");
     for (const std::string& name : test::listDir(folder)) {
-        const bool tagged = name.rfind(ours, 0) == 0 && name.find('.', ours.size()) == std::string::npos;
-        if (!tagged) {
+        if (!isScratchNameOf(name, names.input)) {
             continue;
         }
         std::string path = folder;
@@ -429,9 +432,20 @@ int checkOne(bool encoding, const std::string& folder, const std::string& plainP
     }
     std::vector<std::string> known = namesOf(names, judged);
     known.push_back(kBackupFolder);
+    std::vector<std::string> knownBackups{names.backupName};
+    // A new backup linked under a name of ours, not yet moved over the earlier one: a stop
+    // there leaves it, as a stop between moving an input aside and removing it leaves that.
+    const std::string backupFolder = folder + "/" + kBackupFolder;
+    for (const std::string& name :
+         test::fileExists(backupFolder) ? test::listDir(backupFolder) : std::vector<std::string>{}) {
+        if (!finished && isScratchNameOf(name, names.backupName) &&
+            judge(backupFolder + "/" + name, !encoding, plain, keyWords) == Found::Whole) {
+            knownBackups.push_back(name);
+        }
+    }
     const std::vector<std::string> left = leftBehind({
         {folder, known},
-        {folder + "/" + kBackupFolder, {names.backupName}},
+        {backupFolder, knownBackups},
     });
     findings.insert(findings.end(), left.begin(), left.end());
     return verdict(findings);
