@@ -4,6 +4,7 @@
 #include "QuarnelStages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -68,6 +69,43 @@ void flushFoldersOf(const Group& group, const FolderOf& folderOf, const Then& th
 
 } // namespace
 
+// Closes the inputs a group removed, on a few threads of its own. The last close of a removed
+// file frees its blocks, which on a file system that discards freed blocks waits for the disk
+// a file at a time (on this machine about 120 us for a file of 4 KiB, more than it takes to lock
+// one), and need not hold up anything else.
+class Batch::Closer {
+public:
+    Closer(std::vector<File> files, unsigned threads) : m_files(std::move(files)) {
+        const std::size_t helpers = std::min<std::size_t>(threads, m_files.size());
+        for (std::size_t t = 0; t < helpers; ++t) {
+            try {
+                m_pool.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        if (m_pool.empty()) {
+            work();
+        }
+    }
+    Closer(const Closer&) = delete;
+    Closer& operator=(const Closer&) = delete;
+    ~Closer() = default;
+
+private:
+    void work() {
+        for (std::size_t k = m_next++; k < m_files.size(); k = m_next++) {
+            // Nothing to report: the file was removed, its new file flushed and named.
+            m_files[k] = File();
+        }
+    }
+
+    std::vector<File> m_files;
+    std::atomic<std::size_t> m_next{0};
+    // Last, so that its threads are joined before the files go.
+    std::vector<std::jthread> m_pool;
+};
+
 struct Batch::Entry {
     explicit Entry(TQuarnel component) : quarnel(std::move(component)) {}
 
@@ -84,6 +122,8 @@ struct Batch::Entry {
 
 struct Batch::Group {
     std::vector<std::unique_ptr<Entry>> entries;
+    // The inputs destroyed, still open.
+    std::vector<File> removed;
     std::uint64_t bytes = 0;
     // The entries whose new files are being flushed, in the order given to flush.
     std::vector<Entry*> flushing;
@@ -112,9 +152,10 @@ Batch::Batch(char action, Finished finished, Limits limits)
     : m_action(action), m_finished(std::move(finished)), m_limits(limits), m_filling(std::make_unique<Group>()),
       m_adder(std::this_thread::get_id()) {
     // Fewer journal commits with larger groups, as long as the descriptors last: each file of the
-    // three groups open at a time holds up to three (its input, its new file, the folder of a
-    // backup; folders named alike share one), and the rest of the program needs a few dozen.
-    constexpr std::size_t kPerFile = 9;
+    // four groups open at a time (written, flushed, destroyed, closed) holds up to three (its
+    // input, its new file, the folder of a backup; folders named alike share one), and the rest
+    // of the program needs a few dozen.
+    constexpr std::size_t kPerFile = 12;
     constexpr rlim_t kForTheRest = 64;
     struct rlimit open {};
     if (::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY) {
@@ -258,14 +299,13 @@ void Batch::destroyInputs(Group& group) {
             entry->end(std::move(*removed));
         }
     }
-    std::vector<File> removed;
-    removed.reserve(group.entries.size());
+    group.removed.reserve(group.entries.size());
     flushFoldersOf(
         group, [](const Staged& staged) -> const Folder& { return staged.input.folder; },
-        [&removed](Entry& entry, const std::optional<Failure>& failure) {
+        [&group](Entry& entry, const std::optional<Failure>& failure) {
             entry.staged->keepInputOpen = true;
             OperationResult done = entry.quarnel.finishInput(*entry.staged, failure);
-            removed.push_back(std::move(entry.staged->input.file));
+            group.removed.push_back(std::move(entry.staged->input.file));
             entry.end(std::move(done));
         });
 }
@@ -280,6 +320,9 @@ void Batch::finishDestroying() {
     }
     if (m_destroying) {
         deliver(*m_destroying);
+        // One group's inputs are closed at a time: the group before is done first.
+        m_closer.reset();
+        m_closer = std::make_unique<Closer>(std::move(m_destroying->removed), m_limits.flushThreads);
         m_destroying.reset();
     }
 }

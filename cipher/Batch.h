@@ -24,7 +24,7 @@ class Batch {
 public:
     struct Limits {
         /// A group is committed once it holds this many files (fewer where the process may not
-        /// open three descriptors for each file of two groups, as each holds until it is done)...
+        /// open three descriptors for each file of four groups, as each holds until it is done)...
         std::size_t files = 1024;
         /// ...or this many bytes of input, whichever comes first: what the disk is asked to
         /// write at once.
@@ -60,6 +60,7 @@ private:
     using Staged = TQuarnel::Staged;
     struct Entry;
     struct Group;
+    class Closer;
 
     void serialiseCallbacks(TQuarnel& quarnel);
     void startCommit();
@@ -82,9 +83,10 @@ private:
     std::thread::id m_adder;
     std::mutex m_callbacks;
     std::exception_ptr m_destroyerFailure;
+    // Closes the inputs of the group destroyed last.
+    std::unique_ptr<Closer> m_closer;
     // Last, so that it is joined before anything it works on goes. It destroys the inputs of a
-    // named group and closes them (the file system frees their blocks then, which costs a small
-    // file more than the rest), while the next group is written.
+    // named group while the next group is written.
     std::jthread m_destroyer;
 };
 
