@@ -438,8 +438,11 @@ int checkOne(bool encoding, const std::string& folder, const std::string& plainP
     const std::string backupFolder = folder + "/" + kBackupFolder;
     for (const std::string& name :
          test::fileExists(backupFolder) ? test::listDir(backupFolder) : std::vector<std::string>{}) {
+        std::string path = backupFolder;
+        path += "/";
+        path += name;
         if (!finished && isScratchNameOf(name, names.backupName) &&
-            judge(backupFolder + "/" + name, !encoding, plain, keyWords) == Found::Whole) {
+            judge(path, !encoding, plain, keyWords) == Found::Whole) {
             knownBackups.push_back(name);
         }
     }
