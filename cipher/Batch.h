@@ -25,7 +25,7 @@ public:
     struct Limits {
         /// A group is committed once it holds this many files (fewer where the process may not
         /// open three descriptors for each file of four groups, as each holds until it is done)...
-        std::size_t files = 1024;
+        std::size_t files = 512;
         /// ...or this many bytes of input, whichever comes first: what the disk is asked to
         /// write at once.
         std::uint64_t bytes = 64ull * 1024 * 1024;
