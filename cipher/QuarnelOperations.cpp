@@ -762,9 +762,9 @@ OperationResult TQuarnel::finishInput(Staged& staged, const std::optional<Failur
 // dates, flushed, and only then named, replacing a file of that name: never half-written.
 void TQuarnel::makeBackup(File& source, const FileState& sourceState, const Place& target) {
     NewFile copy = NewFile::createIn(target.folder, target.name);
+    // To its end, whatever it holds now: a copy is of the file, not of what an operation read.
     pump(
-        source, 0, copy.file(), [](std::uint8_t*, std::size_t, std::uint64_t) {}, [](std::uint64_t) {},
-        PumpOptions{sourceState.size, {}, false});
+        source, 0, copy.file(), [](std::uint8_t*, std::size_t, std::uint64_t) {}, [](std::uint64_t) {});
     giveInputsAttributes(copy.file(), sourceState);
     // A copy of a locked file can be checked for damage as the file itself can.
     if (const auto record = source.attribute(kIntegrityAttribute)) {
