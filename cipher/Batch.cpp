@@ -2,6 +2,7 @@
 
 #include "FlushGroup.h"
 #include "QuarnelStages.h"
+#include "Workers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -76,14 +77,7 @@ void flushFoldersOf(const Group& group, const FolderOf& folderOf, const Then& th
 class Batch::Closer {
 public:
     Closer(std::vector<File> files, unsigned threads) : m_files(std::move(files)) {
-        const std::size_t helpers = std::min<std::size_t>(threads, m_files.size());
-        for (std::size_t t = 0; t < helpers; ++t) {
-            try {
-                m_pool.emplace_back([this] { work(); });
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
+        m_pool = startWorkers(std::min<std::size_t>(threads, m_files.size()), [this] { work(); });
         if (m_pool.empty()) {
             work();
         }

@@ -3,6 +3,7 @@
 #include "FaultInjection.h"
 #include "File.h"
 #include "FileError.h"
+#include "Workers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <map>
 #include <optional>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace tessel {
@@ -53,15 +53,8 @@ FlushGroup::FlushGroup(std::vector<File*> files, unsigned threads, std::size_t t
             m_failures[i] = error.failure();
         }
     }
-    const std::size_t helpers = std::min<std::size_t>(threads, m_toFlush.size());
-    for (std::size_t t = 0; t < helpers; ++t) {
-        try {
-            m_pool.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            // No more threads to be had: those started, and the one that waits, do the rest.
-            break;
-        }
-    }
+    // Those started, and the one that waits, do the flushes.
+    m_pool = startWorkers(std::min<std::size_t>(threads, m_toFlush.size()), [this] { work(); });
 }
 
 FlushGroup::~FlushGroup() {
