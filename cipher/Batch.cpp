@@ -283,8 +283,8 @@ void Batch::completeCommit() {
     }
 }
 
-// Runs on m_destroyer: each input destroyed as Run destroys it, each folder flushed once, the
-// inputs closed.
+// Runs on m_destroyer: each input destroyed as Run destroys it, each folder flushed once; the
+// inputs are kept open for the closer.
 void Batch::destroyInputs(Group& group) {
     for (Entry* entry : group.live()) {
         if (auto ended = entry->quarnel.keepBackup(*entry->staged)) {
