@@ -38,6 +38,8 @@ struct OperationResult {
     /// The input was overwritten with zero bytes before it went.
     bool wiped = false;
     Integrity integrity = Integrity::NotApplicable;
+    /// The locked file is (encode) or was (decode) of the strong format.
+    bool strong = false;
 
     bool ok() const { return kind == Kind::Done || kind == Kind::DoneWithWarning; }
     /// The detail for users beneath the message: the cause, then the note.

@@ -9,6 +9,7 @@
 // through the descriptor.
 #include "Quarnel.h"
 
+#include "OperationSupport.h"
 #include "QuarnelStages.h"
 
 #include "BodyCipher.h"
@@ -26,47 +27,14 @@
 
 namespace tessel {
 
-namespace {
-
-// The two layers of a locked file: the outer one (second key) around the inner one (first key).
-// In the outer body the inner header comes first, so plain byte p sits at outer body offset
-// LockedHeader::Size + p.
-class TwoLayers {
-public:
-    TwoLayers(const LockedHeader& inner, const LockedHeader& outer)
-        : m_inner(inner.storedA(), inner.storedB()), m_outer(outer.storedA(), outer.storedB()) {}
-
-    void lock(std::uint8_t* data, std::size_t n, std::uint64_t plainOffset) const {
-        m_inner.encode(data, n, plainOffset);
-        m_outer.encode(data, n, plainOffset + LockedHeader::Size);
-    }
-    void unlock(std::uint8_t* data, std::size_t n, std::uint64_t plainOffset) const {
-        m_outer.decode(data, n, plainOffset + LockedHeader::Size);
-        m_inner.decode(data, n, plainOffset);
-    }
-    /// The inner header as it stands in the outer body, and back.
-    void lockInnerHeader(LockedHeader& header) const { m_outer.encode(header.bytes().data(), LockedHeader::Size, 0); }
-    void unlockInnerHeader(LockedHeader& header) const { m_outer.decode(header.bytes().data(), LockedHeader::Size, 0); }
-
-private:
-    BodyCipher m_inner;
-    BodyCipher m_outer;
-};
+namespace detail {
 
 std::string inQuotes(const std::string& name) {
     return "\"" + name + "\"";
 }
 
-// The user said stop: unwinds the stream; nothing named yet, so nothing is left.
-struct CancelRequested {};
-
-// A step failed in a way the user must hear about with its own message.
-struct Outcome {
-    OperationResult result;
-};
-
-OperationResult make(OperationResult::Kind kind, const char* message, std::optional<Failure> failure = {},
-                     std::string note = {}) {
+OperationResult make(OperationResult::Kind kind, const char* message, std::optional<Failure> failure,
+                     std::string note) {
     OperationResult result;
     result.kind = kind;
     result.message = message;
@@ -75,7 +43,7 @@ OperationResult make(OperationResult::Kind kind, const char* message, std::optio
     return result;
 }
 
-OperationResult refused(const char* message, std::optional<Failure> failure = {}) {
+OperationResult refused(const char* message, std::optional<Failure> failure) {
     return make(OperationResult::Kind::Refused, message, std::move(failure));
 }
 
@@ -111,6 +79,57 @@ void giveInputsAttributes(File& out, const FileState& input) {
     out.setMode(mode);
     out.setTimes(input.accessed, input.modified);
 }
+
+std::optional<OperationResult> existingOutput(const TQuarnel::Place& output) {
+    if (!output.folder.stateOf(output.name)) {
+        return std::nullopt;
+    }
+    return refused(
+        TQuarnel::MsgInternalProblem,
+        Failure{Step::Name, output.shown(), {}, EEXIST, "it exists already, and Tessel never replaces a file"});
+}
+
+std::optional<OperationResult> changedWhileRead(TQuarnel::HeldInput& input, bool encoding) {
+    const FileState now = input.file.state();
+    if (now.sameFileUnchanged(input.state)) {
+        return std::nullopt;
+    }
+    return make(OperationResult::Kind::Failed,
+                encoding ? TQuarnel::MsgChangedWhileEncoding : TQuarnel::MsgChangedWhileDecoding,
+                Failure{Step::Read, input.shown, {}, 0, now.changeSince(input.state) + " while it was read"},
+                "nothing was written");
+}
+
+} // namespace detail
+
+using namespace detail;
+
+namespace {
+
+// The two layers of a locked file: the outer one (second key) around the inner one (first key).
+// In the outer body the inner header comes first, so plain byte p sits at outer body offset
+// LockedHeader::Size + p.
+class TwoLayers {
+public:
+    TwoLayers(const LockedHeader& inner, const LockedHeader& outer)
+        : m_inner(inner.storedA(), inner.storedB()), m_outer(outer.storedA(), outer.storedB()) {}
+
+    void lock(std::uint8_t* data, std::size_t n, std::uint64_t plainOffset) const {
+        m_inner.encode(data, n, plainOffset);
+        m_outer.encode(data, n, plainOffset + LockedHeader::Size);
+    }
+    void unlock(std::uint8_t* data, std::size_t n, std::uint64_t plainOffset) const {
+        m_outer.decode(data, n, plainOffset + LockedHeader::Size);
+        m_inner.decode(data, n, plainOffset);
+    }
+    /// The inner header as it stands in the outer body, and back.
+    void lockInnerHeader(LockedHeader& header) const { m_outer.encode(header.bytes().data(), LockedHeader::Size, 0); }
+    void unlockInnerHeader(LockedHeader& header) const { m_outer.decode(header.bytes().data(), LockedHeader::Size, 0); }
+
+private:
+    BodyCipher m_inner;
+    BodyCipher m_outer;
+};
 
 // A failed step of the backup copy, about the copy (path) made from the input (other path).
 Failure backupFailure(const FileError& error, const std::string& target, const std::string& input) {
@@ -189,13 +208,15 @@ std::optional<OperationResult> TQuarnel::holdInput(const Folder& base, HeldInput
         }
         input.file = input.folder.openInput(input.name);
         input.state = input.file.openedState();
-        std::array<std::uint8_t, MarkerSize> marker{};
-        if (input.file.readAt(marker.data(), marker.size(), 0) != marker.size()) {
+        std::array<std::uint8_t, kKindBytes> start{};
+        const std::size_t n = input.file.readAtLeast(start.data(), start.size(), start.size(), 0);
+        if (n < MarkerSize) {
             input.whyInaccessible =
                 Failure{Step::Read, input.shown, {}, 0, "it is shorter than " + std::to_string(MarkerSize) + " bytes"};
             return std::nullopt;
         }
-        input.status = LockedHeader::startsWithMarker(marker.data()) ? StatusLocked : StatusFree;
+        input.kind = lockedKindOf(std::span(start.data(), n));
+        input.status = input.kind == LockedKind::None ? StatusFree : StatusLocked;
     } catch (const FileError& error) {
         input.status = StatusInaccessible;
         input.whyInaccessible = error.failure();
@@ -378,7 +399,6 @@ std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& stag
     result.output = m_fileOut;
     result.backupMade = backupMade;
     std::optional<Place>& output = staged.output;
-    std::optional<NewFile>& newFile = staged.newFile;
     try {
         output = Place{folderOf(base, m_fileOut), fileNamePart(m_fileOut)};
         const std::uint64_t size = input.state.size;
@@ -387,167 +407,160 @@ std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& stag
             // A file that one read takes whole gains nothing from read-ahead.
             input.file.adviseSequential();
         }
-
-        LockedHeader inner;
-        LockedHeader outer;
-        if (encoding) {
-            inner = composeHeader(m_key1);
-            outer = composeHeader(m_key2);
-        } else {
-            // Both layers' key checks come from the two headers, before anything is written.
-            std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
-            input.file.readExactAt(headers.data(), headers.size(), 0);
-            std::copy_n(headers.begin(), LockedHeader::Size, outer.bytes().begin());
-            std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, inner.bytes().begin());
-            if (!outer.checksKey(m_key2)) {
-                return refused(MsgPasswordIncorrect);
-            }
-            TwoLayers(inner, outer).unlockInnerHeader(inner);
-            if (!inner.checksKey(m_key1)) {
-                return refused(MsgPasswordIncorrect);
-            }
-        }
-        const TwoLayers layers(inner, outer);
-
-        // The checksum of the locked file's bytes, kept beside it: Encode stores the one of what
-        // it writes, Decode compares the one stored with what it reads.
-        Integrity checksum;
-        std::optional<IntegrityRecord> stored;
-        if (!encoding) {
-            if (const auto value = input.file.attribute(kIntegrityAttribute)) {
-                const DecodedIntegrityRecord decoded = IntegrityRecord::decode(*value);
-                if (decoded.status == IntegrityRecordStatus::Valid) {
-                    stored = decoded.record;
-                }
-            }
-            if (stored && stored->length != input.state.size) {
-                return refused(MsgDamaged,
-                               Failure{Step::Check,
-                                       input.shown,
-                                       {},
-                                       0,
-                                       "it is " + std::to_string(input.state.size) + " bytes long, and was " +
-                                           std::to_string(stored->length) + " when it was locked"});
-            }
-            checksum.update(outer.bytes().data(), LockedHeader::Size);
-            LockedHeader lockedInner = inner;
-            layers.lockInnerHeader(lockedInner);
-            checksum.update(lockedInner.bytes().data(), LockedHeader::Size);
-        }
-
-        // An existing output is refused now rather than after the whole file was written; naming
-        // the new file below refuses it again, should one appear meanwhile.
-        if (output->folder.stateOf(output->name)) {
-            return refused(
-                MsgInternalProblem,
-                Failure{
-                    Step::Name, output->shown(), {}, EEXIST, "it exists already, and Tessel never replaces a file"});
-        }
-        pollCancel();
-        newFile.emplace(NewFile::createIn(output->folder, output->name));
-        File& out = newFile->file();
-        const auto progress = [this](std::uint64_t n) {
-            report(n);
-            pollCancel();
-        };
-        // The body is read as long as the input was when it was opened: changedWhileRead below
-        // tells whether it grew or shrank meanwhile.
-        const std::uint64_t plainSize =
-            encoding ? size : size - std::min<std::uint64_t>(size, LockedHeader::BothHeaders);
-        Pumped pumped;
-        if (encoding) {
-            LockedHeader lockedInner = inner;
-            layers.lockInnerHeader(lockedInner);
-            std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
-            std::copy(outer.bytes().begin(), outer.bytes().end(), headers.begin());
-            std::copy(lockedInner.bytes().begin(), lockedInner.bytes().end(), headers.begin() + LockedHeader::Size);
-            checksum.update(headers.data(), headers.size());
-            pumped = pump(
-                input.file, 0, out,
-                [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
-                    layers.lock(data, n, offset);
-                    checksum.update(data, n);
-                },
-                progress, PumpOptions{plainSize, headers, true});
-        } else {
-            pumped = pump(
-                input.file, LockedHeader::BothHeaders, out,
-                [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
-                    checksum.update(data, n);
-                    layers.unlock(data, n, offset);
-                },
-                progress, PumpOptions{plainSize, {}, true});
-        }
-        // Written to while it was read: what was read is not what the file holds; nothing is kept.
-        const auto changedWhileRead = [&]() -> std::optional<OperationResult> {
-            const FileState now = input.file.state();
-            if (now.sameFileUnchanged(input.state)) {
-                return std::nullopt;
-            }
-            return make(OperationResult::Kind::Failed, encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding,
-                        Failure{Step::Read, input.shown, {}, 0, now.changeSince(input.state) + " while it was read"},
-                        "nothing was written");
-        };
-        if (auto changed = changedWhileRead()) {
-            return changed;
-        }
-
-        if (stored && compareIntegrity(checksum.record(), *stored) != IntegrityVerdict::Match) {
-            return refused(
-                MsgDamaged,
-                Failure{Step::Check, input.shown, {}, 0, "its checksum is not the one stored when it was locked"});
-        }
-        if (!encoding) {
-            result.integrity = stored ? OperationResult::Integrity::Checked : OperationResult::Integrity::Unchecked;
-        }
-
-        File& locked = encoding ? out : input.file;
-        File& plain = encoding ? input.file : out;
-        // Decode read the input's headers already; Encode checks that its own came out as meant.
-        bool same = true;
-        if (encoding) {
-            std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
-            out.readExactAt(headers.data(), headers.size(), 0);
-            LockedHeader readOuter;
-            LockedHeader readInner;
-            std::copy_n(headers.begin(), LockedHeader::Size, readOuter.bytes().begin());
-            std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, readInner.bytes().begin());
-            layers.unlockInnerHeader(readInner);
-            same = readOuter.bytes() == outer.bytes() && readInner.bytes() == inner.bytes();
-        }
-        // What the input gave is still at hand for a small file; the new file is always read.
-        KnownBytes known;
-        (encoding ? known.b : known.a) = pumped.source;
-        same = same && sameAfter(
-                           locked, LockedHeader::BothHeaders,
-                           [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
-                               layers.unlock(data, n, offset);
-                           },
-                           plain, 0, plainSize, progress, known);
-        if (!same) {
-            if (auto changed = changedWhileRead()) {
-                return changed;
-            }
-            return make(
-                OperationResult::Kind::Failed, MsgInternalProblem,
-                Failure{Step::ReadBack, newFile->shown(), {}, 0, "the new file does not give back the input's bytes"});
-        }
-
-        pollCancel();
-        giveInputsAttributes(out, input.state);
-        if (encoding) {
-            // Where the file system keeps no such attributes the file still locks; the user is told
-            // it can't be checked for damage.
-            result.integrity = out.setAttribute(kIntegrityAttribute, checksum.record().encode())
-                                   ? OperationResult::Integrity::Recorded
-                                   : OperationResult::Integrity::NotRecorded;
-        }
+        const bool strong = encoding ? m_strong : input.kind == LockedKind::Strong;
+        result.strong = strong;
+        return strong ? writeStrong(encoding, staged) : writeFixed(encoding, staged);
     } catch (const CancelRequested&) {
         // Nothing was named yet: the unnamed file goes with newFile.
         result.kind = OperationResult::Kind::Cancelled;
         return result;
     } catch (const FileError& error) {
         return abandon(staged, error.failure());
+    }
+}
+
+// The fixed format's two layers, written in one stream.
+std::optional<OperationResult> TQuarnel::writeFixed(bool encoding, Staged& staged) {
+    HeldInput& input = staged.input;
+    OperationResult& result = staged.result;
+    std::optional<Place>& output = staged.output;
+    std::optional<NewFile>& newFile = staged.newFile;
+    const std::uint64_t size = input.state.size;
+    LockedHeader inner;
+    LockedHeader outer;
+    if (encoding) {
+        inner = composeHeader(m_key1);
+        outer = composeHeader(m_key2);
+    } else {
+        // Both layers' key checks come from the two headers, before anything is written.
+        std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
+        input.file.readExactAt(headers.data(), headers.size(), 0);
+        std::copy_n(headers.begin(), LockedHeader::Size, outer.bytes().begin());
+        std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, inner.bytes().begin());
+        if (!outer.checksKey(m_key2)) {
+            return refused(MsgPasswordIncorrect);
+        }
+        TwoLayers(inner, outer).unlockInnerHeader(inner);
+        if (!inner.checksKey(m_key1)) {
+            return refused(MsgPasswordIncorrect);
+        }
+    }
+    const TwoLayers layers(inner, outer);
+
+    // The checksum of the locked file's bytes, kept beside it: Encode stores the one of what
+    // it writes, Decode compares the one stored with what it reads.
+    Integrity checksum;
+    std::optional<IntegrityRecord> stored;
+    if (!encoding) {
+        if (const auto value = input.file.attribute(kIntegrityAttribute)) {
+            const DecodedIntegrityRecord decoded = IntegrityRecord::decode(*value);
+            if (decoded.status == IntegrityRecordStatus::Valid) {
+                stored = decoded.record;
+            }
+        }
+        if (stored && stored->length != input.state.size) {
+            return refused(MsgDamaged, Failure{Step::Check,
+                                               input.shown,
+                                               {},
+                                               0,
+                                               "it is " + std::to_string(input.state.size) + " bytes long, and was " +
+                                                   std::to_string(stored->length) + " when it was locked"});
+        }
+        checksum.update(outer.bytes().data(), LockedHeader::Size);
+        LockedHeader lockedInner = inner;
+        layers.lockInnerHeader(lockedInner);
+        checksum.update(lockedInner.bytes().data(), LockedHeader::Size);
+    }
+
+    if (auto exists = existingOutput(*output)) {
+        return exists;
+    }
+    pollCancel();
+    newFile.emplace(NewFile::createIn(output->folder, output->name));
+    File& out = newFile->file();
+    const auto progress = [this](std::uint64_t n) {
+        report(n);
+        pollCancel();
+    };
+    // The body is read as long as the input was when it was opened: changedWhileRead below
+    // tells whether it grew or shrank meanwhile.
+    const std::uint64_t plainSize = encoding ? size : size - std::min<std::uint64_t>(size, LockedHeader::BothHeaders);
+    Pumped pumped;
+    if (encoding) {
+        LockedHeader lockedInner = inner;
+        layers.lockInnerHeader(lockedInner);
+        std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
+        std::copy(outer.bytes().begin(), outer.bytes().end(), headers.begin());
+        std::copy(lockedInner.bytes().begin(), lockedInner.bytes().end(), headers.begin() + LockedHeader::Size);
+        checksum.update(headers.data(), headers.size());
+        pumped = pump(
+            input.file, 0, out,
+            [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
+                layers.lock(data, n, offset);
+                checksum.update(data, n);
+            },
+            progress, PumpOptions{plainSize, headers, true});
+    } else {
+        pumped = pump(
+            input.file, LockedHeader::BothHeaders, out,
+            [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
+                checksum.update(data, n);
+                layers.unlock(data, n, offset);
+            },
+            progress, PumpOptions{plainSize, {}, true});
+    }
+    if (auto changed = changedWhileRead(input, encoding)) {
+        return changed;
+    }
+
+    if (stored && compareIntegrity(checksum.record(), *stored) != IntegrityVerdict::Match) {
+        return refused(
+            MsgDamaged,
+            Failure{Step::Check, input.shown, {}, 0, "its checksum is not the one stored when it was locked"});
+    }
+    if (!encoding) {
+        result.integrity = stored ? OperationResult::Integrity::Checked : OperationResult::Integrity::Unchecked;
+    }
+
+    File& locked = encoding ? out : input.file;
+    File& plain = encoding ? input.file : out;
+    // Decode read the input's headers already; Encode checks that its own came out as meant.
+    bool same = true;
+    if (encoding) {
+        std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
+        out.readExactAt(headers.data(), headers.size(), 0);
+        LockedHeader readOuter;
+        LockedHeader readInner;
+        std::copy_n(headers.begin(), LockedHeader::Size, readOuter.bytes().begin());
+        std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, readInner.bytes().begin());
+        layers.unlockInnerHeader(readInner);
+        same = readOuter.bytes() == outer.bytes() && readInner.bytes() == inner.bytes();
+    }
+    // What the input gave is still at hand for a small file; the new file is always read.
+    KnownBytes known;
+    (encoding ? known.b : known.a) = pumped.source;
+    same = same &&
+           sameAfter(
+               locked, LockedHeader::BothHeaders,
+               [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) { layers.unlock(data, n, offset); },
+               plain, 0, plainSize, progress, known);
+    if (!same) {
+        if (auto changed = changedWhileRead(input, encoding)) {
+            return changed;
+        }
+        return make(
+            OperationResult::Kind::Failed, MsgInternalProblem,
+            Failure{Step::ReadBack, newFile->shown(), {}, 0, "the new file does not give back the input's bytes"});
+    }
+
+    pollCancel();
+    giveInputsAttributes(out, input.state);
+    if (encoding) {
+        // Where the file system keeps no such attributes the file still locks; the user is told
+        // it can't be checked for damage.
+        result.integrity = out.setAttribute(kIntegrityAttribute, checksum.record().encode())
+                               ? OperationResult::Integrity::Recorded
+                               : OperationResult::Integrity::NotRecorded;
     }
     return std::nullopt;
 }

@@ -25,6 +25,7 @@ struct TQuarnel::HeldInput {
     File file;
     FileState state;
     std::uint8_t status = StatusInaccessible;
+    LockedKind kind = LockedKind::None;
     std::optional<Failure> whyInaccessible;
 };
 

@@ -27,7 +27,10 @@ protected:
     RecordingInfoBox box;
     TQuarnel q{box};
 
-    void SetUp() override { setKeyWords(q, "first", "second", "off1", "off2"); }
+    void SetUp() override {
+        setKeyWords(q, "first", "second", "off1", "off2");
+        q.SetStrongKeyring(cheapKeyring());
+    }
     void TearDown() override {
         FaultInjection::disarm();
         NewFile::useOwnNamesOnly(false);
@@ -489,6 +492,7 @@ struct FaultCase {
     bool security;
     // As on a file system without anonymous files: new files take a name of their own first.
     bool ownNames = false;
+    bool strong = false;
 };
 
 class FaultInjectionSweep : public Operations, public ::testing::WithParamInterface<FaultCase> {};
@@ -496,6 +500,7 @@ class FaultInjectionSweep : public Operations, public ::testing::WithParamInterf
 TEST_P(FaultInjectionSweep, EveryFailureKeepsTheDataWhole) {
     const FaultCase c = GetParam();
     NewFile::useOwnNamesOnly(c.ownNames);
+    q.SetStrong(c.strong);
     const std::string plain = randomBytes(2 * kBlockSize + 77, 11);
     const std::string in = c.decode ? "doc.Tessel" : "doc";
     const std::string out = c.decode ? "doc" : "doc.Tessel";
@@ -534,6 +539,8 @@ TEST_P(FaultInjectionSweep, EveryFailureKeepsTheDataWhole) {
             // The output is complete: decoding (or encoding) it back must give what we started from.
             if (c.decode) {
                 EXPECT_EQ(readAll(out), plain);
+            } else if (c.strong) {
+                expectStrongUnlocksTo(out, plain);
             } else {
                 expectUnlocksTo(out, plain);
             }
@@ -573,7 +580,10 @@ INSTANTIATE_TEST_SUITE_P(Operations, FaultInjectionSweep,
                                            FaultCase{"decode", true, false, false},
                                            FaultCase{"decode_backup_wipe", true, true, true},
                                            FaultCase{"encode_own_names", false, true, true, true},
-                                           FaultCase{"decode_own_names", true, true, true, true}),
+                                           FaultCase{"decode_own_names", true, true, true, true},
+                                           FaultCase{"encode_strong", false, true, true, false, true},
+                                           FaultCase{"decode_strong", true, true, true, false, true},
+                                           FaultCase{"decode_strong_own_names", true, true, true, true, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // A disk that holds the input but not a locked copy beside it: the encode must fail cleanly and

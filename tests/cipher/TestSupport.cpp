@@ -2,6 +2,7 @@
 
 #include "Codepage.h"
 #include "OperationSettings.h"
+#include "strong/StrongKeys.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -123,6 +124,24 @@ void expectUnlocksTo(const std::string& locked, const std::string& plain) {
     EXPECT_EQ(readAll("peel2"), plain);
     ::unlink("peel1");
     ::unlink("peel2");
+}
+
+std::shared_ptr<StrongKeyring> cheapKeyring() {
+    return std::make_shared<StrongKeyring>(StrongCost{StrongLimits::MinPasses, StrongLimits::MinMemoryKiB});
+}
+
+void expectStrongUnlocksTo(const std::string& locked, const std::string& plain) {
+    RecordingInfoBox checkBox;
+    TQuarnel check(checkBox);
+    setKeyWords(check, "first", "second", "off1", "off2");
+    writeAll("peel.locked", readAll(locked));
+    check.SetFile_In("peel.locked");
+    check.SetFile_Out("peel.plain");
+    const OperationResult result = check.Run('d');
+    ASSERT_EQ(result.kind, OperationResult::Kind::Done) << result.message << " " << result.detail();
+    EXPECT_TRUE(result.strong);
+    EXPECT_EQ(readAll("peel.plain"), plain);
+    ::unlink("peel.plain");
 }
 
 int inChild(const std::function<int()>& body) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ void useZeroFiller(TQuarnel& quarnel);
 /// Sets both offset words and parts the way the front ends do.
 void setKeyWords(TQuarnel& quarnel, const std::string& part1, const std::string& part2, const std::string& offset1,
                  const std::string& offset2);
+
+/// A keyring whose password hash costs the least the format allows, for tests that lock many files.
+std::shared_ptr<StrongKeyring> cheapKeyring();
+/// Opens a strongly locked file with the key words "first", "second", "off1", "off2" and expects
+/// the plain bytes.
+void expectStrongUnlocksTo(const std::string& locked, const std::string& plain);
 
 /// Peels both layers of a locked file one at a time, with the key words "first", "second",
 /// "off1", "off2", and expects the plain bytes.
