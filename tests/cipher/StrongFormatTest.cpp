@@ -10,6 +10,8 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <functional>
 
 namespace tessel {
@@ -136,6 +138,51 @@ TEST_F(StrongFormat, AChunkAfterTheLastIsRefused) {
     EXPECT_EQ(result.message, TQuarnel::MsgDamaged);
     EXPECT_NE(result.detail().find("something follows its end: chunk 2 of 3"), std::string::npos) << result.detail();
     EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+}
+
+// Random bytes from a fixed seed, so that a file locked through this seam is the same every time.
+class FixedRandom {
+public:
+    FixedRandom() {
+        s_calls = 0;
+        randombytes_set_implementation(&s_implementation);
+    }
+    ~FixedRandom() { randombytes_set_implementation(&randombytes_sysrandom_implementation); }
+    FixedRandom(const FixedRandom&) = delete;
+    FixedRandom& operator=(const FixedRandom&) = delete;
+
+private:
+    static void fill(void* buffer, std::size_t size) {
+        std::array<unsigned char, randombytes_SEEDBYTES> seed{};
+        seed[0] = static_cast<unsigned char>(s_calls++);
+        randombytes_buf_deterministic(buffer, size, seed.data());
+    }
+    static const char* name() { return "fixed"; }
+    static std::uint32_t random() {
+        std::uint32_t value = 0;
+        fill(&value, sizeof value);
+        return value;
+    }
+    static inline unsigned s_calls = 0;
+    static inline randombytes_implementation s_implementation{&name, &random, nullptr, nullptr, &fill, nullptr};
+};
+
+// Known answer: made through the fixed random source and kept in the repository, where the
+// independent reader opens it too (docs/format.md, section 10.6).
+TEST_F(StrongFormat, KnownAnswerFileIsMadeAgainByteForByte) {
+    const std::string known = std::string(TESSEL_VECTORS_DIR) + "/../strong/known.locked";
+    std::string locked;
+    {
+        const FixedRandom fixed;
+        lock(vectorPlain(100000));
+        locked = readAll("doc.Tessel");
+    }
+    if (std::getenv("TESSEL_WRITE_STRONG_VECTOR") != nullptr) {
+        writeAll(known, locked);
+    }
+    EXPECT_EQ(locked, readAll(known));
+    EXPECT_EQ(run('d', "doc.Tessel", "doc").kind, OperationResult::Kind::Done);
+    EXPECT_EQ(readAll("doc"), vectorPlain(100000));
 }
 
 // Every change to a strongly locked file is refused with the file kept and nothing written.
