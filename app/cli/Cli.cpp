@@ -14,13 +14,16 @@
 #include "OperationSettings.h"
 #include "Quarnel.h"
 #include "Version.h"
+#include "strong/StrongKeys.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -131,7 +134,9 @@ int runStatus(const std::vector<std::string>& files) {
             try {
                 ByteString owner;
                 quarnel.ReadOwner(file, owner);
-                report.result(file, std::string(StatusWords::Locked) + " (owner: " + cp1252ToUtf8(owner) + ")");
+                const bool strong = quarnel.GetLockedKind(file) == LockedKind::Strong;
+                report.result(file, std::string(StatusWords::Locked) +
+                                        (strong ? " (strong lock, owner: " : " (owner: ") + cp1252ToUtf8(owner) + ")");
             } catch (const FileError& error) {
                 // Starts with the marker but is too short for a header: say why and go on.
                 report.failure(file, std::string("cannot read the owner: ") + error.what());
@@ -153,9 +158,9 @@ struct PlannedFile {
 
 // Whether a file found by the walk starts with the marker; the operation decides for good.
 bool startsLocked(const Folder& folder, const std::string& name) {
-    std::array<std::uint8_t, LockedHeader::MarkerSize> marker{};
-    return folder.peek(name, marker.data(), marker.size()) == marker.size() &&
-           LockedHeader::startsWithMarker(marker.data());
+    std::array<std::uint8_t, kKindBytes> start{};
+    const std::size_t n = folder.peek(name, start.data(), start.size());
+    return lockedKindOf(std::span(start.data(), std::min(n, start.size()))) != LockedKind::None;
 }
 
 // The exit status a batch ends with: the worst of its files.
@@ -246,6 +251,9 @@ std::optional<std::vector<PlannedFile>> planFiles(const CommandLine& commandLine
 // The line for a file that was done: where its data is now, and what else happened.
 std::string resultLine(bool encode, const OperationPlan& plan, const OperationResult& result) {
     std::string line = (encode ? "locked as " : "opened as ") + quoteName(plan.shownOutput);
+    if (result.strong) {
+        line += encode ? " with the strong lock" : " (strong lock: every chunk checked)";
+    }
     if (result.backupMade) {
         line += ", copy kept as " + quoteName(plan.backupDir + plan.backupFileName);
     }
@@ -340,6 +348,8 @@ int runOperation(const CommandLine& commandLine) {
     // together once all of those are on the disk. A group holds its files open until then; the
     // walk (findFiles) has already raised the limit of open files as far as the system allows.
     Batch group(encode ? 'c' : 'd', finished);
+    // One password hash for the run's new files, and one for each salt among the files opened.
+    const auto keyring = std::make_shared<StrongKeyring>();
     for (std::size_t index = 0; index < files->size() && status != ExitCancelled; ++index) {
         if (cancelRequested()) {
             break;
@@ -359,6 +369,8 @@ int runOperation(const CommandLine& commandLine) {
         settings.backupFileName = plan.backupFileName;
         settings.wipe = plan.wipe;
         applySettings(settings, quarnel);
+        quarnel.SetStrong(commandLine.strong);
+        quarnel.SetStrongKeyring(keyring);
         quarnel.SetProgress([&meter](std::uint64_t done, std::uint64_t total) { meter.update(done, total); });
         quarnel.SetCancelCheck([] { return cancelRequested(); });
 
