@@ -148,23 +148,27 @@ std::optional<OperationResult> TQuarnel::writeStrong(bool encoding, Staged& stag
         layout = StrongLayout::of(lockedSize, header.chunkSize());
         StrongHeader written;
         out.readExactAt(written.bytes().data(), StrongHeader::Size, 0);
-        const StrongRead back = written.bytes() == header.bytes() && out.size() == lockedSize
-                                    ? strongUnlock(out, lockedSize, written, keys, nullptr, &input.file, progress)
-                                    : StrongRead{StrongRead::Verdict::Differs, 0, 0};
+        const StrongRead back =
+            written.bytes() == header.bytes() && out.size() == lockedSize
+                ? strongUnlock(out, lockedSize, written, keys, StrongSinks{nullptr, &input.file, nullptr}, progress)
+                : StrongRead{StrongRead::Verdict::Differs, 0, 0};
         if (back.verdict != StrongRead::Verdict::Whole) {
             return readBackFailed(back);
         }
     } else {
-        const StrongRead read = strongUnlock(input.file, size, header, keys, &out, nullptr, progress);
+        // Every chunk opened is proof of what the plain bytes are; the new file read back must
+        // then hold exactly those, which their checksum tells without opening the chunks again.
+        Integrity written;
+        const StrongRead read =
+            strongUnlock(input.file, size, header, keys, StrongSinks{&out, nullptr, &written}, progress);
         if (auto changed = changedWhileRead(input, encoding)) {
             return changed;
         }
         if (read.verdict != StrongRead::Verdict::Whole) {
             return damaged(input, read.describe(layout->chunks));
         }
-        const StrongRead back = strongUnlock(input.file, size, header, keys, nullptr, &out, progress);
-        if (back.verdict != StrongRead::Verdict::Whole) {
-            return readBackFailed(back);
+        if (!holdsChecksummed(out, written.record(), progress)) {
+            return readBackFailed(StrongRead{StrongRead::Verdict::Differs, 0, 0});
         }
         // Every chunk's tag is the check: no checksum beside the file is needed.
         result.integrity = OperationResult::Integrity::Checked;

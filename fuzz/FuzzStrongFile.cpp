@@ -139,8 +139,8 @@ void lockChangeAndOpen(const std::uint8_t* data, std::size_t size) {
     }
     File source = File::openForReading("locked");
     File plainFile = File::openForReading("plain");
-    const StrongRead result =
-        strongUnlock(source, locked.size(), read, keys, nullptr, &plainFile, [](std::uint64_t) {});
+    const StrongRead result = strongUnlock(source, locked.size(), read, keys, StrongSinks{nullptr, &plainFile, nullptr},
+                                           [](std::uint64_t) {});
     if ((result.verdict == StrongRead::Verdict::Whole) == changed) {
         std::abort();
     }

@@ -151,13 +151,15 @@ std::string StrongRead::describe(std::uint64_t chunks) const {
     case Verdict::Short:
         return "it ends early, in " + which;
     case Verdict::Differs:
-        return "the plain bytes of " + which + " are not those of the file compared with";
+        return chunk == 0 ? std::string("its bytes are not those that were written")
+                          : "the plain bytes of " + which + " are not those of the file compared with";
     }
     return {};
 }
 
 StrongRead strongUnlock(File& source, std::uint64_t sourceSize, const StrongHeader& header, const StrongFileKeys& keys,
-                        File* target, File* compareWith, const ChunkDone& done) {
+                        const StrongSinks& sinks, const ChunkDone& done) {
+    File* const compareWith = sinks.compareWith;
     sodium::ensureReady();
     const std::size_t chunkSize = header.chunkSize();
     const std::optional<StrongLayout> layout = StrongLayout::of(sourceSize, chunkSize);
@@ -209,14 +211,40 @@ StrongRead strongUnlock(File& source, std::uint64_t sourceSize, const StrongHead
                 return StrongRead{StrongRead::Verdict::Differs, chunk, read.moved};
             }
         }
-        if (target != nullptr) {
-            target->writeAll(buffers.plain.data(), plainBytes);
+        if (sinks.target != nullptr) {
+            sinks.target->writeAll(buffers.plain.data(), plainBytes);
+        }
+        if (sinks.checksum != nullptr) {
+            sinks.checksum->update(buffers.plain.data(), plainBytes);
         }
         offset += want;
         read.moved += plainBytes;
         done(plainBytes);
     }
     return read;
+}
+
+} // namespace tessel
+
+namespace tessel {
+
+bool holdsChecksummed(File& file, const IntegrityRecord& expected, const ChunkDone& done) {
+    RunBuffers& buffers = RunBuffers::forChunks(std::size_t{1} << StrongHeader::DefaultChunkLog);
+    const std::size_t run = buffers.plain.size();
+    Integrity checksum;
+    std::uint64_t offset = 0;
+    while (true) {
+        // A byte more than the run tells whether the file goes on.
+        const std::size_t got = file.readAtLeast(buffers.compared.data(), run + 1, run + 1, offset);
+        const std::size_t used = std::min(got, run);
+        checksum.update(buffers.compared.data(), used);
+        offset += used;
+        done(used);
+        if (got <= run) {
+            break;
+        }
+    }
+    return checksum.record() == expected;
 }
 
 } // namespace tessel

@@ -3,6 +3,7 @@
 // the last, the first carries the whole header as associated data.
 #pragma once
 
+#include "Integrity.h"
 #include "Stream.h"
 #include "strong/StrongHeader.h"
 #include "strong/StrongKeys.h"
@@ -57,10 +58,20 @@ struct StrongRead {
     std::string describe(std::uint64_t chunks) const;
 };
 
-/// Opens the chunks of a strongly locked source of sourceSize bytes. The plain bytes are
-/// appended to target, or compared with those of compareWith from its start (and compareWith
-/// must end there), or both. Raises FileError.
+/// Where the plain bytes of strongUnlock go: appended to target, compared with those of
+/// compareWith from its start (which must end there), and added to a checksum; any of them.
+struct StrongSinks {
+    File* target = nullptr;
+    File* compareWith = nullptr;
+    Integrity* checksum = nullptr;
+};
+
+/// Opens the chunks of a strongly locked source of sourceSize bytes into sinks. Raises FileError.
 StrongRead strongUnlock(File& source, std::uint64_t sourceSize, const StrongHeader& header, const StrongFileKeys& keys,
-                        File* target, File* compareWith, const ChunkDone& done);
+                        const StrongSinks& sinks, const ChunkDone& done);
+
+/// Whether file holds exactly the bytes whose checksum is expected: as many, and the same digest.
+/// Raises FileError.
+bool holdsChecksummed(File& file, const IntegrityRecord& expected, const ChunkDone& done);
 
 } // namespace tessel

@@ -1,6 +1,7 @@
 #include "FileLayer.h"
 #include "Quarnel.h"
 #include "TestSupport.h"
+#include "strong/Sodium.h"
 #include "strong/StrongHeader.h"
 #include "strong/StrongKeys.h"
 #include "strong/StrongStream.h"
@@ -144,6 +145,8 @@ TEST_F(StrongFormat, AChunkAfterTheLastIsRefused) {
 class FixedRandom {
 public:
     FixedRandom() {
+        // The library takes random bytes of its own when it starts: not from this source.
+        sodium::ensureReady();
         s_calls = 0;
         randombytes_set_implementation(&s_implementation);
     }
