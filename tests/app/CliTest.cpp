@@ -571,6 +571,43 @@ TEST(Cli, RecursiveEncodeAndDecodeOfAMixedFolder) {
     EXPECT_EQ(box.snapshot(), expected);
 }
 
+// The strong lock: written when asked, named by status, opened by decode beside fixed files.
+TEST(Cli, StrongLockIsWrittenWhenAskedAndOpenedWithoutAsking) {
+    const Sandbox box;
+    box.write("tree/a.txt", sampleBytes(3000));
+    box.write("tree/sub/c.txt", sampleBytes(200000));
+    box.write("tree/fixed", "locked the fixed way");
+    box.encode("tree/fixed");
+    const auto before = box.snapshot();
+
+    const Result encoded = box.run({"encode", "--strong", "-r", "tree"});
+    EXPECT_EQ(encoded.exitCode, 0) << encoded.err;
+    EXPECT_EQ(encoded.out, "tree/fixed.Tessel: skipped: locked already\n"
+                           "tree/a.txt: locked as tree/a.txt.Tessel with the strong lock\n"
+                           "tree/sub/c.txt: locked as tree/sub/c.txt.Tessel with the strong lock\n");
+    EXPECT_EQ(box.read("tree/a.txt.Tessel").substr(0, 4), "\x89TSL");
+    const Result status = box.run({"status", "tree/a.txt.Tessel", "tree/fixed.Tessel"}, "");
+    EXPECT_EQ(status.out, "tree/a.txt.Tessel: File Locked (strong lock, owner: Self)\n"
+                          "tree/fixed.Tessel: File Locked (owner: Self)\n");
+
+    const auto locked = box.snapshot();
+    const Result wrong = box.run({"decode", "tree/a.txt.Tessel"}, "abc\ndef\nghi\nxyz\n");
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_EQ(firstLine(wrong.err), "tree/a.txt.Tessel: Password incorrect");
+    EXPECT_EQ(box.snapshot(), locked);
+
+    EXPECT_EQ(box.run({"decode", "--strong", "tree/a.txt.Tessel"}).exitCode, 2);
+    const Result decoded = box.run({"decode", "-r", "tree"});
+    EXPECT_EQ(decoded.exitCode, 0) << decoded.err;
+    EXPECT_EQ(decoded.out, "tree/a.txt.Tessel: opened as tree/a.txt (strong lock: every chunk checked)\n"
+                           "tree/fixed.Tessel: opened as tree/fixed\n"
+                           "tree/sub/c.txt.Tessel: opened as tree/sub/c.txt (strong lock: every chunk checked)\n");
+    auto expected = before;
+    expected.erase("tree/fixed.Tessel");
+    expected["tree/fixed"] = "locked the fixed way";
+    EXPECT_EQ(box.snapshot(), expected);
+}
+
 // Files named one by one: each is its own operation, a refused one is named and the rest go on.
 TEST(Cli, SeveralFilesGoOnPastTheOnesThatFail) {
     const Sandbox box;
