@@ -368,8 +368,8 @@ int runOperation(const CommandLine& commandLine) {
         settings.backupDir = plan.backupDir;
         settings.backupFileName = plan.backupFileName;
         settings.wipe = plan.wipe;
+        settings.strong = commandLine.strong;
         applySettings(settings, quarnel);
-        quarnel.SetStrong(commandLine.strong);
         quarnel.SetStrongKeyring(keyring);
         quarnel.SetProgress([&meter](std::uint64_t done, std::uint64_t total) { meter.update(done, total); });
         quarnel.SetCancelCheck([] { return cancelRequested(); });
