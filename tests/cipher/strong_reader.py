@@ -81,8 +81,8 @@ class BadSize(Damaged):
 
 
 class ChunkDamaged(Damaged):
-    def __init__(self, number, why="does not open"):
-        super().__init__(f"chunk {number} {why}")
+    def __init__(self, number):
+        super().__init__(f"chunk {number} does not open")
         self.number = number
 
 
@@ -257,8 +257,6 @@ def open_locked(data, words):
             raise DataAfterEnd(number)
         if last and tag != TAG_FINAL:
             raise CutShort(f"chunk {number} ends the file but is not marked as the last")
-        if tag not in (TAG_MESSAGE, TAG_FINAL):
-            raise ChunkDamaged(number, f"carries the mark {tag}")
         plain += piece
     return Opened(owner=header.owner, plain=bytes(plain))
 
