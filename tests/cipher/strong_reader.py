@@ -215,14 +215,9 @@ def chunk_units(file_size, chunk_size):
     return [unit] * full + [rest]
 
 
-def master_key(words, header):
+def master_key(words, salt, passes, memory_kib):
     return sodium.crypto_pwhash_alg(
-        32,
-        password(words),
-        header.salt,
-        header.passes,
-        header.memory_kib * 1024,
-        sodium.crypto_pwhash_ALG_ARGON2ID13,
+        32, password(words), salt, passes, memory_kib * 1024, sodium.crypto_pwhash_ALG_ARGON2ID13
     )
 
 
@@ -236,8 +231,9 @@ def open_locked(data, words):
     """The owner and plain bytes of a strong locked file; raises a StrongFormatError subclass."""
     header = parse_header(data)
     units = chunk_units(len(data), header.chunk_size)
-    stream_key, check_key = file_keys(master_key(words, header), header.file_value)
-    if blake2b(header.raw[:KEY_CHECKED_SIZE], 32, key=check_key) != header.key_check:
+    master = master_key(words, header.salt, header.passes, header.memory_kib)
+    stream_key, check_key = file_keys(master, header.file_value)
+    if not sodium.sodium_memcmp(blake2b(header.raw[:KEY_CHECKED_SIZE], 32, key=check_key), header.key_check):
         raise WrongKeyWords()
     state = sodium.crypto_secretstream_xchacha20poly1305_state()
     sodium.crypto_secretstream_xchacha20poly1305_init_pull(state, header.stream_header, stream_key)
@@ -268,14 +264,13 @@ def lock(
     passes=DEFAULT_PASSES,
     memory_kib=DEFAULT_MEMORY_KIB,
     chunk_bits=DEFAULT_CHUNK_BITS,
-    salt=None,
     tags=None,
 ):
     """A strong locked file of `plain`. `tags` replaces the chunks' marks, to make files a reader must refuse."""
     owner_bytes = windows_1252(owner, "the owner") if isinstance(owner, str) else bytes(owner)
     if len(owner_bytes) > OWNER_FIELD_SIZE:
         raise ValueError(f"an owner holds at most {OWNER_FIELD_SIZE} bytes")
-    salt = nacl.utils.random(SALT_SIZE) if salt is None else salt
+    salt = nacl.utils.random(SALT_SIZE)
     file_value = nacl.utils.random(FILE_VALUE_SIZE)
     head = (
         MARKER
@@ -287,10 +282,7 @@ def lock(
         + bytes((len(owner_bytes),))
         + owner_bytes.ljust(OWNER_FIELD_SIZE, b"\0")
     )
-    master = sodium.crypto_pwhash_alg(
-        32, password(words), salt, passes, memory_kib * 1024, sodium.crypto_pwhash_ALG_ARGON2ID13
-    )
-    stream_key, check_key = file_keys(master, file_value)
+    stream_key, check_key = file_keys(master_key(words, salt, passes, memory_kib), file_value)
     state = sodium.crypto_secretstream_xchacha20poly1305_state()
     head += sodium.crypto_secretstream_xchacha20poly1305_init_push(state, stream_key)
     head += blake2b(head, 32, key=check_key)
@@ -327,11 +319,11 @@ def main(argv=None):
     commands = parser.add_subparsers(dest="command", required=True)
     opener = commands.add_parser("open", help="write the plain bytes of a locked file")
     opener.add_argument("locked")
-    opener.add_argument("words", nargs=4, help=words_help)
+    opener.add_argument("words", nargs=4, metavar="WORD", help=words_help)
     opener.add_argument("-o", "--output", default="-", help="a new file (default: standard output)")
     locker = commands.add_parser("lock", help="write a locked file of a plain one")
     locker.add_argument("plain")
-    locker.add_argument("words", nargs=4, help=words_help)
+    locker.add_argument("words", nargs=4, metavar="WORD", help=words_help)
     locker.add_argument("-o", "--output", default="-", help="a new file (default: standard output)")
     locker.add_argument("--owner", default="Self")
     locker.add_argument("--passes", type=int, default=DEFAULT_PASSES)
