@@ -1,6 +1,7 @@
 #include "FileLayer.h"
 #include "Quarnel.h"
 #include "TestSupport.h"
+#include "strong/KeyStrength.h"
 #include "strong/Sodium.h"
 #include "strong/StrongHeader.h"
 #include "strong/StrongKeys.h"
@@ -139,6 +140,21 @@ TEST_F(StrongFormat, AChunkAfterTheLastIsRefused) {
     EXPECT_EQ(result.message, TQuarnel::MsgDamaged);
     EXPECT_NE(result.detail().find("something follows its end: chunk 2 of 3"), std::string::npos) << result.detail();
     EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+}
+
+TEST(KeyStrength, TellsGuessableWordsFromHardOnes) {
+    struct Case {
+        StrongWords words;
+        bool weak;
+    };
+    const std::vector<Case> cases{{{"Vell", "Vell", "Quarnel", "Quarnel"}, true},
+                                  {{"pass", "word", "1234", "abcd"}, true},
+                                  {{"Ann", "Ann", "1980", "1980"}, true},
+                                  {{"q7#Lx2", "Zr9!vw", "m3K&p0", "Ty8@nb"}, false}};
+    for (const Case& c : cases) {
+        const KeyStrength strength = estimateKeyStrength(c.words, "Ann");
+        EXPECT_EQ(strength.weak(), c.weak) << c.words.firstPart << " " << strength.bits;
+    }
 }
 
 // Random bytes from a fixed seed, so that a file locked through this seam is the same every time.
