@@ -16,6 +16,7 @@
 #include "Version.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -31,23 +32,61 @@ namespace {
 constexpr const char* kProgram = "tessel-cli";
 
 volatile std::sig_atomic_t g_cancelSignal = 0;
+// Set where a write to standard output failed with EPIPE: its reader is gone.
+std::atomic<bool> g_outputClosed{false};
 
-extern "C" void onCancelSignal(int /*signal*/) {
-    g_cancelSignal = 1;
+extern "C" void onCancelSignal(int signal) {
+    g_cancelSignal = signal;
 }
 
-// Ctrl-C and SIGTERM stop the work at the next safe point instead of killing the process: a file
-// whose input is not yet being destroyed is left as it was, with no new file.
+// Ctrl-C, SIGTERM and SIGHUP (a closed terminal or ssh session) stop the work at the next safe
+// point instead of killing the process: a file whose input is not yet being destroyed is left as
+// it was, with no new file.
 void catchCancelSignals() {
     struct sigaction action {};
     action.sa_handler = onCancelSignal;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+// A reader that went away (| head) must not kill us in the middle of a commit: the write fails
+// with EPIPE instead, and that stops the work as a signal does.
+void ignoreClosedPipes() {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
+void noteOutputFailure(int error) {
+    if (error == EPIPE) {
+        g_outputClosed = true;
+    }
 }
 
 bool cancelRequested() {
-    return g_cancelSignal != 0;
+    return g_cancelSignal != 0 || g_outputClosed;
+}
+
+/// Why the work was stopped early, with the status the run ends with; nothing when it wasn't.
+struct Stop {
+    std::string cause;
+    int status = ExitCancelled;
+};
+
+std::optional<Stop> stopRequested() {
+    if (g_outputClosed) {
+        return Stop{"standard output was closed", ExitOutputClosed};
+    }
+    if (g_cancelSignal == SIGHUP) {
+        return Stop{"the terminal was closed (SIGHUP)", ExitHangUp};
+    }
+    if (g_cancelSignal != 0) {
+        return Stop{{}, ExitCancelled};
+    }
+    return std::nullopt;
 }
 
 void printError(const std::string& message) {
@@ -85,7 +124,9 @@ public:
 
     void result(const std::string& file, const std::string& what) {
         clearMeter();
-        std::printf("%s: %s\n", quoteName(file).c_str(), escapeControls(what).c_str());
+        if (std::printf("%s: %s\n", quoteName(file).c_str(), escapeControls(what).c_str()) < 0) {
+            noteOutputFailure(errno);
+        }
         m_pending = true;
     }
     void failure(const std::string& file, const std::string& what) {
@@ -99,7 +140,9 @@ public:
     /// batch (one write for a thousand small files rather than one each).
     void flush() {
         if (m_pending) {
-            std::fflush(stdout);
+            if (std::fflush(stdout) != 0) {
+                noteOutputFailure(errno);
+            }
             m_pending = false;
         }
     }
@@ -281,6 +324,11 @@ int runOperation(const CommandLine& commandLine) {
         return usageError(usage);
     }
     report.flush();
+    if (const auto stop = stopRequested()) {
+        // Nobody reads what we would say: no key words are asked for work nobody follows.
+        printError(stop->cause + ": nothing was changed");
+        return stop->status;
+    }
     if (files->empty()) {
         printError(std::string("no file to ") + (encode ? "encode" : "decode"));
         return finishStdout(report.failed() ? ExitFailed : ExitDone);
@@ -373,9 +421,14 @@ int runOperation(const CommandLine& commandLine) {
     group.finish();
     report.flush();
     meter.clear();
-    if (cancelRequested() && status != ExitCancelled) {
-        printError("cancelled: the files not yet reached were not changed");
-        status = ExitCancelled;
+    if (const auto stop = stopRequested()) {
+        // Said even where every file's own stop was told: this says why.
+        printError((stop->cause.empty() ? "" : stop->cause + ": ") +
+                   "cancelled: the files not yet reached were not changed");
+        if (stop->status == ExitOutputClosed) {
+            return stop->status;
+        }
+        return finishStdout(stop->status);
     }
     return finishStdout(status);
 }
@@ -383,6 +436,7 @@ int runOperation(const CommandLine& commandLine) {
 } // namespace
 
 int runCli(const std::vector<std::string>& args) {
+    ignoreClosedPipes();
     const ParseResult parsed = parseCommandLine(args);
     switch (parsed.kind) {
     case ParseResult::Kind::Help:

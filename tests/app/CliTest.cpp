@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tessel::cli {
 namespace {
@@ -169,8 +170,11 @@ public:
             }
             ::close(keys);
             Result result;
-            result.out = readSoFar + readUntil("");
-            ::close(out);
+            result.out = readSoFar;
+            if (out >= 0) {
+                result.out += readUntil("");
+                ::close(out);
+            }
             result.exitCode = waitForExit(pid);
             result.err = readBytes(err);
             return result;
@@ -646,61 +650,94 @@ TEST(Cli, RecursiveWorkIsNotRedirectedByAFolderSwappedAfterTheWalk) {
     EXPECT_TRUE(fs::exists(box.at("tree/moved/f.txt.Tessel")));
 }
 
-// A stop in the middle of a batch (Ctrl-C, or SIGTERM from a service manager): the files done
-// before it are reported, every other one is as it was, and nothing else is left.
-TEST(Cli, AStopMidBatchLeavesEveryFileWhole) {
-    for (const int stop : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(strsignal(stop));
-        const Sandbox box;
-        // Enough small files for several groups.
-        constexpr int kFiles = 3000;
-        for (int i = 0; i < kFiles; ++i) {
-            box.write("tree/f" + std::to_string(10000 + i), sampleBytes(100 + static_cast<std::size_t>(i % 97)));
-        }
-        const auto before = box.snapshot();
+// The ways a batch is stopped from outside: a signal, or the reader of its standard output going
+// away (| head -1).
+struct StopCase {
+    std::string name;
+    /// The signal sent; 0: the test closes its end of standard output instead.
+    int signal = 0;
+    int exitCode = 0;
+    /// The last line on standard error, saying why.
+    std::string said;
+};
 
-        const Sandbox::Running cli = box.start({"encode", "-r", "tree"});
-        ASSERT_EQ(::write(cli.keys, kKeys.data(), kKeys.size()), static_cast<ssize_t>(kKeys.size()));
-        // The first group is done once its results come: the batch is under way.
-        const std::string first = cli.readUntil("\n");
-        ::kill(cli.pid, stop);
-        const Result stopped = cli.finish(first, false);
-        EXPECT_EQ(stopped.exitCode, 130);
-        // Only stops are reported: those of files begun, and one for those not reached (if any).
-        std::istringstream lines(stopped.err);
-        for (std::string line; std::getline(lines, line);) {
-            EXPECT_TRUE(line.ends_with(": cancelled: nothing was changed") ||
-                        line == "tessel-cli: cancelled: the files not yet reached were not changed")
-                << line;
-        }
+const StopCase kStops[] = {
+    {"Interrupt", SIGINT, 130, "tessel-cli: cancelled: the files not yet reached were not changed"},
+    {"Terminate", SIGTERM, 130, "tessel-cli: cancelled: the files not yet reached were not changed"},
+    {"HangUp", SIGHUP, 129,
+     "tessel-cli: the terminal was closed (SIGHUP): cancelled: the files not yet reached were not changed"},
+    {"ClosedOutput", 0, 141,
+     "tessel-cli: standard output was closed: cancelled: the files not yet reached were not changed"},
+};
 
-        std::size_t reported = 0;
-        for (std::size_t at = 0; (at = stopped.out.find(": locked as ", at)) != std::string::npos; ++at) {
-            ++reported;
-        }
-        std::size_t locked = 0;
-        const auto after = box.snapshot();
-        for (const auto& [name, bytes] : after) {
-            if (name.ends_with(".Tessel")) {
-                const std::string input = name.substr(0, name.size() - std::strlen(".Tessel"));
-                ++locked;
-                EXPECT_EQ(before.count(input), 1u) << name;
-                EXPECT_EQ(after.count(input), 0u) << name << " and its input are both there";
-            } else {
-                ASSERT_EQ(before.count(name), 1u) << name << " was left behind";
-                EXPECT_EQ(bytes, before.at(name)) << name;
-            }
-        }
-        EXPECT_GT(locked, 0u);
-        EXPECT_LT(locked, static_cast<std::size_t>(kFiles));
-        EXPECT_EQ(locked, reported);
+class CliStop : public ::testing::TestWithParam<StopCase> {};
 
-        // What was locked opens to the very bytes it held.
-        const Result opened = box.run({"decode", "-r", "tree"});
-        EXPECT_EQ(opened.exitCode, 0) << opened.err;
-        EXPECT_EQ(box.snapshot(), before);
+// A stop in the middle of a batch (Ctrl-C, SIGTERM from a service manager, a closed terminal, a
+// reader that had enough): the files done before it are locked, every other one is as it was,
+// and nothing is left in both forms or behind.
+TEST_P(CliStop, LeavesEveryFileWhole) {
+    const StopCase& stop = GetParam();
+    const Sandbox box;
+    // Enough small files for several groups.
+    constexpr int kFiles = 3000;
+    for (int i = 0; i < kFiles; ++i) {
+        box.write("tree/f" + std::to_string(10000 + i), sampleBytes(100 + static_cast<std::size_t>(i % 97)));
     }
+    const auto before = box.snapshot();
+
+    Sandbox::Running cli = box.start({"encode", "-r", "tree"});
+    ASSERT_EQ(::write(cli.keys, kKeys.data(), kKeys.size()), static_cast<ssize_t>(kKeys.size()));
+    // The first group is done once its results come: the batch is under way.
+    const std::string first = cli.readUntil("\n");
+    if (stop.signal != 0) {
+        ::kill(cli.pid, stop.signal);
+    } else {
+        ::close(std::exchange(cli.out, -1));
+    }
+    const Result stopped = cli.finish(first, false);
+    EXPECT_EQ(stopped.exitCode, stop.exitCode) << stopped.err;
+    // Only stops are reported: those of files begun, and why the rest was not reached.
+    std::istringstream lines(stopped.err);
+    std::string last;
+    for (std::string line; std::getline(lines, line); last = line) {
+        EXPECT_TRUE(line.ends_with(": cancelled: nothing was changed") || line == stop.said) << line;
+    }
+    EXPECT_EQ(last, stop.said);
+
+    std::size_t reported = 0;
+    for (std::size_t at = 0; (at = stopped.out.find(": locked as ", at)) != std::string::npos; ++at) {
+        ++reported;
+    }
+    std::size_t locked = 0;
+    const auto after = box.snapshot();
+    for (const auto& [name, bytes] : after) {
+        if (name.ends_with(".Tessel")) {
+            const std::string input = name.substr(0, name.size() - std::strlen(".Tessel"));
+            ++locked;
+            EXPECT_EQ(before.count(input), 1u) << name;
+            EXPECT_EQ(after.count(input), 0u) << name << " and its input are both there";
+        } else {
+            ASSERT_EQ(before.count(name), 1u) << name << " was left behind";
+            EXPECT_EQ(bytes, before.at(name)) << name;
+        }
+    }
+    EXPECT_GT(locked, 0u);
+    EXPECT_LT(locked, static_cast<std::size_t>(kFiles));
+    // Without a reader, the lines of the groups done after it went nowhere.
+    if (stop.signal != 0) {
+        EXPECT_EQ(locked, reported);
+    } else {
+        EXPECT_LE(reported, locked);
+    }
+
+    // What was locked opens to the very bytes it held.
+    const Result opened = box.run({"decode", "-r", "tree"});
+    EXPECT_EQ(opened.exitCode, 0) << opened.err;
+    EXPECT_EQ(box.snapshot(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliStop, ::testing::ValuesIn(kStops),
+                         [](const ::testing::TestParamInfo<StopCase>& row) { return row.param.name; });
 
 // Left by a run killed on a file system without anonymous files: named and skipped, never locked.
 TEST(Cli, RecursiveSkipsOurOwnLeftovers) {
