@@ -250,6 +250,8 @@ std::optional<std::vector<PlannedFile>> planFiles(const CommandLine& commandLine
         return {endsWithSuffix(path), {}};
     };
     callbacks.skipped = [&](const std::string& path, const std::string& note) { report.result(path, note); };
+    // Not a success: an interrupted run is not finished until somebody looked at it.
+    callbacks.leftover = [&](const std::string& path, const std::string& note) { report.failure(path, note); };
     callbacks.failed = [&](const std::string& path, const std::string& reason) {
         report.failure(path, "cannot be read: " + reason);
     };

@@ -1,8 +1,11 @@
 #include "FileWalk.h"
 
 #include "FileLayer.h"
+#include "Quarnel.h"
 
 #include <cstring>
+#include <optional>
+#include <set>
 
 namespace tessel::cli {
 
@@ -20,13 +23,37 @@ public:
             m_callbacks.failed(folder->path(), std::strerror(error.errorNumber()));
             return;
         }
+        m_ours.reset();
         for (const auto& name : names) {
-            visit(folder, name);
+            visit(folder, name, names);
         }
     }
 
 private:
-    void visit(const std::shared_ptr<const Folder>& folder, const std::string& name) {
+    // Whether name has the shape of our scratch names and stands beside a file a run of ours
+    // could have made it for: the input moved aside beside its new file, or a new file not yet
+    // named beside its input (or a backup beside the copy it replaces).
+    bool isOurLeftover(const std::string& name, const std::vector<std::string>& names) {
+        const auto source = scratchNameSource(name);
+        if (!source) {
+            return false;
+        }
+        if (!m_ours) {
+            const std::string suffix = kLockedSuffix;
+            m_ours.emplace();
+            for (const auto& sibling : names) {
+                m_ours->insert(scratchNamePart(sibling));
+                m_ours->insert(scratchNamePart(sibling + suffix));
+                if (sibling.size() > suffix.size() && sibling.ends_with(suffix)) {
+                    m_ours->insert(scratchNamePart(sibling.substr(0, sibling.size() - suffix.size())));
+                }
+            }
+        }
+        return m_ours->count(*source) != 0;
+    }
+
+    void visit(const std::shared_ptr<const Folder>& folder, const std::string& name,
+               const std::vector<std::string>& names) {
         const std::string path = folder->shown(name);
         std::optional<FileState> info;
         try {
@@ -48,8 +75,9 @@ private:
             } catch (const FileError& error) {
                 m_callbacks.failed(path, std::strerror(error.errorNumber()));
             }
-        } else if (isScratchName(name)) {
-            m_callbacks.skipped(path, "skipped: a temporary file left by an interrupted run of Tessel");
+            m_ours.reset();
+        } else if (info->isRegular() && isOurLeftover(name, names)) {
+            m_callbacks.leftover(path, "skipped: a temporary file left by an interrupted run of Tessel");
         } else if (info->isRegular()) {
             const Choice choice = m_callbacks.choose(*folder, name, path);
             if (choice.take) {
@@ -64,6 +92,9 @@ private:
 
     const WalkCallbacks& m_callbacks;
     std::vector<FoundFile>& m_found;
+    // The names a scratch name of ours could be made from in the folder being walked, gathered
+    // once the first name of that shape is met there.
+    std::optional<std::set<std::string>> m_ours;
 };
 
 // A folder named by the user: the path to it as typed, its last part never through a link (it was

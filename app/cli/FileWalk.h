@@ -36,6 +36,8 @@ struct WalkCallbacks {
     std::function<Choice(const Folder& folder, const std::string& name, const std::string& path)> choose;
     /// A link, or a thing that is neither a file nor a folder, left out of a walked folder.
     std::function<void(const std::string& path, const std::string& note)> skipped;
+    /// A file of ours left by an interrupted run, never worked on.
+    std::function<void(const std::string& path, const std::string& note)> leftover;
     /// A folder (or an entry in it) that could not be read, with the system's words.
     std::function<void(const std::string& path, const std::string& reason)> failed;
 };
@@ -45,7 +47,9 @@ struct WalkCallbacks {
 /// is replaced by the files in it and below, each folder's entries sorted byte by byte; folders
 /// are opened relative to the open parent and never through a link, and stay open, so that each
 /// file is later worked on in the very folder it was found in. Our own temporary files, left by
-/// a run that was killed on a file system without anonymous files, are named and skipped.
+/// a run that was killed, are named and skipped: only a name of their exact shape beside a file
+/// it can belong to (the file it was made for, or that file's locked or opened name); any other
+/// name is an ordinary file.
 std::vector<FoundFile> findFiles(const std::vector<std::string>& files, bool recursive, const WalkCallbacks& callbacks);
 
 } // namespace tessel::cli

@@ -739,18 +739,61 @@ TEST_P(CliStop, LeavesEveryFileWhole) {
 INSTANTIATE_TEST_SUITE_P(Cli, CliStop, ::testing::ValuesIn(kStops),
                          [](const ::testing::TestParamInfo<StopCase>& row) { return row.param.name; });
 
-// Left by a run killed on a file system without anonymous files: named and skipped, never locked.
-TEST(Cli, RecursiveSkipsOurOwnLeftovers) {
+// A name in a walked folder that starts with our scratch prefix, and the files beside it.
+struct LookalikeCase {
+    std::string name;
+    std::vector<std::string> beside;
+    std::string lookalike;
+    /// A leftover of ours: named, skipped and kept; otherwise an ordinary file, locked and opened.
+    bool ours = false;
+};
+
+const LookalikeCase kLookalikes[] = {
+    {"OnlyThePrefix", {}, ".tessel-config", false},
+    {"NoFileItBelongsTo", {"other.txt"}, ".tessel-d.txt.0123456789abcdef", false},
+    {"TagInCapitals", {"b.txt"}, ".tessel-b.txt.0123456789ABCDEF", false},
+    {"TagTooShort", {"b.txt"}, ".tessel-b.txt.0123456789abcde", false},
+    {"MoreAfterTheTag", {"b.txt"}, ".tessel-b.txt.0123456789abcdef.bak", false},
+    {"NewFileBesideItsInput", {"b.txt"}, ".tessel-b.txt.Tessel.0123456789abcdef", true},
+    {"InputBesideItsLockedFile", {"c.txt.Tessel"}, ".tessel-c.txt.0123456789abcdef", true},
+    {"LockedInputBesideItsOpenedFile", {"e"}, ".tessel-e.Tessel.0123456789abcdef", true},
+    {"CutNameBesideItsInput", {std::string(100, 'n')}, ".tessel-" + std::string(64, 'n') + ".0123456789abcdef", true},
+};
+
+class CliLookalike : public ::testing::TestWithParam<LookalikeCase> {};
+
+// Only the exact shape of our scratch names, beside a file a run of ours made it for, is taken
+// for a leftover: reported as a failure and kept. Anything else is the user's file like any other.
+TEST_P(CliLookalike, OnlyOurOwnLeftoversAreSkipped) {
+    const LookalikeCase& lookalike = GetParam();
     const Sandbox box;
-    box.write("tree/a.txt", "some words");
-    box.write("tree/.tessel-a.txt.0123456789abcdef", "half written");
-    const Result result = box.run({"encode", "-r", "tree"});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "tree/.tessel-a.txt.0123456789abcdef: skipped: a temporary file left by an interrupted "
-                          "run of Tessel\n"
-                          "tree/a.txt: locked as tree/a.txt.Tessel\n");
-    EXPECT_EQ(box.read("tree/.tessel-a.txt.0123456789abcdef"), "half written");
+    for (const auto& name : lookalike.beside) {
+        // A file whose name ends in .Tessel starts like a locked one: encode leaves it alone.
+        box.write("tree/" + name, name.ends_with(".Tessel") ? "LOCKED, for the walk" : "beside it");
+    }
+    box.write("tree/" + lookalike.lookalike, "the lookalike");
+    const auto before = box.snapshot();
+    const std::string path = "tree/" + lookalike.lookalike;
+
+    const Result encoded = box.run({"encode", "-r", "tree"});
+    const std::string skipped = path + ": skipped: a temporary file left by an interrupted run of Tessel\n";
+    if (lookalike.ours) {
+        EXPECT_EQ(encoded.exitCode, 1) << encoded.err;
+        EXPECT_NE(encoded.err.find(skipped), std::string::npos) << encoded.err;
+        EXPECT_EQ(encoded.out.find(lookalike.lookalike), std::string::npos) << encoded.out;
+        EXPECT_EQ(box.read(path), "the lookalike");
+        return;
+    }
+    EXPECT_EQ(encoded.exitCode, 0) << encoded.err;
+    EXPECT_NE(encoded.out.find(path + ": locked as " + path + ".Tessel\n"), std::string::npos) << encoded.out;
+    EXPECT_FALSE(fs::exists(box.at(path)));
+    const Result opened = box.run({"decode", "-r", "tree"});
+    EXPECT_EQ(opened.exitCode, 0) << opened.err;
+    EXPECT_EQ(box.snapshot(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliLookalike, ::testing::ValuesIn(kLookalikes),
+                         [](const ::testing::TestParamInfo<LookalikeCase>& row) { return row.param.name; });
 
 // The prompts and answers of one round of key words at a terminal; again: the second round.
 std::vector<Exchange> typedRound(const std::array<std::string, 4>& words, bool again) {
