@@ -296,6 +296,32 @@ bool File::setAttribute(const char* name, const std::string& value) {
     raiseErrno(Step::Attribute, m_path);
 }
 
+std::optional<std::pair<std::uint64_t, std::uint64_t>> File::dataRange(std::uint64_t offset) {
+    FaultInjection::checkpoint(Step::Status, m_path);
+    const off_t position = ::lseek(m_fd.get(), 0, SEEK_CUR);
+    const off_t start = ::lseek(m_fd.get(), static_cast<off_t>(offset), SEEK_DATA);
+    const int error = errno;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> range;
+    if (start >= 0) {
+        // Every file ends in a hole, so this finds the end of the data at the latest.
+        const off_t end = ::lseek(m_fd.get(), start, SEEK_HOLE);
+        range.emplace(static_cast<std::uint64_t>(start), end > start ? static_cast<std::uint64_t>(end) : size());
+    } else if (error != ENXIO) {
+        if (error != EINVAL && error != EOPNOTSUPP) {
+            throw FileError(Step::Status, m_path, error);
+        }
+        // No holes known here: all the rest is data.
+        const std::uint64_t end = size();
+        if (offset < end) {
+            range.emplace(offset, end);
+        }
+    }
+    if (position >= 0) {
+        ::lseek(m_fd.get(), position, SEEK_SET);
+    }
+    return range;
+}
+
 void File::adviseSequential() noexcept {
     if (isOpen()) {
         ::posix_fadvise(m_fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -784,14 +784,24 @@ void TQuarnel::WipeFile(const std::string& fileName) {
 
 void TQuarnel::WipeFile(File& file) {
     // In place, without truncating: re-creating the file would free the old blocks with the data
-    // still on them and write the zeros somewhere else.
+    // still on them and write the zeros somewhere else. Only where the file holds data: a hole
+    // has no blocks to clear, and zeros written there would take space (a sparse file can be far
+    // larger than its disk).
     const std::uint64_t size = file.size();
     const std::vector<char> zeros(kWipeChunk, 0);
-    for (std::uint64_t offset = 0; offset < size; offset += kWipeChunk) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kWipeChunk, size - offset));
-        file.writeAllAt(zeros.data(), n, offset);
-        report(n);
+    std::uint64_t done = 0;
+    for (auto range = file.dataRange(0); range && range->second > range->first && range->first < size;
+         range = file.dataRange(range->second)) {
+        const std::uint64_t end = std::min(range->second, size);
+        report(range->first - done);
+        for (std::uint64_t offset = range->first; offset < end; offset += kWipeChunk) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kWipeChunk, end - offset));
+            file.writeAllAt(zeros.data(), n, offset);
+            report(n);
+        }
+        done = end;
     }
+    report(size - done);
     file.sync();
 }
 

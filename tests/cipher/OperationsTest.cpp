@@ -220,6 +220,38 @@ TEST_F(Operations, WipeOverwritesEveryByteInPlace) {
     EXPECT_EQ(readAll("big"), std::string(70001, '\0'));
 }
 
+// A file of 1 GiB that holds a few hundred bytes: only those are overwritten, the holes stay
+// holes (zeros written there would fill a small disk).
+TEST_F(Operations, WipeOverwritesOnlyTheDataOfASparseFile) {
+    constexpr off_t kSize = off_t{1} << 30;
+    constexpr off_t kMiddle = kSize / 2;
+    {
+        const Descriptor fd(::open("sparse", O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        ASSERT_GE(fd.get(), 0);
+        ASSERT_EQ(::ftruncate(fd.get(), kSize), 0);
+        const std::string words(300, 'w');
+        ASSERT_EQ(::pwrite(fd.get(), words.data(), words.size(), 0), 300);
+        ASSERT_EQ(::pwrite(fd.get(), words.data(), words.size(), kMiddle), 300);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat("sparse", &before), 0);
+    if (before.st_blocks * 512 >= kSize) {
+        GTEST_SKIP() << "this file system keeps no holes";
+    }
+    q.WipeFile("sparse");
+    struct stat after {};
+    ASSERT_EQ(::stat("sparse", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, kSize);
+    EXPECT_LE(after.st_blocks, before.st_blocks) << "the holes were filled";
+    const Descriptor fd(::open("sparse", O_RDONLY | O_CLOEXEC));
+    std::string read(300, 'x');
+    for (const off_t at : {off_t{0}, kMiddle}) {
+        ASSERT_EQ(::pread(fd.get(), read.data(), read.size(), at), 300);
+        EXPECT_EQ(read, std::string(300, '\0')) << "at " << at;
+    }
+}
+
 TEST_F(Operations, LinksAreRefusedBeforeAnythingIsWritten) {
     ASSERT_EQ(::mkdir("elsewhere", 0700), 0);
     writeAll("elsewhere/secret", "the plain secret");
