@@ -132,6 +132,81 @@ Folder folderOf(const Folder& base, const std::string& path) {
     return Folder::open(&base, dir, shown);
 }
 
+// The integrity record beside a locked file: none, the record, or why the one there can't be read.
+struct StoredIntegrity {
+    std::optional<IntegrityRecord> record;
+    std::string unreadable;
+};
+
+StoredIntegrity storedIntegrity(File& file) {
+    StoredIntegrity stored;
+    const auto value = file.attribute(kIntegrityAttribute);
+    if (!value) {
+        return stored;
+    }
+    const DecodedIntegrityRecord decoded = IntegrityRecord::decode(*value);
+    switch (decoded.status) {
+    case IntegrityRecordStatus::Valid:
+        stored.record = decoded.record;
+        break;
+    case IntegrityRecordStatus::UnknownVersion:
+        stored.unreadable = "its checksum is stored in a later version's form, which this one can't read";
+        break;
+    case IntegrityRecordStatus::UnknownAlgorithm:
+        stored.unreadable = "its checksum was made with an algorithm this version does not know";
+        break;
+    case IntegrityRecordStatus::Malformed:
+        stored.unreadable = "what is stored as its checksum is not a checksum record";
+        break;
+    }
+    return stored;
+}
+
+Failure lengthDiffers(const std::string& shown, std::uint64_t size, const IntegrityRecord& stored) {
+    return Failure{Step::Check,
+                   shown,
+                   {},
+                   0,
+                   "it is " + std::to_string(size) + " bytes long, and was " + std::to_string(stored.length) +
+                       " when it was locked"};
+}
+
+Failure checksumDiffers(const std::string& shown) {
+    return Failure{Step::Check, shown, {}, 0, "its checksum is not the one stored when it was locked"};
+}
+
+// Reads the whole file for its checksum: only asked where the file is about to be refused for
+// something its damage could explain.
+bool checksumMatches(File& file, const IntegrityRecord& stored) {
+    Integrity checksum;
+    std::vector<std::uint8_t> buffer(kIoChunk);
+    for (std::uint64_t offset = 0;;) {
+        const std::size_t n = file.readAt(buffer.data(), buffer.size(), offset);
+        if (n == 0) {
+            break;
+        }
+        checksum.update(buffer.data(), n);
+        offset += n;
+    }
+    return compareIntegrity(checksum.record(), stored) == IntegrityVerdict::Match;
+}
+
+// What differs between a file and the record stored beside it; nothing where they agree or no
+// record can be read.
+std::optional<Failure> damageOf(File& file, std::uint64_t size, const std::string& shown) {
+    const StoredIntegrity stored = storedIntegrity(file);
+    if (!stored.record) {
+        return std::nullopt;
+    }
+    if (stored.record->length != size) {
+        return lengthDiffers(shown, size, *stored.record);
+    }
+    if (!checksumMatches(file, *stored.record)) {
+        return checksumDiffers(shown);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Folder TQuarnel::baseFolder() const {
@@ -282,6 +357,13 @@ OperationResult TQuarnel::prepare(const Folder& base, bool encoding, HeldInput& 
             return *refusal;
         }
     }
+    // Decode judges a file by the checksum kept beside it before it judges the marker: a locked
+    // file damaged there (or cut below it) is damaged, not "not locked".
+    if (!encoding && input.status != wanted && input.file.isOpen()) {
+        if (auto damage = damageOf(input.file, input.state.size, input.shown)) {
+            return refused(MsgDamaged, std::move(*damage));
+        }
+    }
     if (input.status == StatusInaccessible) {
         return refused(MsgFileNotExist, input.whyInaccessible);
     }
@@ -388,47 +470,53 @@ std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& stag
             input.file.adviseSequential();
         }
 
+        // The checksum of the locked file's bytes, kept beside it: Encode stores the one of what
+        // it writes, Decode compares the one stored with what it reads. Its length is judged
+        // before anything else of the file: one cut short is damaged, not a riddle.
+        Integrity checksum;
+        std::optional<IntegrityRecord> stored;
+        if (!encoding) {
+            const StoredIntegrity record = storedIntegrity(input.file);
+            stored = record.record;
+            if (!record.unreadable.empty()) {
+                result.integrity = OperationResult::Integrity::Unreadable;
+                result.failure = Failure{Step::Check, input.shown, {}, 0, record.unreadable};
+            }
+            if (stored && stored->length != input.state.size) {
+                return refused(MsgDamaged, lengthDiffers(input.shown, input.state.size, *stored));
+            }
+        }
+
         LockedHeader inner;
         LockedHeader outer;
         if (encoding) {
             inner = composeHeader(m_key1);
             outer = composeHeader(m_key2);
         } else {
-            // Both layers' key checks come from the two headers, before anything is written.
+            // Both layers' key checks come from the two headers, before anything is written. A
+            // check that fails on a file whose checksum no longer matches is the damage speaking,
+            // not the key words.
+            const auto wrongKeyWords = [&] {
+                if (stored && !checksumMatches(input.file, *stored)) {
+                    return refused(MsgDamaged, checksumDiffers(input.shown));
+                }
+                return refused(MsgPasswordIncorrect);
+            };
             std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
             input.file.readExactAt(headers.data(), headers.size(), 0);
             std::copy_n(headers.begin(), LockedHeader::Size, outer.bytes().begin());
             std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, inner.bytes().begin());
             if (!outer.checksKey(m_key2)) {
-                return refused(MsgPasswordIncorrect);
+                return wrongKeyWords();
             }
             TwoLayers(inner, outer).unlockInnerHeader(inner);
             if (!inner.checksKey(m_key1)) {
-                return refused(MsgPasswordIncorrect);
+                return wrongKeyWords();
             }
         }
         const TwoLayers layers(inner, outer);
 
-        // The checksum of the locked file's bytes, kept beside it: Encode stores the one of what
-        // it writes, Decode compares the one stored with what it reads.
-        Integrity checksum;
-        std::optional<IntegrityRecord> stored;
         if (!encoding) {
-            if (const auto value = input.file.attribute(kIntegrityAttribute)) {
-                const DecodedIntegrityRecord decoded = IntegrityRecord::decode(*value);
-                if (decoded.status == IntegrityRecordStatus::Valid) {
-                    stored = decoded.record;
-                }
-            }
-            if (stored && stored->length != input.state.size) {
-                return refused(MsgDamaged,
-                               Failure{Step::Check,
-                                       input.shown,
-                                       {},
-                                       0,
-                                       "it is " + std::to_string(input.state.size) + " bytes long, and was " +
-                                           std::to_string(stored->length) + " when it was locked"});
-            }
             checksum.update(outer.bytes().data(), LockedHeader::Size);
             LockedHeader lockedInner = inner;
             layers.lockInnerHeader(lockedInner);
@@ -493,11 +581,9 @@ std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& stag
         }
 
         if (stored && compareIntegrity(checksum.record(), *stored) != IntegrityVerdict::Match) {
-            return refused(
-                MsgDamaged,
-                Failure{Step::Check, input.shown, {}, 0, "its checksum is not the one stored when it was locked"});
+            return refused(MsgDamaged, checksumDiffers(input.shown));
         }
-        if (!encoding) {
+        if (!encoding && result.integrity != OperationResult::Integrity::Unreadable) {
             result.integrity = stored ? OperationResult::Integrity::Checked : OperationResult::Integrity::Unchecked;
         }
 
@@ -727,6 +813,11 @@ std::optional<OperationResult> TQuarnel::removeInput(Staged& staged) {
 OperationResult TQuarnel::finishInput(Staged& staged, const std::optional<Failure>& unflushed) {
     HeldInput& input = staged.input;
     OperationResult& done = staged.result;
+    // A record that is there but can't be read is not "no checksum": the user hears of it.
+    if (done.kind == OperationResult::Kind::Done && done.integrity == OperationResult::Integrity::Unreadable) {
+        done.kind = OperationResult::Kind::DoneWithWarning;
+        done.message = MsgChecksumUnreadable;
+    }
     if (unflushed) {
         done.kind = OperationResult::Kind::DoneWithWarning;
         done.message = MsgRemovalNotFlushed;

@@ -299,6 +299,8 @@ std::string resultLine(bool encode, const OperationPlan& plan, const OperationRe
     }
     if (result.integrity == OperationResult::Integrity::Unchecked) {
         line += " (not checked for damage: the locked file carries no checksum)";
+    } else if (result.integrity == OperationResult::Integrity::Unreadable) {
+        line += " (not checked for damage: its checksum could not be read)";
     } else if (result.integrity == OperationResult::Integrity::NotRecorded) {
         line += " (no checksum stored: the file system keeps no extended attributes)";
     }
