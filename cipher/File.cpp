@@ -285,6 +285,35 @@ std::optional<std::string> File::attribute(const char* name) {
     }
 }
 
+std::vector<std::string> File::attributeNames() {
+    FaultInjection::checkpoint(Step::Attribute, m_path);
+    for (;;) {
+        const ssize_t size = ::flistxattr(m_fd.get(), nullptr, 0);
+        if (size < 0) {
+            if (errno == ENOTSUP) {
+                return {};
+            }
+            raiseErrno(Step::Attribute, m_path);
+        }
+        std::vector<char> list(static_cast<std::size_t>(size));
+        const ssize_t n = ::flistxattr(m_fd.get(), list.data(), list.size());
+        if (n < 0) {
+            // Another attribute was added since the size was asked: ask again.
+            if (errno == ERANGE) {
+                continue;
+            }
+            raiseErrno(Step::Attribute, m_path);
+        }
+        std::vector<std::string> names;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
+            const std::string name(list.data() + at);
+            at += name.size() + 1;
+            names.push_back(name);
+        }
+        return names;
+    }
+}
+
 bool File::setAttribute(const char* name, const std::string& value) {
     FaultInjection::checkpoint(Step::Attribute, m_path);
     if (::fsetxattr(m_fd.get(), name, value.data(), value.size(), 0) == 0) {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <utility>
+#include <vector>
 
 namespace tessel {
 
@@ -98,6 +99,9 @@ public:
     /// An extended attribute's value; empty when the file has none of that name or the file
     /// system keeps none.
     std::optional<std::string> attribute(const char* name);
+    /// The names of the file's extended attributes that we may read; empty where the file system
+    /// keeps none.
+    std::vector<std::string> attributeNames();
     /// Stores an extended attribute. Returns false, storing nothing, where the file system
     /// keeps no such attributes; other failures raise.
     bool setAttribute(const char* name, const std::string& value);

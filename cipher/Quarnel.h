@@ -92,6 +92,8 @@ public:
         "Backup copy would replace the file itself: choose another name or folder for it; nothing was done";
     static constexpr const char* MsgDamaged =
         "Locked file is damaged: it is not the file that was locked; it was kept, nothing was written";
+    static constexpr const char* MsgNameTooLong =
+        "New file's name is too long for the file system: choose a shorter one; nothing was done";
     static constexpr const char* MsgChecksumUnreadable =
         "File opened, but the checksum stored with it could not be read: it was not checked for damage";
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +111,19 @@ void giveInputsAttributes(File& out, const FileState& input) {
     }
     out.setMode(mode);
     out.setTimes(input.accessed, input.modified);
+}
+
+// The user's own extended attributes go with the data, as cp -a takes them; ours (the checksum)
+// belongs to a locked file alone and is made anew for each.
+void copyUserAttributes(File& from, File& to) {
+    for (const std::string& name : from.attributeNames()) {
+        if (name.rfind("user.", 0) != 0 || name == kIntegrityAttribute) {
+            continue;
+        }
+        if (const auto value = from.attribute(name.c_str())) {
+            to.setAttribute(name.c_str(), *value);
+        }
+    }
 }
 
 // A failed step of the backup copy, about the copy (path) made from the input (other path).
@@ -370,6 +384,17 @@ OperationResult TQuarnel::prepare(const Folder& base, bool encoding, HeldInput& 
     if (input.status != wanted) {
         return refused(input.status == StatusLocked ? MsgFileLocked : MsgFileNotLocked);
     }
+    // A name no file system here holds would fail only when the new file is named, after all the
+    // work: refused before any of it.
+    if (const std::string name = fileNamePart(m_fileOut); name.size() > NAME_MAX) {
+        return refused(MsgNameTooLong,
+                       Failure{Step::Name,
+                               m_fileOut,
+                               {},
+                               ENAMETOOLONG,
+                               "its name is " + std::to_string(name.size()) +
+                                   " bytes long, and a file system allows at most " + std::to_string(NAME_MAX)});
+    }
     return make(OperationResult::Kind::Done, "");
 }
 
@@ -621,6 +646,7 @@ std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& stag
 
         pollCancel();
         giveInputsAttributes(out, input.state);
+        copyUserAttributes(input.file, out);
         if (encoding) {
             // Where the file system keeps no such attributes the file still locks; the user is told
             // it can't be checked for damage.

@@ -234,6 +234,19 @@ int worse(int a, int b) {
     return rank(a) >= rank(b) ? a : b;
 }
 
+// Device and inode of a regular file found, links not followed; nothing for anything else.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> identityOf(const FoundFile& found) {
+    try {
+        const auto state = found.folder ? found.folder->stateOf(found.name) : stateAt(found.path);
+        if (state && state->isRegular()) {
+            return std::pair{state->device, state->inode};
+        }
+    } catch (const FileError&) {
+        // Left for the operation to name, as any file it can't look at.
+    }
+    return std::nullopt;
+}
+
 // Lists and plans every file before the key words are asked for: a usage error stops all of it,
 // a file that can't be taken is named and left out.
 std::optional<std::vector<PlannedFile>> planFiles(const CommandLine& commandLine, const std::string& cwd,
@@ -259,7 +272,17 @@ std::optional<std::vector<PlannedFile>> planFiles(const CommandLine& commandLine
     std::vector<PlannedFile> planned;
     // Copies named after their files: two of the same name would replace each other.
     std::map<std::string, std::string> backupNames;
+    // A file named twice (a and ./a, or a folder and a file in it) is done once: the second time
+    // it would be gone already.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> seen;
     for (const FoundFile& found : findFiles(commandLine.files, commandLine.recursive, callbacks)) {
+        if (const auto identity = identityOf(found)) {
+            const auto [first, added] = seen.emplace(*identity, found.path);
+            if (!added) {
+                report.result(found.path, "skipped: the same file as " + quoteName(first->second) + ", done once");
+                continue;
+            }
+        }
         PlannedFile file;
         file.found = found;
         try {

@@ -608,6 +608,19 @@ TEST(Cli, SeveralFilesGoOnPastTheOnesThatFail) {
     EXPECT_EQ(box.read("three"), "third file");
 }
 
+// A file named twice is done once, and the second time says so instead of failing on a file
+// that is gone.
+TEST(Cli, TheSameFileTwiceIsDoneOnce) {
+    const Sandbox box;
+    box.write("tree/a", "done just once");
+    const Result result = box.run({"encode", "-r", "tree", "./tree/a"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "./tree/a: skipped: the same file as tree/a, done once\n"
+                          "tree/a: locked as tree/a.Tessel\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(box.snapshot().size(), 2u) << "tree/ and tree/a.Tessel";
+}
+
 // A closed standard stream is not a free descriptor for the user's file: nothing the tool says
 // ends up inside a file it opened.
 TEST(Cli, ClosedStandardStreamsNeverBecomeTheUsersFile) {

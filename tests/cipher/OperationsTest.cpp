@@ -1,4 +1,5 @@
 #include "FileLayer.h"
+#include "Integrity.h"
 #include "Quarnel.h"
 #include "TestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace tessel {
@@ -69,6 +71,44 @@ TEST_F(Operations, EncodeThenDecodeRestoresTheBytesWithBackupAndWipe) {
     EXPECT_EQ(readAll("doc"), plain);
     EXPECT_EQ(readAll("keep/deeper/doc.Tessel.Backup"), locked);
     EXPECT_EQ(listDir("."), (std::vector<std::string>{"doc", "keep"}));
+}
+
+// The user's own extended attributes go with the data both ways, as cp -a takes them; the
+// checksum belongs to the locked file alone.
+TEST_F(Operations, UserAttributesAreCarriedAcross) {
+    writeAll("doc", "with attributes");
+    const std::string note = "keep this";
+    if (::setxattr("doc", "user.note", note.data(), note.size(), 0) != 0) {
+        GTEST_SKIP() << "this file system keeps no user attributes";
+    }
+    const auto attribute = [](const char* file, const char* name) {
+        char value[64] = {};
+        const ssize_t n = ::getxattr(file, name, value, sizeof value);
+        return n < 0 ? std::string("(none)") : std::string(value, static_cast<std::size_t>(n));
+    };
+    encode("doc", "doc.Tessel");
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(attribute("doc.Tessel", "user.note"), note);
+    EXPECT_NE(attribute("doc.Tessel", kIntegrityAttribute), "(none)");
+    decode("doc.Tessel", "doc");
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(readAll("doc"), "with attributes");
+    EXPECT_EQ(attribute("doc", "user.note"), note);
+    EXPECT_EQ(attribute("doc", kIntegrityAttribute), "(none)");
+}
+
+// A new name longer than any file system holds is refused before anything is written, not found
+// out when the finished file is named.
+TEST_F(Operations, ANameTooLongIsRefusedBeforeAnyWork) {
+    const std::string name(250, 'n');
+    writeAll(name, "a long name");
+    q.SetBackup(true);
+    q.SetBackupDir(dir.path() + "/keep/");
+    q.SetBackupFileName("copy");
+    encode(name, name + ".Tessel");
+    EXPECT_EQ(shown(), std::vector<std::string>{TQuarnel::MsgNameTooLong});
+    EXPECT_NE(box.details.back().find("257 bytes"), std::string::npos) << box.details.back();
+    EXPECT_EQ(listDir("."), std::vector<std::string>{name});
 }
 
 TEST_F(Operations, RefusalsShowTheirMessageAndLeaveTheFilesAlone) {
