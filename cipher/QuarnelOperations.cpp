@@ -5,8 +5,8 @@
 // output, flushed, read back and proven to give the input's exact bytes, given the input's owner,
 // permissions and dates, and only then named (never in place of an existing file). The input is
 // destroyed last: its name is moved aside to a private name, which must lead to the very file
-// that was read, unchanged, before it is removed; then, with Security, its blocks are overwritten
-// through the descriptor.
+// that was read, unchanged; with Security its blocks are then overwritten through the descriptor
+// and flushed, and only then is it removed.
 #include "Quarnel.h"
 
 #include "QuarnelStages.h"
@@ -826,16 +826,33 @@ std::optional<OperationResult> TQuarnel::removeInput(Staged& staged) {
                                   ", and " + noteName(output.shown()) + " holds what was read");
     }
 
+    // With Security the blocks are overwritten while a name of ours still leads to them, and
+    // flushed, before that name goes: a kill leaves at most this one input part overwritten under
+    // that name, never a removed input whose blocks still hold its data.
+    if (m_security) {
+        try {
+            WipeFile(input.file);
+            done.wiped = true;
+        } catch (const FileError& error) {
+            staged.wipeFailure = error.failure();
+        }
+    }
     try {
         input.folder.remove(aside);
     } catch (const FileError& error) {
-        return undo(error);
+        if (!m_security) {
+            return undo(error);
+        }
+        // Overwritten, or partly: nothing to give back, the new file holds the data now.
+        return warn(MsgWipedNotRemoved, error.failure(),
+                    noteName(input.folder.shown(aside)) + " is what is left of it, and " + noteName(output.shown()) +
+                        " holds its data");
     }
     return std::nullopt;
 }
 
 // After the removal, and after the flush of the input's folder (which failed when unflushed
-// says why): the wipe, and the files let go.
+// says why): what the wipe came to, and the files let go.
 OperationResult TQuarnel::finishInput(Staged& staged, const std::optional<Failure>& unflushed) {
     HeldInput& input = staged.input;
     OperationResult& done = staged.result;
@@ -850,16 +867,16 @@ OperationResult TQuarnel::finishInput(Staged& staged, const std::optional<Failur
         done.failure = unflushed;
         done.note.clear();
     }
+    std::optional<Failure> wipeFailure = staged.wipeFailure;
     try {
-        if (m_security) {
-            WipeFile(input.file);
-            done.wiped = true;
-        }
         if (!staged.keepInputOpen) {
             input.file.close();
         }
     } catch (const FileError& error) {
-        Failure failure = error.failure();
+        wipeFailure = error.failure();
+    }
+    if (wipeFailure) {
+        Failure failure = *wipeFailure;
         failure.step = Step::Wipe;
         done.kind = OperationResult::Kind::DoneWithWarning;
         done.message = MsgWipeFailed;

@@ -107,14 +107,15 @@ protected:
 
     /// Whatever happened, every file is whole as its input, its output or both, and nothing else
     /// is left but inputs under our private names, each beside its output (a stop between moving
-    /// the input aside and removing it).
+    /// the input aside and removing it), overwritten with zeros from the start up to some point
+    /// when it was being wiped.
     void expectEveryFileWhole(bool decoding) {
         for (const std::string& name : listDir(".")) {
             if (isScratchName(name)) {
                 const std::string kept = readAll(name);
                 bool known = false;
                 for (std::size_t i = 0; i < kSizes.size(); ++i) {
-                    if (kept == original(decoding, i)) {
+                    if (overwrittenFromStart(kept, original(decoding, i))) {
                         known = true;
                         EXPECT_EQ(readAll(outName(decoding, i)), result(decoding, i)) << name;
                     }

@@ -484,9 +484,10 @@ TEST_F(Operations, ACrashAtAnyStepLosesNothingAndLeavesNothing) {
             ASSERT_TRUE(status == 0 || status == FaultInjection::CrashExitStatus) << status;
             for (const std::string& name : listDir(".")) {
                 // Killed between moving the input's name aside and removing it: the input is
-                // kept whole under our hidden name, beside the complete output.
+                // kept under our hidden name, beside the complete output, whole or overwritten
+                // from its start as far as the wipe came.
                 if (isScratchName(name)) {
-                    EXPECT_EQ(readAll(name), original) << name;
+                    EXPECT_TRUE(overwrittenFromStart(readAll(name), original)) << name;
                     EXPECT_TRUE(fileExists(out)) << name;
                     ::unlink(name.c_str());
                     continue;
@@ -593,8 +594,14 @@ TEST_P(FaultInjectionSweep, EveryFailureKeepsTheDataWhole) {
         FaultInjection::disarm();
         const std::vector<std::string> messages = shown();
 
-        // Nothing of ours is left: no unnamed file got a name, no partial backup.
+        // Nothing of ours is left: no unnamed file got a name, no partial backup. Only an input
+        // overwritten already that could not be removed stays, under our name, and is said.
         for (const std::string& name : listDir(".")) {
+            if (isScratchName(name) && messages == std::vector<std::string>{TQuarnel::MsgWipedNotRemoved}) {
+                EXPECT_EQ(readAll(name), std::string(original.size(), '\0')) << name;
+                ::unlink(name.c_str());
+                continue;
+            }
             EXPECT_TRUE(name == in || name == out || name == "backup") << name;
         }
         if (fileExists("backup")) {
