@@ -234,17 +234,12 @@ int worse(int a, int b) {
     return rank(a) >= rank(b) ? a : b;
 }
 
-// Device and inode of a regular file found, links not followed; nothing for anything else.
+// Device and inode of a regular file found; nothing for anything else.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> identityOf(const FoundFile& found) {
-    try {
-        const auto state = found.folder ? found.folder->stateOf(found.name) : stateAt(found.path);
-        if (state && state->isRegular()) {
-            return std::pair{state->device, state->inode};
-        }
-    } catch (const FileError&) {
-        // Left for the operation to name, as any file it can't look at.
+    if (found.device == 0 && found.inode == 0) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return std::pair{found.device, found.inode};
 }
 
 // Lists and plans every file before the key words are asked for: a usage error stops all of it,
@@ -414,19 +409,33 @@ int runOperation(const CommandLine& commandLine) {
     // Many files are committed in groups: their new files flushed together, their inputs removed
     // together once all of those are on the disk. A group holds its files open until then; the
     // walk (findFiles) has already raised the limit of open files as far as the system allows.
-    Batch group(encode ? 'c' : 'd', finished);
+    // The files added to the batch, by their place among all files: one whose folder can't be
+    // opened again is not.
+    std::vector<std::size_t> added;
+    Batch group(encode ? 'c' : 'd',
+                [&](std::size_t nth, const OperationResult& result) { finished(added.at(nth), result); });
     for (std::size_t index = 0; index < files->size() && status != ExitCancelled; ++index) {
         if (cancelRequested()) {
             break;
         }
         const auto& [plan, found] = (*files)[index];
+        // A file found by the walk is worked on in the folder it was found in, opened for as long
+        // as a file in it is worked on; a FILE as given is looked up once from here, as typed.
+        std::shared_ptr<const Folder> folder;
+        try {
+            folder = found.folder ? found.folder->open() : nullptr;
+        } catch (const FileError& unreachable) {
+            report.failure(plan.shownInput,
+                           "cannot be reached: " + describe(unreachable.failure(),
+                                                            [](const std::string& name) { return quoteName(name); }));
+            status = worse(status, ExitFailed);
+            continue;
+        }
         meter.beginFile(found.size);
         infoBox.setSubject(plan.shownInput);
         TQuarnel quarnel(infoBox);
         settings[Entry::Owner] = encode ? plan.owner : std::string();
-        // A file found by the walk is worked on in the folder it was found in, held open since;
-        // a FILE as given is looked up once from here, as typed.
-        quarnel.SetFolder(found.folder);
+        quarnel.SetFolder(folder);
         settings.input = found.folder ? found.name : plan.shownInput;
         settings.output = found.folder ? plan.outputName : plan.shownOutput;
         settings.backup = plan.backup;
@@ -438,6 +447,7 @@ int runOperation(const CommandLine& commandLine) {
         quarnel.SetCancelCheck([] { return cancelRequested(); });
 
         if (batch) {
+            added.push_back(index);
             group.add(std::move(quarnel));
         } else {
             finished(index, quarnel.Run(encode ? 'c' : 'd'));

@@ -9,15 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -200,6 +205,9 @@ public:
         ::close(outPipe[1]);
         return {pid, keysPipe[1], outPipe[0], err};
     }
+
+    /// What the last run said on standard error.
+    std::string lastErrors() const { return readBytes(m_temp.path() / "stderr"); }
 
     /// Encodes a file with kKeys, as a setup step.
     void encode(const std::string& relative) const {
@@ -751,6 +759,100 @@ TEST_P(CliStop, LeavesEveryFileWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliStop, ::testing::ValuesIn(kStops),
                          [](const ::testing::TestParamInfo<StopCase>& row) { return row.param.name; });
+
+// Runs body in a child process and returns its exit status: a batch under limits (a mount, a
+// lower limit of descriptors) that must not reach the test itself.
+int inChild(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int status = 99;
+        try {
+            status = body();
+        } catch (...) {
+            status = 98;
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What a batch left of files named in tree/: each must be locked, and none left in both forms.
+enum Left { AllLocked = 0, BothForms = 1, NotLocked = 2, FailedRun = 3, NoMount = 77 };
+
+int whatIsLeft(const Sandbox& box, const std::vector<std::string>& files) {
+    for (const auto& file : files) {
+        const bool plain = fs::exists(box.at(file));
+        const bool locked = fs::exists(box.at(file + ".Tessel"));
+        if (plain && locked) {
+            return BothForms;
+        }
+        if (!locked) {
+            return NotLocked;
+        }
+    }
+    return AllLocked;
+}
+
+// A batch under pressure: a disk with room for little more than one file, or few descriptors
+// and many folders. What the files before one hold is let go when it fails for want of either,
+// so every file that fits alone ends locked, and none is left in both forms.
+TEST(CliUnderPressure, ANearlyFullDiskLocksEveryFileThatFitsAlone) {
+    const Sandbox box;
+    const int left = inChild([&] {
+        // In a mount namespace of its own, so the small file system is seen by this child only.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tessel-test", box.work().c_str(), "tmpfs", 0, "size=16m") != 0) {
+            return static_cast<int>(NoMount);
+        }
+        std::vector<std::string> files;
+        for (int i = 0; i < 1200; ++i) {
+            files.push_back("tree/f" + std::to_string(10000 + i));
+            box.write(files.back(), sampleBytes(100 + static_cast<std::size_t>(i * 7919 % 8900)));
+        }
+        // All but 2 MB of what is left is taken.
+        struct statvfs space {};
+        ::statvfs(box.work().c_str(), &space);
+        const std::uint64_t free = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
+        const std::uint64_t ballast = free > (2u << 20) ? free - (2u << 20) : 0;
+        std::ofstream(box.at("ballast"), std::ios::binary) << std::string(ballast, 'b');
+        const Result result = box.run({"encode", "-r", "tree"});
+        const int state = whatIsLeft(box, files);
+        return state != AllLocked ? state : result.exitCode != 0 ? static_cast<int>(FailedRun) : 0;
+    });
+    if (left == NoMount) {
+        GTEST_SKIP() << "mounting a small file system is not allowed here";
+    }
+    EXPECT_EQ(left, AllLocked) << box.lastErrors().substr(0, 2000);
+}
+
+TEST(CliUnderPressure, FewDescriptorsAndManyFoldersLockEveryFile) {
+    const Sandbox box;
+    std::vector<std::string> files;
+    for (int folder = 0; folder < 300; ++folder) {
+        for (const char* name : {"a", "b"}) {
+            files.push_back("tree/d" + std::to_string(1000 + folder) + "/" + name);
+            box.write(files.back(), "some words in " + files.back());
+        }
+    }
+    const int left = inChild([&] {
+        const struct rlimit few { 256, 256 };
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0) {
+            return 97;
+        }
+        const Result result = box.run({"encode", "-r", "tree"});
+        return result.exitCode != 0 ? static_cast<int>(FailedRun) : 0;
+    });
+    EXPECT_EQ(left, 0) << box.lastErrors().substr(0, 2000);
+    EXPECT_EQ(whatIsLeft(box, files), AllLocked);
+    const Result opened = box.run({"decode", "-r", "tree"});
+    EXPECT_EQ(opened.exitCode, 0) << opened.err.substr(0, 2000);
+    for (const auto& file : files) {
+        EXPECT_EQ(box.read(file), "some words in " + file);
+    }
+}
 
 // A name in a walked folder that starts with our scratch prefix, and the files beside it.
 struct LookalikeCase {
