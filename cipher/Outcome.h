@@ -21,8 +21,10 @@ struct OperationResult {
         /// The user cancelled before the input was touched; nothing changed.
         Cancelled,
     };
-    /// Whether the locked file's checksum was stored (encode) or checked (decode).
-    enum class Integrity { NotApplicable, Recorded, NotRecorded, Checked, Unchecked };
+    /// Whether the locked file's checksum was stored (encode) or checked (decode). Unchecked: the
+    /// locked file carries none; Unreadable: it carries one this program can't read (failure
+    /// says why).
+    enum class Integrity { NotApplicable, Recorded, NotRecorded, Checked, Unchecked, Unreadable };
 
     Kind kind = Kind::Failed;
     /// One of the component's messages (Windows-1252 bytes); empty for Done and Cancelled.

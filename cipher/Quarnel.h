@@ -85,6 +85,8 @@ public:
     static constexpr const char* MsgChangedWhileDecoding = "File changed while it was being decoded";
     static constexpr const char* MsgWipeFailed =
         "File removed, but overwriting it failed: the new file is now the only copy";
+    static constexpr const char* MsgWipedNotRemoved =
+        "File overwritten, but it could not be removed: the new file is now the only copy";
     static constexpr const char* MsgRemovalNotFlushed =
         "File removed, but its folder could not be flushed: after a power cut it may be back beside the new file";
     static constexpr const char* MsgInputGone = "File was removed by something else meanwhile: the new file was kept";
@@ -100,6 +102,10 @@ public:
         "Locked file asks for more memory or time than Tessel allows: it was kept, nothing was written";
     static constexpr const char* MsgNoMemoryForKey =
         "Not enough memory to make the key from the key words: nothing was done";
+    static constexpr const char* MsgNameTooLong =
+        "New file's name is too long for the file system: choose a shorter one; nothing was done";
+    static constexpr const char* MsgChecksumUnreadable =
+        "File opened, but the checksum stored with it could not be read: it was not checked for damage";
 
     /// Filler byte source for the owner field; each value is reduced to 0..254.
     using RandomSource = std::function<std::uint8_t()>;

@@ -5,8 +5,8 @@
 // output, flushed, read back and proven to give the input's exact bytes, given the input's owner,
 // permissions and dates, and only then named (never in place of an existing file). The input is
 // destroyed last: its name is moved aside to a private name, which must lead to the very file
-// that was read, unchanged, before it is removed; then, with Security, its blocks are overwritten
-// through the descriptor.
+// that was read, unchanged; with Security its blocks are then overwritten through the descriptor
+// and flushed, and only then is it removed.
 #include "Quarnel.h"
 
 #include "OperationSupport.h"
@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +101,17 @@ std::optional<OperationResult> changedWhileRead(TQuarnel::HeldInput& input, bool
                 "nothing was written");
 }
 
+void copyUserAttributes(File& from, File& to) {
+    for (const std::string& name : from.attributeNames()) {
+        if (name.rfind("user.", 0) != 0 || name == kIntegrityAttribute) {
+            continue;
+        }
+        if (const auto value = from.attribute(name.c_str())) {
+            to.setAttribute(name.c_str(), *value);
+        }
+    }
+}
+
 } // namespace detail
 
 using namespace detail;
@@ -149,6 +161,81 @@ Folder folderOf(const Folder& base, const std::string& path) {
     const std::string dir = directoryPart(path);
     const std::string shown = dir.front() == '/' ? dir : joinPath(base.path(), dir);
     return Folder::open(&base, dir, shown);
+}
+
+// The integrity record beside a locked file: none, the record, or why the one there can't be read.
+struct StoredIntegrity {
+    std::optional<IntegrityRecord> record;
+    std::string unreadable;
+};
+
+StoredIntegrity storedIntegrity(File& file) {
+    StoredIntegrity stored;
+    const auto value = file.attribute(kIntegrityAttribute);
+    if (!value) {
+        return stored;
+    }
+    const DecodedIntegrityRecord decoded = IntegrityRecord::decode(*value);
+    switch (decoded.status) {
+    case IntegrityRecordStatus::Valid:
+        stored.record = decoded.record;
+        break;
+    case IntegrityRecordStatus::UnknownVersion:
+        stored.unreadable = "its checksum is stored in a later version's form, which this one can't read";
+        break;
+    case IntegrityRecordStatus::UnknownAlgorithm:
+        stored.unreadable = "its checksum was made with an algorithm this version does not know";
+        break;
+    case IntegrityRecordStatus::Malformed:
+        stored.unreadable = "what is stored as its checksum is not a checksum record";
+        break;
+    }
+    return stored;
+}
+
+Failure lengthDiffers(const std::string& shown, std::uint64_t size, const IntegrityRecord& stored) {
+    return Failure{Step::Check,
+                   shown,
+                   {},
+                   0,
+                   "it is " + std::to_string(size) + " bytes long, and was " + std::to_string(stored.length) +
+                       " when it was locked"};
+}
+
+Failure checksumDiffers(const std::string& shown) {
+    return Failure{Step::Check, shown, {}, 0, "its checksum is not the one stored when it was locked"};
+}
+
+// Reads the whole file for its checksum: only asked where the file is about to be refused for
+// something its damage could explain.
+bool checksumMatches(File& file, const IntegrityRecord& stored) {
+    Integrity checksum;
+    std::vector<std::uint8_t> buffer(kIoChunk);
+    for (std::uint64_t offset = 0;;) {
+        const std::size_t n = file.readAt(buffer.data(), buffer.size(), offset);
+        if (n == 0) {
+            break;
+        }
+        checksum.update(buffer.data(), n);
+        offset += n;
+    }
+    return compareIntegrity(checksum.record(), stored) == IntegrityVerdict::Match;
+}
+
+// What differs between a file and the record stored beside it; nothing where they agree or no
+// record can be read.
+std::optional<Failure> damageOf(File& file, std::uint64_t size, const std::string& shown) {
+    const StoredIntegrity stored = storedIntegrity(file);
+    if (!stored.record) {
+        return std::nullopt;
+    }
+    if (stored.record->length != size) {
+        return lengthDiffers(shown, size, *stored.record);
+    }
+    if (!checksumMatches(file, *stored.record)) {
+        return checksumDiffers(shown);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -303,11 +390,29 @@ OperationResult TQuarnel::prepare(const Folder& base, bool encoding, HeldInput& 
             return *refusal;
         }
     }
+    // Decode judges a file by the checksum kept beside it before it judges the marker: a locked
+    // file damaged there (or cut below it) is damaged, not "not locked".
+    if (!encoding && input.status != wanted && input.file.isOpen()) {
+        if (auto damage = damageOf(input.file, input.state.size, input.shown)) {
+            return refused(MsgDamaged, std::move(*damage));
+        }
+    }
     if (input.status == StatusInaccessible) {
         return refused(MsgFileNotExist, input.whyInaccessible);
     }
     if (input.status != wanted) {
         return refused(input.status == StatusLocked ? MsgFileLocked : MsgFileNotLocked);
+    }
+    // A name no file system here holds would fail only when the new file is named, after all the
+    // work: refused before any of it.
+    if (const std::string name = fileNamePart(m_fileOut); name.size() > NAME_MAX) {
+        return refused(MsgNameTooLong,
+                       Failure{Step::Name,
+                               m_fileOut,
+                               {},
+                               ENAMETOOLONG,
+                               "its name is " + std::to_string(name.size()) +
+                                   " bytes long, and a file system allows at most " + std::to_string(NAME_MAX)});
     }
     return make(OperationResult::Kind::Done, "");
 }
@@ -426,46 +531,54 @@ std::optional<OperationResult> TQuarnel::writeFixed(bool encoding, Staged& stage
     std::optional<Place>& output = staged.output;
     std::optional<NewFile>& newFile = staged.newFile;
     const std::uint64_t size = input.state.size;
+
+    // The checksum of the locked file's bytes, kept beside it: Encode stores the one of what
+    // it writes, Decode compares the one stored with what it reads. Its length is judged
+    // before anything else of the file: one cut short is damaged, not a riddle.
+    Integrity checksum;
+    std::optional<IntegrityRecord> stored;
+    if (!encoding) {
+        const StoredIntegrity record = storedIntegrity(input.file);
+        stored = record.record;
+        if (!record.unreadable.empty()) {
+            result.integrity = OperationResult::Integrity::Unreadable;
+            result.failure = Failure{Step::Check, input.shown, {}, 0, record.unreadable};
+        }
+        if (stored && stored->length != input.state.size) {
+            return refused(MsgDamaged, lengthDiffers(input.shown, input.state.size, *stored));
+        }
+    }
+
     LockedHeader inner;
     LockedHeader outer;
     if (encoding) {
         inner = composeHeader(m_key1);
         outer = composeHeader(m_key2);
     } else {
-        // Both layers' key checks come from the two headers, before anything is written.
+        // Both layers' key checks come from the two headers, before anything is written. A
+        // check that fails on a file whose checksum no longer matches is the damage speaking,
+        // not the key words.
+        const auto wrongKeyWords = [&] {
+            if (stored && !checksumMatches(input.file, *stored)) {
+                return refused(MsgDamaged, checksumDiffers(input.shown));
+            }
+            return refused(MsgPasswordIncorrect);
+        };
         std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
         input.file.readExactAt(headers.data(), headers.size(), 0);
         std::copy_n(headers.begin(), LockedHeader::Size, outer.bytes().begin());
         std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, inner.bytes().begin());
         if (!outer.checksKey(m_key2)) {
-            return refused(MsgPasswordIncorrect);
+            return wrongKeyWords();
         }
         TwoLayers(inner, outer).unlockInnerHeader(inner);
         if (!inner.checksKey(m_key1)) {
-            return refused(MsgPasswordIncorrect);
+            return wrongKeyWords();
         }
     }
     const TwoLayers layers(inner, outer);
 
-    // The checksum of the locked file's bytes, kept beside it: Encode stores the one of what
-    // it writes, Decode compares the one stored with what it reads.
-    Integrity checksum;
-    std::optional<IntegrityRecord> stored;
     if (!encoding) {
-        if (const auto value = input.file.attribute(kIntegrityAttribute)) {
-            const DecodedIntegrityRecord decoded = IntegrityRecord::decode(*value);
-            if (decoded.status == IntegrityRecordStatus::Valid) {
-                stored = decoded.record;
-            }
-        }
-        if (stored && stored->length != input.state.size) {
-            return refused(MsgDamaged, Failure{Step::Check,
-                                               input.shown,
-                                               {},
-                                               0,
-                                               "it is " + std::to_string(input.state.size) + " bytes long, and was " +
-                                                   std::to_string(stored->length) + " when it was locked"});
-        }
         checksum.update(outer.bytes().data(), LockedHeader::Size);
         LockedHeader lockedInner = inner;
         layers.lockInnerHeader(lockedInner);
@@ -514,11 +627,9 @@ std::optional<OperationResult> TQuarnel::writeFixed(bool encoding, Staged& stage
     }
 
     if (stored && compareIntegrity(checksum.record(), *stored) != IntegrityVerdict::Match) {
-        return refused(
-            MsgDamaged,
-            Failure{Step::Check, input.shown, {}, 0, "its checksum is not the one stored when it was locked"});
+        return refused(MsgDamaged, checksumDiffers(input.shown));
     }
-    if (!encoding) {
+    if (!encoding && result.integrity != OperationResult::Integrity::Unreadable) {
         result.integrity = stored ? OperationResult::Integrity::Checked : OperationResult::Integrity::Unchecked;
     }
 
@@ -555,6 +666,7 @@ std::optional<OperationResult> TQuarnel::writeFixed(bool encoding, Staged& stage
 
     pollCancel();
     giveInputsAttributes(out, input.state);
+    copyUserAttributes(input.file, out);
     if (encoding) {
         // Where the file system keeps no such attributes the file still locks; the user is told
         // it can't be checked for damage.
@@ -727,35 +839,57 @@ std::optional<OperationResult> TQuarnel::removeInput(Staged& staged) {
                                   ", and " + noteName(output.shown()) + " holds what was read");
     }
 
+    // With Security the blocks are overwritten while a name of ours still leads to them, and
+    // flushed, before that name goes: a kill leaves at most this one input part overwritten under
+    // that name, never a removed input whose blocks still hold its data.
+    if (m_security) {
+        try {
+            WipeFile(input.file);
+            done.wiped = true;
+        } catch (const FileError& error) {
+            staged.wipeFailure = error.failure();
+        }
+    }
     try {
         input.folder.remove(aside);
     } catch (const FileError& error) {
-        return undo(error);
+        if (!m_security) {
+            return undo(error);
+        }
+        // Overwritten, or partly: nothing to give back, the new file holds the data now.
+        return warn(MsgWipedNotRemoved, error.failure(),
+                    noteName(input.folder.shown(aside)) + " is what is left of it, and " + noteName(output.shown()) +
+                        " holds its data");
     }
     return std::nullopt;
 }
 
 // After the removal, and after the flush of the input's folder (which failed when unflushed
-// says why): the wipe, and the files let go.
+// says why): what the wipe came to, and the files let go.
 OperationResult TQuarnel::finishInput(Staged& staged, const std::optional<Failure>& unflushed) {
     HeldInput& input = staged.input;
     OperationResult& done = staged.result;
+    // A record that is there but can't be read is not "no checksum": the user hears of it.
+    if (done.kind == OperationResult::Kind::Done && done.integrity == OperationResult::Integrity::Unreadable) {
+        done.kind = OperationResult::Kind::DoneWithWarning;
+        done.message = MsgChecksumUnreadable;
+    }
     if (unflushed) {
         done.kind = OperationResult::Kind::DoneWithWarning;
         done.message = MsgRemovalNotFlushed;
         done.failure = unflushed;
         done.note.clear();
     }
+    std::optional<Failure> wipeFailure = staged.wipeFailure;
     try {
-        if (m_security) {
-            WipeFile(input.file);
-            done.wiped = true;
-        }
         if (!staged.keepInputOpen) {
             input.file.close();
         }
     } catch (const FileError& error) {
-        Failure failure = error.failure();
+        wipeFailure = error.failure();
+    }
+    if (wipeFailure) {
+        Failure failure = *wipeFailure;
         failure.step = Step::Wipe;
         done.kind = OperationResult::Kind::DoneWithWarning;
         done.message = MsgWipeFailed;
@@ -797,14 +931,24 @@ void TQuarnel::WipeFile(const std::string& fileName) {
 
 void TQuarnel::WipeFile(File& file) {
     // In place, without truncating: re-creating the file would free the old blocks with the data
-    // still on them and write the zeros somewhere else.
+    // still on them and write the zeros somewhere else. Only where the file holds data: a hole
+    // has no blocks to clear, and zeros written there would take space (a sparse file can be far
+    // larger than its disk).
     const std::uint64_t size = file.size();
     const std::vector<char> zeros(kWipeChunk, 0);
-    for (std::uint64_t offset = 0; offset < size; offset += kWipeChunk) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kWipeChunk, size - offset));
-        file.writeAllAt(zeros.data(), n, offset);
-        report(n);
+    std::uint64_t done = 0;
+    for (auto range = file.dataRange(0); range && range->second > range->first && range->first < size;
+         range = file.dataRange(range->second)) {
+        const std::uint64_t end = std::min(range->second, size);
+        report(range->first - done);
+        for (std::uint64_t offset = range->first; offset < end; offset += kWipeChunk) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kWipeChunk, end - offset));
+            file.writeAllAt(zeros.data(), n, offset);
+            report(n);
+        }
+        done = end;
     }
+    report(size - done);
     file.sync();
 }
 

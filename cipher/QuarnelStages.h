@@ -42,6 +42,8 @@ struct TQuarnel::Staged {
     // finishInput leaves the removed input open for the caller to close: closing it frees its
     // blocks, which a batch does on another thread.
     bool keepInputOpen = false;
+    // Why overwriting the input before its removal failed; finishInput says so.
+    std::optional<Failure> wipeFailure;
 };
 
 } // namespace tessel

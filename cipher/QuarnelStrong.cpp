@@ -175,6 +175,7 @@ std::optional<OperationResult> TQuarnel::writeStrong(bool encoding, Staged& stag
     }
     pollCancel();
     giveInputsAttributes(out, input.state);
+    copyUserAttributes(input.file, out);
     return std::nullopt;
 }
 

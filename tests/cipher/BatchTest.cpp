@@ -124,14 +124,15 @@ protected:
 
     /// Whatever happened, every file is whole as its input, its output or both, and nothing else
     /// is left but inputs under our private names, each beside its output (a stop between moving
-    /// the input aside and removing it).
+    /// the input aside and removing it), overwritten with zeros from the start up to some point
+    /// when it was being wiped.
     void expectEveryFileWhole(bool decoding) {
         for (const std::string& name : listDir(".")) {
             if (isScratchName(name)) {
                 const std::string kept = readAll(name);
                 bool known = false;
                 for (std::size_t i = 0; i < kSizes.size(); ++i) {
-                    if (kept == original(decoding, i)) {
+                    if (overwrittenFromStart(kept, original(decoding, i))) {
                         known = true;
                         SCOPED_TRACE(name);
                         expectResult(decoding, i);
@@ -336,8 +337,10 @@ TEST_F(BatchOfFiles, AFailedFlushInAGroupAffectsThatFileAlone) {
     expectEveryFileWhole(false);
 }
 
-// The disk fills up at every call in turn from the third file of a group on: a file whose own
-// operation meets it keeps its input and is told why; the others are done.
+// The disk fills up at every call in turn from the third file of a group on. A file whose writing
+// meets it while the files before it are pending is tried again once they are committed (which
+// frees what they hold), and done; one that meets it later keeps its input and is told why; the
+// others are done.
 TEST_F(BatchOfFiles, ADiskFullMidGroupKeepsEveryFileWhole) {
     // The calls the third and the fourth file make before the group is committed.
     std::uint64_t third = 0;
@@ -376,14 +379,12 @@ TEST_F(BatchOfFiles, ADiskFullMidGroupKeepsEveryFileWhole) {
             }
         }
         if (n <= third + fourth) {
-            // Met while the third or the fourth file was being written and checked.
-            const std::size_t hit = n <= third ? 2 : 3;
+            // Met while the third or the fourth file was being written and checked: it fails
+            // only if it fails again on its own, which a full disk that cleared does not.
             for (std::size_t i = 0; i < kSizes.size(); ++i) {
-                EXPECT_EQ(results[i].ok(), i != hit) << i << ": " << results[i].detail();
+                EXPECT_TRUE(results[i].ok()) << i << ": " << results[i].detail();
             }
-            std::vector<bool> done(kSizes.size(), true);
-            done[hit] = false;
-            EXPECT_EQ(listDir("."), namesWhen(false, done));
+            EXPECT_EQ(listDir("."), namesWhen(false, std::vector<bool>(kSizes.size(), true)));
         }
         if (!fired) {
             for (const OperationResult& r : results) {

@@ -72,6 +72,11 @@ std::vector<std::string> listDir(const std::string& dir) {
     return names;
 }
 
+bool overwrittenFromStart(const std::string& kept, const std::string& input) {
+    const std::size_t zeros = std::min(kept.find_first_not_of('\0'), kept.size());
+    return kept.size() == input.size() && kept.compare(zeros, std::string::npos, input, zeros) == 0;
+}
+
 std::string randomBytes(std::size_t n, std::uint32_t seed) {
     std::mt19937 engine(seed);
     std::string bytes(n, '\0');

@@ -43,6 +43,9 @@ void writeAll(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
 /// Names in the directory, sorted.
 std::vector<std::string> listDir(const std::string& dir);
+/// Whether kept is input overwritten with zero bytes from its start up to some point (none, part
+/// or all of it), as a wipe cut short leaves it.
+bool overwrittenFromStart(const std::string& kept, const std::string& input);
 /// Deterministic pseudo-random bytes.
 std::string randomBytes(std::size_t n, std::uint32_t seed);
 /// The plain bytes of the known-answer files: byte i = ((i*7+3) xor (i >> 8)) mod 256.
