@@ -11,12 +11,17 @@
 #include "strong/StrongStream.h"
 
 #include <cerrno>
+#include <exception>
+#include <thread>
 
 namespace tessel {
 
 using namespace detail;
 
 namespace {
+
+// From this size on, a new file is read back while it is written.
+constexpr std::uint64_t kReadBackBesideFrom = 8ull << 20;
 
 OperationResult damaged(const TQuarnel::HeldInput& input, std::string reason) {
     return refused(TQuarnel::MsgDamaged, Failure{Step::Check, input.shown, {}, 0, std::move(reason)});
@@ -138,21 +143,55 @@ std::optional<OperationResult> TQuarnel::writeStrong(bool encoding, Staged& stag
                                 back.describe(layout ? layout->chunks : 0)});
     };
     if (encoding) {
-        strongLock(input.file, size, out, header, keys, progress);
+        // The new file as the disk gives it back: its header, every chunk opened with its keys,
+        // and the plain bytes the input's. A large file is read back on a second thread right
+        // behind the writing, so that the second pass of the cipher costs no time of its own.
+        const std::uint64_t lockedSize = StrongLayout::lockedSize(size, header.chunkSize());
+        layout = StrongLayout::of(lockedSize, header.chunkSize());
+        const auto readBack = [&](const ChunkDone& done, WrittenSoFar* written) {
+            if (written != nullptr && !written->await(StrongHeader::Size)) {
+                return StrongRead{StrongRead::Verdict::Short, 1, 0};
+            }
+            StrongHeader back;
+            out.readExactAt(back.bytes().data(), StrongHeader::Size, 0);
+            if (back.bytes() != header.bytes()) {
+                return StrongRead{StrongRead::Verdict::Differs, 0, 0};
+            }
+            return strongUnlock(out, lockedSize, back, keys, StrongSinks{nullptr, &input.file, nullptr}, done, written);
+        };
+        StrongRead back;
+        if (size < kReadBackBesideFrom) {
+            strongLock(input.file, size, out, header, keys, progress);
+            back = readBack(progress, nullptr);
+        } else {
+            beginProgress(plainSize + (m_security ? size : 0));
+            WrittenSoFar written;
+            std::exception_ptr failed;
+            std::jthread reader([&] {
+                try {
+                    back = readBack([](std::uint64_t) {}, &written);
+                } catch (...) {
+                    // Told on the operation's own thread, once the reader has ended.
+                    failed = std::current_exception();
+                }
+            });
+            {
+                // However the writing ends (done, cancelled, failed), the reader stops waiting.
+                const struct EndWriting {
+                    WrittenSoFar& written;
+                    ~EndWriting() { written.end(); }
+                } endWriting{written};
+                strongLock(input.file, size, out, header, keys, progress, &written);
+            }
+            reader.join();
+            if (failed) {
+                std::rethrow_exception(failed);
+            }
+        }
         if (auto changed = changedWhileRead(input, encoding)) {
             return changed;
         }
-        // The new file as the disk gives it back: its header, every chunk opened with its keys,
-        // and the plain bytes the input's.
-        const std::uint64_t lockedSize = StrongLayout::lockedSize(size, header.chunkSize());
-        layout = StrongLayout::of(lockedSize, header.chunkSize());
-        StrongHeader written;
-        out.readExactAt(written.bytes().data(), StrongHeader::Size, 0);
-        const StrongRead back =
-            written.bytes() == header.bytes() && out.size() == lockedSize
-                ? strongUnlock(out, lockedSize, written, keys, StrongSinks{nullptr, &input.file, nullptr}, progress)
-                : StrongRead{StrongRead::Verdict::Differs, 0, 0};
-        if (back.verdict != StrongRead::Verdict::Whole) {
+        if (back.verdict != StrongRead::Verdict::Whole || out.size() != lockedSize) {
             return readBackFailed(back);
         }
     } else {

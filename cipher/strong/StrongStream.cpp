@@ -78,8 +78,30 @@ std::uint64_t StrongLayout::lockedSize(std::uint64_t plainSize, std::size_t chun
     return StrongHeader::Size + plainSize + chunks * StrongHeader::ChunkOverhead;
 }
 
+void WrittenSoFar::advance(std::uint64_t n) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_written = n;
+    }
+    m_changed.notify_all();
+}
+
+void WrittenSoFar::end() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_ended = true;
+    }
+    m_changed.notify_all();
+}
+
+bool WrittenSoFar::await(std::uint64_t n) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_written >= n || m_ended; });
+    return m_written >= n;
+}
+
 std::uint64_t strongLock(File& source, std::uint64_t plainSize, File& target, StrongHeader& header,
-                         const StrongFileKeys& keys, const ChunkDone& done) {
+                         const StrongFileKeys& keys, const ChunkDone& done, WrittenSoFar* writtenSoFar) {
     sodium::ensureReady();
     StreamState stream;
     if (crypto_secretstream_xchacha20poly1305_init_push(&stream.state, header.streamHeader().data(),
@@ -127,6 +149,9 @@ std::uint64_t strongLock(File& source, std::uint64_t plainSize, File& target, St
         const auto bytes = static_cast<std::size_t>(out - buffers.sealed.data());
         target.writeAll(buffers.sealed.data(), bytes);
         written += bytes;
+        if (writtenSoFar != nullptr) {
+            writtenSoFar->advance(written);
+        }
         moved += n;
         if (written - handedToDisk >= kWriteBehindRun) {
             target.startWriteback(handedToDisk, written - handedToDisk);
@@ -158,7 +183,7 @@ std::string StrongRead::describe(std::uint64_t chunks) const {
 }
 
 StrongRead strongUnlock(File& source, std::uint64_t sourceSize, const StrongHeader& header, const StrongFileKeys& keys,
-                        const StrongSinks& sinks, const ChunkDone& done) {
+                        const StrongSinks& sinks, const ChunkDone& done, WrittenSoFar* written) {
     File* const compareWith = sinks.compareWith;
     sodium::ensureReady();
     const std::size_t chunkSize = header.chunkSize();
@@ -179,7 +204,8 @@ StrongRead strongUnlock(File& source, std::uint64_t sourceSize, const StrongHead
     for (std::uint64_t chunk = 0; chunk < layout->chunks;) {
         const std::uint64_t count = std::min(perRun, layout->chunks - chunk);
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count * unit, sourceSize - offset));
-        if (source.readAtLeast(buffers.sealed.data(), want, want, offset) < want) {
+        if ((written != nullptr && !written->await(offset + want)) ||
+            source.readAtLeast(buffers.sealed.data(), want, want, offset) < want) {
             return StrongRead{StrongRead::Verdict::Short, chunk + 1, read.moved};
         }
         std::size_t plainBytes = 0;

@@ -8,7 +8,9 @@
 #include "strong/StrongHeader.h"
 #include "strong/StrongKeys.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -27,12 +29,29 @@ struct StrongLayout {
     static std::uint64_t lockedSize(std::uint64_t plainSize, std::size_t chunkSize);
 };
 
+/// How far a file being written has come: the writer tells, a reader on another thread waits.
+class WrittenSoFar {
+public:
+    /// The writer: the first n bytes are written.
+    void advance(std::uint64_t n);
+    /// The writer: no more bytes will come (it ended, or gave up).
+    void end();
+    /// The reader: waits until the first n bytes are written. False when they never will be.
+    bool await(std::uint64_t n);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::uint64_t m_written = 0;
+    bool m_ended = false;
+};
+
 /// Writes header and the sealed chunks of plainSize bytes of source to target. Fills in the
 /// header's stream header, key check and checksum first. Stops short where source ends early
 /// (the caller learns from its status that it changed). Returns the plain bytes moved. Raises
 /// FileError.
 std::uint64_t strongLock(File& source, std::uint64_t plainSize, File& target, StrongHeader& header,
-                         const StrongFileKeys& keys, const ChunkDone& done);
+                         const StrongFileKeys& keys, const ChunkDone& done, WrittenSoFar* written = nullptr);
 
 /// What reading a strongly locked body came to.
 struct StrongRead {
@@ -66,9 +85,10 @@ struct StrongSinks {
     Integrity* checksum = nullptr;
 };
 
-/// Opens the chunks of a strongly locked source of sourceSize bytes into sinks. Raises FileError.
+/// Opens the chunks of a strongly locked source of sourceSize bytes into sinks. A source still
+/// being written is read as far as written says (Short where it ends before). Raises FileError.
 StrongRead strongUnlock(File& source, std::uint64_t sourceSize, const StrongHeader& header, const StrongFileKeys& keys,
-                        const StrongSinks& sinks, const ChunkDone& done);
+                        const StrongSinks& sinks, const ChunkDone& done, WrittenSoFar* written = nullptr);
 
 /// Whether file holds exactly the bytes whose checksum is expected: as many, and the same digest.
 /// Raises FileError.

@@ -54,8 +54,8 @@ protected:
 
 TEST_F(StrongFormat, LocksAndOpensEverySizeAroundTheChunks) {
     // Encode takes no file shorter than the fixed format's marker.
-    for (const std::size_t size :
-         {std::size_t{6}, kChunk - 1, kChunk, kChunk + 1, 16 * kChunk, 16 * kChunk + 1, 40 * kChunk + 12345}) {
+    for (const std::size_t size : {std::size_t{6}, kChunk - 1, kChunk, kChunk + 1, 16 * kChunk, 16 * kChunk + 1,
+                                   40 * kChunk + 12345, 150 * kChunk + 7}) {
         SCOPED_TRACE("size " + std::to_string(size));
         const std::string plain = randomBytes(size, static_cast<std::uint32_t>(size));
         const std::string locked = lock(plain);
@@ -77,6 +77,40 @@ TEST_F(StrongFormat, LocksAndOpensEverySizeAroundTheChunks) {
     }
     // Two files of one run share the password hash; Decode knows either kind by itself.
     EXPECT_EQ(keyring->hashesMade(), 1u);
+}
+
+// A large file is read back on a second thread while it is written: a failure at any call, or a
+// stop, must still leave the input whole and nothing else.
+TEST_F(StrongFormat, ReadingBackBesideTheWritingFailsAndStopsCleanly) {
+    const std::string plain = randomBytes(150 * kChunk + 7, 3);
+    for (std::uint64_t n = 1;; ++n) {
+        SCOPED_TRACE("failing call " + std::to_string(n));
+        writeAll("doc", plain);
+        FaultInjection::arm(n);
+        const OperationResult result = run('c', "doc", "doc.Tessel");
+        const bool fired = FaultInjection::fired();
+        FaultInjection::disarm();
+        if (!fired) {
+            EXPECT_EQ(result.kind, OperationResult::Kind::Done);
+            expectStrongUnlocksTo("doc.Tessel", plain);
+            break;
+        }
+        if (fileExists("doc")) {
+            EXPECT_EQ(readAll("doc"), plain);
+            EXPECT_EQ(listDir("."), std::vector<std::string>{"doc"});
+        } else {
+            expectStrongUnlocksTo("doc.Tessel", plain);
+        }
+        ::unlink("doc.Tessel");
+        ASSERT_LT(n, 500u);
+    }
+    ::unlink("doc.Tessel");
+    writeAll("doc", plain);
+    int asked = 0;
+    q.SetCancelCheck([&asked] { return ++asked > 3; });
+    EXPECT_EQ(run('c', "doc", "doc.Tessel").kind, OperationResult::Kind::Cancelled);
+    EXPECT_EQ(listDir("."), std::vector<std::string>{"doc"});
+    EXPECT_EQ(readAll("doc"), plain);
 }
 
 TEST_F(StrongFormat, DecodeOpensTheFixedKindWhateverTheChoice) {
