@@ -78,7 +78,7 @@ void TQuarnel::writePassword(ByteString& stored, const ByteString& value, const 
 
 void TQuarnel::derive(const ByteString& offset, const ByteString& part, ByteString& key, bool& derived) {
     key.clear();
-    // With an empty word there is nothing to derive from; the key stays empty and Execute refuses.
+    // With an empty word there is nothing to derive from; the key stays empty and Run refuses.
     derived = !offset.empty() && !part.empty();
     if (derived) {
         DeriveKey(offset, part, key);

@@ -73,7 +73,7 @@ public:
     static constexpr const char* MsgInternalProblem = "Possible Internal problem, contact Pellworth";
     static constexpr const char* MsgKeyWordsMissing =
         "Key words missing: both parts and both offset words need at least one character";
-    // Refusals and failures around the five messages above; each comes with its cause as detail.
+    // Refusals and failures around the messages above; each comes with its cause as detail.
     static constexpr const char* MsgSymbolicLink = "File is a symbolic link: select the file itself";
     static constexpr const char* MsgHardLinks =
         "File has more than one name (hard links), and the others would keep its data: remove them first";
@@ -158,7 +158,7 @@ public:
 
     const ByteString& FKey1() const { return m_key1; }
     const ByteString& FKey2() const { return m_key2; }
-    /// False when an offset word or a part is empty: no key can be derived, and Execute refuses.
+    /// False when an offset word or a part is empty: no key can be derived, and Run refuses.
     bool KeysDerived() const { return m_key1Derived && m_key2Derived; }
     const ByteString& OwnerField() const { return m_ownerField; }
 
