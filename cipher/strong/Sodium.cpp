@@ -59,6 +59,10 @@ void hash(std::span<std::uint8_t> out, std::span<const std::uint8_t> first, std:
     sodium_memzero(&state, sizeof state);
 }
 
+void wipe(std::span<std::uint8_t> bytes) noexcept {
+    sodium_memzero(bytes.data(), bytes.size());
+}
+
 void random(std::span<std::uint8_t> out) {
     ensureReady();
     randombytes_buf(out.data(), out.size());

@@ -43,6 +43,8 @@ void hash(std::span<std::uint8_t> out, std::span<const std::uint8_t> in, std::sp
 /// The same over two inputs one after the other.
 void hash(std::span<std::uint8_t> out, std::span<const std::uint8_t> first, std::span<const std::uint8_t> second,
           std::span<const std::uint8_t> key);
+/// Zeroes bytes in a way the compiler may not leave out.
+void wipe(std::span<std::uint8_t> bytes) noexcept;
 /// Unpredictable bytes from the system.
 void random(std::span<std::uint8_t> out);
 /// Whether a and b hold the same bytes, compared in constant time.

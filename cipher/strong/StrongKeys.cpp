@@ -35,9 +35,29 @@ sodium::Secret encodeWords(const StrongWords& words) {
     return encoded;
 }
 
-StrongFileKeys::StrongFileKeys(const sodium::Secret& master, const StrongHeader::FileValue& fileValue)
-    : m_keys(2 * KeySize) {
-    sodium::hash(m_keys.span(), kFileKeysContext, fileValue, master.span());
+bool sameWords(const sodium::Secret& encoded, const StrongWords& words) {
+    const std::array<const std::string*, 4> order{&words.firstPart, &words.secondPart, &words.sOffSetNumber,
+                                                  &words.offSetNumber};
+    std::size_t at = 0;
+    bool same = true;
+    for (const std::string* word : order) {
+        if (at + 1 + word->size() > encoded.size() || encoded.data()[at] != word->size()) {
+            return false;
+        }
+        same = sodium::sameBytes(std::span(encoded.data() + at + 1, word->size()),
+                                 std::span(reinterpret_cast<const std::uint8_t*>(word->data()), word->size())) &&
+               same;
+        at += 1 + word->size();
+    }
+    return same && at == encoded.size();
+}
+
+StrongFileKeys::StrongFileKeys(const sodium::Secret& master, const StrongHeader::FileValue& fileValue) {
+    sodium::hash(m_keys, kFileKeysContext, fileValue, master.span());
+}
+
+StrongFileKeys::~StrongFileKeys() {
+    sodium::wipe(m_keys);
 }
 
 void StrongFileKeys::signHeader(StrongHeader& header) const {
@@ -52,11 +72,10 @@ bool StrongFileKeys::checksHeader(const StrongHeader& header) const {
 }
 
 void StrongKeyring::useWords(const StrongWords& words) {
-    sodium::Secret encoded = encodeWords(words);
-    if (m_haveWords && m_words.sameAs(encoded.span())) {
+    if (m_haveWords && sameWords(m_words, words)) {
         return;
     }
-    m_words = std::move(encoded);
+    m_words = encodeWords(words);
     m_haveWords = true;
     m_masters.clear();
     m_encoding.reset();

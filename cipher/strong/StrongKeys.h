@@ -6,6 +6,7 @@
 #include "strong/Sodium.h"
 #include "strong/StrongHeader.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -31,16 +32,23 @@ public:
     static constexpr std::size_t KeySize = 32;
     /// Derived from a master key and the file's own random value.
     StrongFileKeys(const sodium::Secret& master, const StrongHeader::FileValue& fileValue);
+    /// Zeroes the keys.
+    ~StrongFileKeys();
+    StrongFileKeys(const StrongFileKeys&) = delete;
+    StrongFileKeys& operator=(const StrongFileKeys&) = delete;
 
-    std::span<const std::uint8_t> streamKey() const { return m_keys.span().first(KeySize); }
-    std::span<const std::uint8_t> checkKey() const { return m_keys.span().subspan(KeySize, KeySize); }
+    std::span<const std::uint8_t> streamKey() const { return std::span(m_keys).first(KeySize); }
+    std::span<const std::uint8_t> checkKey() const { return std::span(m_keys).subspan(KeySize, KeySize); }
     /// Writes the key check of header into it.
     void signHeader(StrongHeader& header) const;
     /// Whether header's key check was made with these keys.
     bool checksHeader(const StrongHeader& header) const;
 
 private:
-    sodium::Secret m_keys;
+    // A file's own keys open that file alone; they live as long as its operation and are zeroed
+    // then, without the guarded memory a master key gets (which would cost a batch of small
+    // files a score of system calls each).
+    std::array<std::uint8_t, 2 * KeySize> m_keys{};
 };
 
 /// The master keys made from one set of key words, kept for as long as those words are used:
@@ -90,5 +98,7 @@ private:
 /// The password hash's input: each word's length as one byte, then its bytes, in the window's
 /// order, so that "ab" + "c" and "a" + "bc" differ.
 sodium::Secret encodeWords(const StrongWords& words);
+/// Whether encoded is what encodeWords makes of words, without making a copy of them.
+bool sameWords(const sodium::Secret& encoded, const StrongWords& words);
 
 } // namespace tessel
