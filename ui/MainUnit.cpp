@@ -8,6 +8,7 @@
 #include "KeyEdit.h"
 #include "MessageBoxSeam.h"
 #include "OperationSettings.h"
+#include "OutputName.h"
 #include "Panel.h"
 #include "TesselApplication.h"
 #include "VellSplitter.h"
@@ -544,13 +545,18 @@ void TMainForm::FileListBoxClick() {
     m_shownFile = path;
     watchShownFile();
     Quarnel.SetFile_In(localName(path));
-    OuterFileName->setText(fileNamePart(path + QString::fromLatin1(kLockedSuffix)));
     if (BackupYN->isChecked()) {
         BckFileName->setEnabled(true);
         BckDirectory->setEnabled(true);
         BckFileName->setText(fileNamePart(path + QStringLiteral(".Backup")));
     }
     refreshStatus();
+    // Decode gives the file its name back: a locked file proposes its name without the ending.
+    const QString folder = QFileInfo(path).absolutePath();
+    OuterFileName->setText(proposedOutputName(fileNamePart(path), m_shownLocked, [&folder](const QString& name) {
+        const QFileInfo there(folder + QLatin1Char('/') + name);
+        return there.exists() || there.isSymLink();
+    }));
 }
 
 void TMainForm::refreshStatus() {
@@ -559,6 +565,7 @@ void TMainForm::refreshStatus() {
         m_watcher->addPath(m_shownFile);
     }
     // What the status box shows belongs to this file alone: nothing of the file shown before stays.
+    m_shownLocked = false;
     switch (Quarnel.GetFileStatus(name)) {
     case StatusFree:
         showStatus(QString::fromLatin1(StatusWords::Free), {}, refusalOf(name, 'c'));
@@ -573,6 +580,7 @@ void TMainForm::refreshStatus() {
                        QStringLiteral("Starts with LOCKED but is too short to be a locked file"));
             break;
         }
+        m_shownLocked = true;
         showStatus(QString::fromLatin1(StatusWords::Locked), QString::fromStdString(cp1252ToUtf8(owner)),
                    refusalOf(name, 'd'));
         break;

@@ -202,6 +202,8 @@ private:
     // The file whose status the window shows, and why an operation on it would be refused.
     QString m_shownFile;
     QString m_statusReason;
+    // The shown file is a locked file (not a note that merely starts with the marker).
+    bool m_shownLocked = false;
     QFileSystemWatcher* m_watcher;
     QString m_banner;
     // The footer's text when it tells why the selected file would be refused.

@@ -355,15 +355,35 @@ private slots:
         clickFile(QStringLiteral("letter.txt.Tessel"));
         QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Locked"));
         QCOMPARE(m_form->FileOwner->text(), QStringLiteral("Zoë Ærø"));
-        QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("letter.txt.Tessel.Tessel"));
+        // Decode proposes the name the file had before it was locked.
+        QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("letter.txt"));
 
-        m_form->OuterFileName->setText(QStringLiteral("letter.txt"));
         QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("letter.txt")), original);
         QVERIFY(!QFile::exists(path("letter.txt.Tessel")));
         QTRY_COMPARE(listedFiles(m_form->FileListBox), (QStringList{"letter.txt", "other.txt"}));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), (QStringList{"letter.txt", "other.txt"}));
+    }
+
+    // Where the name the file had is taken again, Decode proposes a free one that says what it is,
+    // and the file comes back under it with every byte.
+    void decodeProposesAFreeNameBesideATakenOne() {
+        writeFile(path("letter.txt"), "Dear Zoë");
+        clickFile(QStringLiteral("letter.txt"));
+        fillKeys();
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QTRY_VERIFY(QFile::exists(path("letter.txt.Tessel")));
+        writeFile(path("letter.txt"), "a new letter");
+
+        clickFile(QStringLiteral("letter.txt"));
+        clickFile(QStringLiteral("letter.txt.Tessel"));
+        QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("letter (opened).txt"));
+        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(readFile(path("letter (opened).txt")), QByteArray("Dear Zoë"));
+        QCOMPARE(readFile(path("letter.txt")), QByteArray("a new letter"));
+        QVERIFY(!QFile::exists(path("letter.txt.Tessel")));
     }
 
     // The shortcuts press the buttons; the footer says what happened until the next action.
@@ -559,7 +579,10 @@ private slots:
         QCOMPARE(m_form->FileListBox->FileName(), selected.isEmpty() ? QString() : plain(browsed + '/' + selected));
         QCOMPARE(m_form->FileStatus->text(), status);
         if (!selected.isEmpty()) {
-            QCOMPARE(m_form->OuterFileName->text(), selected + QStringLiteral(".Tessel"));
+            // A locked file proposes its name without the ending, the others the name with it.
+            QCOMPARE(m_form->OuterFileName->text(), status == QLatin1String("File Locked")
+                                                        ? selected.chopped(7)
+                                                        : selected + QStringLiteral(".Tessel"));
             QTRY_VERIFY(listedFiles(m_form->FileListBox).contains(selected));
             QCOMPARE(m_form->FilterComboBox1->currentIndex(), 0);
         }
