@@ -10,6 +10,7 @@
 #include "OperationSettings.h"
 #include "OutputName.h"
 #include "Panel.h"
+#include "Preflight.h"
 #include "TesselApplication.h"
 #include "VellSplitter.h"
 #include "Version.h"
@@ -571,18 +572,21 @@ void TMainForm::refreshStatus() {
         showStatus(QString::fromLatin1(StatusWords::Free), {}, refusalOf(name, 'c'));
         break;
     case StatusLocked: {
+        // A note that merely starts with the marker: no owner to show, nothing Decode could open.
+        const QString tooShort = QStringLiteral("Starts with LOCKED but is too short to be a locked file: Decode "
+                                                "refuses it, Encode says File Locked");
         ByteString owner;
         try {
             Quarnel.ReadOwner(name, owner);
         } catch (const FileError&) {
-            // A note that merely starts with the marker: no owner to show, nothing Decode could open.
-            showStatus(QString::fromLatin1(StatusWords::Locked), {},
-                       QStringLiteral("Starts with LOCKED but is too short to be a locked file"));
+            showStatus(QString::fromLatin1(StatusWords::Locked), {}, tooShort);
             break;
         }
-        m_shownLocked = true;
+        // Long enough for an owner, not for both headers: the owner is shown, as for any file
+        // that starts with the marker.
+        m_shownLocked = QFileInfo(m_shownFile).size() >= static_cast<qint64>(LockedHeader::BothHeaders);
         showStatus(QString::fromLatin1(StatusWords::Locked), QString::fromStdString(cp1252ToUtf8(owner)),
-                   refusalOf(name, 'd'));
+                   m_shownLocked ? refusalOf(name, 'd') : tooShort);
         break;
     }
     default:
@@ -758,19 +762,12 @@ void TMainForm::showAbout() {
                                              : QStringLiteral(" (in %1)").arg(manualDirectory().toHtmlEscaped())));
 }
 
-std::optional<OperationSettings> TMainForm::readSettings() {
+OperationSettings TMainForm::readSettings() const {
     // In the order of Entry, which is the window's.
     const std::array<const QLineEdit*, 5> fields{FirstPass, SecondPass, SOffSetNum, OffSetNum, OwnerName};
     OperationSettings settings;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         settings.entries[i] = fields[i]->text().toStdString();
-    }
-    if (const std::optional<SettingsProblem> problem = checkSettings(settings)) {
-        MessageBoxSeam::information(this, InformationCaption, describe(*problem));
-        return std::nullopt;
-    }
-    if (!backupEntriesAcceptable()) {
-        return std::nullopt;
     }
     settings.input = localName(fileNamePart(FileListBox->FileName()));
     settings.output = localName(OuterFileName->text());
@@ -802,20 +799,33 @@ void TMainForm::runOperation(char action) {
     if (m_running) {
         return;
     }
-    const std::optional<OperationSettings> settings = readSettings();
-    if (!settings) {
+    if (!backupEntriesAcceptable()) {
         return;
     }
+    const OperationSettings settings = readSettings();
     const QString input = fileNamePart(FileListBox->FileName());
-    applySettings(*settings, Quarnel);
-    if (action == 'c' && Quarnel.GetFileStatus(settings->input) == StatusFree) {
-        // Asked only when Encode would go ahead: a refusal needs no second typing.
-        const OperationResult check = Quarnel.Precheck('c');
+    // What refuses the file or the names is said before a key word is used, asked for again or a
+    // byte is read. Encode of a locked file with a backup asked for is left to the operation: it
+    // copies the input first, and then refuses.
+    Quarnel.SetFile_In(settings.input);
+    Quarnel.SetFile_Out(settings.output);
+    Quarnel.SetBackup(settings.backup);
+    Quarnel.SetBackupDir(settings.backupDir);
+    Quarnel.SetBackupFileName(settings.backupFileName);
+    if (action == 'd' || !settings.backup || Quarnel.GetFileStatus(settings.input) != StatusLocked) {
+        const OperationResult check = Preflight(Quarnel, action);
         if (!check.ok()) {
             refreshStatus();
             Quarnel.ShowResult(check);
             return;
         }
+    }
+    if (const std::optional<SettingsProblem> problem = checkSettings(settings)) {
+        MessageBoxSeam::information(this, InformationCaption, describe(*problem));
+        return;
+    }
+    applySettings(settings, Quarnel);
+    if (action == 'c' && Quarnel.GetFileStatus(settings.input) == StatusFree) {
         const KeyWords typed{FirstPass->text(), SecondPass->text(), SOffSetNum->text(), OffSetNum->text()};
         if (!KeyConfirmation::confirm(this, input, typed)) {
             return;

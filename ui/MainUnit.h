@@ -169,9 +169,8 @@ private:
     /// Runs the handler on the signal, its errors going to the application's error display.
     template <typename Sender, typename Signal>
     void connectHandler(Sender* sender, Signal signal, void (TMainForm::*handler)());
-    /// The fields as settings for the component; nothing, after saying why in an information box,
-    /// when a field can't be used or the backup fields name no place for the copy.
-    std::optional<OperationSettings> readSettings();
+    /// The fields as settings for the component, as typed.
+    OperationSettings readSettings() const;
     /// Refuses, in an information box, backup fields that name no place for the copy.
     bool backupEntriesAcceptable();
     void runOperation(char action);

@@ -552,7 +552,7 @@ private slots:
         QFETCH(QString, status);
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
         writeFile(path("sub/doc.txt"), "some text");
-        writeFile(path("sub/doc.Tessel"), QByteArray("LOCKEDAnna%") + QByteArray(40, 'f'));
+        writeFile(path("sub/doc.Tessel"), QByteArray("LOCKEDAnna%") + QByteArray(50, 'f'));
         if (!filter.isEmpty()) {
             m_form->FilterComboBox1->setCurrentIndex(m_form->FilterComboBox1->findText(filter));
         }
@@ -738,7 +738,8 @@ private slots:
         QVERIFY2(m_form->statusReason().contains(QStringLiteral("too short")), qPrintable(m_form->statusReason()));
         QVERIFY(m_form->StatusNote->isVisibleTo(m_form.get()));
         QCOMPARE(m_form->StatusNote->toolTip(), m_form->statusReason());
-        QCOMPARE(banner(), QStringLiteral("door.txt: Starts with LOCKED but is too short to be a locked file"));
+        QCOMPARE(banner(), QStringLiteral("door.txt: Starts with LOCKED but is too short to be a locked file: "
+                                          "Decode refuses it, Encode says File Locked"));
         QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("door.txt.Tessel"));
 
         // Back on a file that would go ahead, the reason goes away with the file.
@@ -747,6 +748,41 @@ private slots:
         QVERIFY(m_form->statusReason().isEmpty());
         QVERIFY(!m_form->StatusNote->isVisibleTo(m_form.get()));
         QCOMPARE(banner(), m_banner);
+    }
+
+    // Encode and Decode of such a note say what it is before any key word is used, and change
+    // nothing; a note long enough for an owner but not for both headers counts as one too.
+    void shortNoteStartingWithTheMarkerIsRefused_data() {
+        QTest::addColumn<QByteArray>("note");
+        QTest::addColumn<bool>("decode");
+        QTest::addColumn<QString>("message");
+        const QByteArray twenty("LOCKED note, 20 b.\n");
+        const QByteArray forty = QByteArray("LOCKEDAnna%") + QByteArray(29, 'f');
+        const QString tooShort =
+            QStringLiteral("File starts with LOCKED but is too short to be a locked file: nothing was changed");
+        QTest::newRow("decode, 20 bytes") << twenty << true << tooShort;
+        QTest::newRow("decode, 40 bytes with an owner") << forty << true << tooShort;
+        QTest::newRow("encode") << twenty << false << QStringLiteral("File Locked");
+    }
+
+    void shortNoteStartingWithTheMarkerIsRefused() {
+        QFETCH(QByteArray, note);
+        QFETCH(bool, decode);
+        QFETCH(QString, message);
+        writeFile(path("note.txt"), note);
+        writeFile(path("other.txt"), "x");
+        clickFile(QStringLiteral("other.txt"));
+        clickFile(QStringLiteral("note.txt"));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Locked"));
+        QVERIFY(m_form->StatusNote->isVisibleTo(m_form.get()));
+        QVERIFY2(m_form->statusReason().contains(QStringLiteral("too short")), qPrintable(m_form->statusReason()));
+        // No key word typed: the refusal comes first all the same.
+        QTest::mouseClick(decode ? m_form->SpeedButton2 : m_form->SpeedButton1, Qt::LeftButton);
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, message);
+        QCOMPARE(readFile(path("note.txt")), note);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"note.txt", "other.txt"}));
     }
 
     void backupFields() {
