@@ -246,8 +246,11 @@ void WindowInfoBox::ShowFailure(const std::string& text, const std::string& deta
     ++m_shown;
     // The operation's wait cursor would sit on the box; the user is asked to act here.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
-    MessageBoxSeam::information(m_window, InformationCaption, QString::fromStdString(cp1252ToUtf8(text)),
-                                QString::fromStdString(detail));
+    // The cause leads the detail, what is left where follows it after a "; ": the cause goes into
+    // the box's main text, beneath the message, so the user reads why without unfolding anything.
+    const QString details = QString::fromStdString(detail);
+    MessageBoxSeam::information(m_window, InformationCaption, QString::fromStdString(cp1252ToUtf8(text)), details,
+                                details.section(QStringLiteral("; "), 0, 0));
     QApplication::restoreOverrideCursor();
 }
 
@@ -590,9 +593,21 @@ void TMainForm::refreshStatus() {
         break;
     }
     default:
-        showStatus(QString::fromLatin1(StatusWords::Inaccessible), {}, {});
+        showStatus(QString::fromLatin1(StatusWords::Inaccessible), {},
+                   m_shownFile.isEmpty() ? QString() : whyInaccessible(name));
         break;
     }
+}
+
+QString TMainForm::whyInaccessible(const std::string& name) {
+    Quarnel.SetFile_In(name);
+    const OperationResult check = Quarnel.Precheck('c');
+    if (check.ok() || !check.failure) {
+        return {};
+    }
+    // The reason alone: the status box already names the file.
+    const Failure& failure = *check.failure;
+    return QString::fromStdString(failure.reason.empty() ? describe(failure) : failure.reason);
 }
 
 QString TMainForm::refusalOf(const std::string& name, char action) {

@@ -179,6 +179,8 @@ private:
     void refreshStatus();
     /// What Encode ('c') or Decode ('d') of the file would be refused with; empty when it would go ahead.
     QString refusalOf(const std::string& name, char action);
+    /// Why the file can't be used, as the operation would say; empty when it can.
+    QString whyInaccessible(const std::string& name);
     void showStatus(const QString& status, const QString& owner, const QString& reason);
     /// Watches the selected file and its folder, so the status follows changes made from outside.
     void watchShownFile();

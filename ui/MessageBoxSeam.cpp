@@ -24,30 +24,34 @@ SeamState& state() {
 
 // Armed: records the box and hands back the answer a test queued. Otherwise returns nothing.
 bool recorded(MessageBoxSeam::Icon icon, const QString& caption, const QString& text, bool& answer,
-              const QString& detail = {}) {
+              const QString& detail = {}, const QString& cause = {}) {
     SeamState& s = state();
     if (!s.armed) {
         return false;
     }
-    s.shown.append({icon, caption, text, detail});
+    s.shown.append({icon, caption, text, detail, cause});
     answer = s.answers.isEmpty() ? false : s.answers.dequeue();
     return true;
 }
 
 } // namespace
 
-void MessageBoxSeam::information(QWidget* parent, const QString& caption, const QString& text, const QString& detail) {
+void MessageBoxSeam::information(QWidget* parent, const QString& caption, const QString& text, const QString& detail,
+                                 const QString& cause) {
     bool answer = false;
-    if (recorded(Icon::Information, caption, text, answer, detail)) {
+    if (recorded(Icon::Information, caption, text, answer, detail, cause)) {
         return;
     }
-    informationBox(parent, caption, text, detail)->exec();
+    informationBox(parent, caption, text, detail, cause)->exec();
 }
 
 std::unique_ptr<QMessageBox> MessageBoxSeam::informationBox(QWidget* parent, const QString& caption,
-                                                            const QString& text, const QString& detail) {
+                                                            const QString& text, const QString& detail,
+                                                            const QString& cause) {
     auto box = std::make_unique<QMessageBox>(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
-    box->setDetailedText(detail);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(cause);
+    box->setDetailedText(detail == cause ? QString() : detail);
     QPushButton* ok = qobject_cast<QPushButton*>(box->button(QMessageBox::Ok));
     box->setDefaultButton(ok);
     for (QAbstractButton* button : box->buttons()) {

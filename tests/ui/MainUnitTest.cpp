@@ -635,20 +635,38 @@ private slots:
         QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt"));
     }
 
-    void aFailureShowsItsCauseBeneath() {
+    // What can be known before the work is said before the key words are asked again, with the
+    // component's message first and the cause in the box's main text.
+    void refusedBeforeTheConfirmation_data() {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("output exists") << "a.txt.Tessel"
+                                       << "\"a.txt.Tessel\" failed: it exists already";
+        QTest::newRow("name too long") << QString(300, QLatin1Char('n'))
+                                       << "the name is longer than its folder's file system allows";
+        QTest::newRow("no such folder") << "nowhere/a.Tessel"
+                                        << "\"nowhere\" failed";
+    }
+
+    void refusedBeforeTheConfirmation() {
+        QFETCH(QString, output);
+        QFETCH(QString, cause);
         writeFile(path("a.txt"), "secret text");
         writeFile(path("a.txt.Tessel"), "somebody's file");
         clickFile(QStringLiteral("a.txt"));
         fillKeys("one", "two");
+        m_form->OuterFileName->setText(output);
         QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{});
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].caption, Information);
         QCOMPARE(shown[0].text, QStringLiteral("Possible Internal problem, contact Pellworth"));
-        QVERIFY2(shown[0].detail.contains(QStringLiteral("\"a.txt.Tessel\" failed: it exists already")),
-                 qPrintable(shown[0].detail));
+        QVERIFY2(shown[0].cause.contains(cause), qPrintable(shown[0].cause));
+        QVERIFY2(shown[0].detail.contains(cause), qPrintable(shown[0].detail));
         QCOMPARE(readFile(path("a.txt")), QByteArray("secret text"));
         QCOMPARE(readFile(path("a.txt.Tessel")), QByteArray("somebody's file"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.txt", "a.txt.Tessel"}));
         QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("a.txt")));
     }
 
@@ -716,8 +734,13 @@ private slots:
         clickFile(QStringLiteral("readonly.txt"));
         QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File access denied"));
         QCOMPARE(m_form->FileOwner->text(), QString());
+        // The mark beside the status says why, as it does for a refusal.
+        QCOMPARE(m_form->statusReason(), QStringLiteral("it is read-only"));
+        QVERIFY(m_form->StatusNote->isVisibleTo(m_form.get()));
         clickFile(QStringLiteral("tiny.txt"));
         QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File access denied"));
+        QCOMPARE(m_form->statusReason(), QStringLiteral("it is shorter than 6 bytes"));
+        QCOMPARE(banner(), QStringLiteral("tiny.txt: it is shorter than 6 bytes"));
     }
 
     // A note that merely starts with the marker is locked by the status rules, but it holds no
