@@ -3,6 +3,7 @@
 #include "InfoBox.h"
 #include "KeyEdit.h"
 #include "MessageBoxSeam.h"
+#include "ShownName.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -108,7 +109,7 @@ TKeyConfirmationDialog::TKeyConfirmationDialog(QWidget* parent, const QString& f
     setModal(true);
     auto* intro = new QLabel(QStringLiteral("Type the four key words again to lock \"%1\".\nA file locked with a "
                                             "slip of the finger can't be opened again.")
-                                 .arg(file),
+                                 .arg(shownName(file, font())),
                              this);
     intro->setTextFormat(Qt::PlainText);
     auto* form = new QFormLayout;

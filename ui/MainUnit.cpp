@@ -11,6 +11,7 @@
 #include "OutputName.h"
 #include "Panel.h"
 #include "Preflight.h"
+#include "ShownName.h"
 #include "TesselApplication.h"
 #include "VellSplitter.h"
 #include "Version.h"
@@ -37,10 +38,12 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <iterator>
@@ -256,7 +259,7 @@ void WindowInfoBox::ShowFailure(const std::string& text, const std::string& deta
 
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
       m_infoBox(this), Quarnel(m_infoBox), m_watcher(new QFileSystemWatcher(this)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString::fromLatin1(Caption));
@@ -265,13 +268,12 @@ TMainForm::TMainForm(QWidget* parent)
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSize(8);
     setFont(font);
-    setFixedSize(ClientWidth, ClientHeight);
-    // Frame margins a window manager commonly adds; the real ones are known once it is shown.
-    placeOnScreen(QMargins(4, 30, 4, 4));
-
     buildControls();
     buildTabOrder();
     buildHints();
+    buildScroller();
+    // Frame margins a window manager commonly adds; the real ones are known once it is shown.
+    fitOnScreen(QMargins(4, 30, 4, 4));
 
     Quarnel.SetOwner(MainFormSettings::Owner);
     Quarnel.SetOffSet1(MainFormSettings::OffSet1);
@@ -303,12 +305,28 @@ TMainForm::~TMainForm() {
     // Focus moves while the controls are destroyed; the frame must not follow it any more.
     disconnect(qApp, nullptr, this, nullptr);
     if (m_placed) {
-        remember(PositionKey, pos());
+        rememberPlace();
     }
+}
+
+void TMainForm::rememberPlace() {
+    remember(PositionKey, pos());
+    remember(SizeKey, isMaximized() || isFullScreen() ? normalGeometry().size() : size());
 }
 
 void TMainForm::remember(const char* key, const QVariant& value) {
     QSettings().setValue(QLatin1String(key), value);
+}
+
+void TMainForm::fitOnScreen(QMargins frame) {
+    const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!on) {
+        return;
+    }
+    const QSize remembered = QSettings().value(QLatin1String(SizeKey)).toSize();
+    const QSize wanted = m_placed || !remembered.isValid() ? size() : remembered;
+    resize(fittingSize(wanted.expandedTo(minimumSize()), frame, on->availableGeometry(), minimumSize()));
+    placeOnScreen(frame);
 }
 
 void TMainForm::placeOnScreen(QMargins frame) {
@@ -400,6 +418,48 @@ void TMainForm::buildControls() {
     m_banner = QStringLiteral("Tessel %1 \u2014 %2 \u2014 F1: about")
                    .arg(QString::fromLatin1(kVersion), QString::fromLatin1(kTagline));
     Panel9->SetCaption(m_banner);
+}
+
+// How a control follows the window beyond its design size: the lists, the fields and the footer
+// take the extra room; what stands right of or below them moves along.
+enum Follow : unsigned { Wider = 1, Taller = 2, Right = 4, Down = 8 };
+
+void TMainForm::buildScroller() {
+    m_anchors = {{Panel2, Wider | Taller}, {Panel3, Wider},          {Panel4, Down | Wider}, {OuterFileName, Wider},
+                 {Panel5, Down | Wider},   {OwnerName, Wider},       {Panel6, Down | Wider}, {BckDirectory, Wider},
+                 {BckFileName, Wider},     {Panel7, Right | Taller}, {Label12, Down},        {CheckSecurity, Down},
+                 {ExecutePanel, Down},     {Panel9, Down | Wider}};
+    for (Anchor& anchor : m_anchors) {
+        anchor.design = anchor.widget->geometry();
+    }
+    // The controls keep their design places in a Panel1 never smaller than the design size; in a
+    // smaller window (a scaled small screen) it scrolls, so nothing is out of reach.
+    m_scroller = new QScrollArea(this);
+    m_scroller->setObjectName(QStringLiteral("Scroller"));
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setWidgetResizable(true);
+    // Tab goes through the controls only; the area scrolls to whichever has the focus.
+    m_scroller->setFocusPolicy(Qt::NoFocus);
+    Panel1->setMinimumSize(ClientWidth, ClientHeight);
+    m_scroller->setWidget(Panel1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins({});
+    layout->addWidget(m_scroller);
+    setMinimumSize(SmallestSize);
+    resize(ClientWidth, ClientHeight);
+    Panel1->installEventFilter(this);
+}
+
+void TMainForm::followSize() {
+    const int dx = std::max(0, Panel1->width() - ClientWidth);
+    const int dy = std::max(0, Panel1->height() - ClientHeight);
+    for (const Anchor& anchor : m_anchors) {
+        QRect bounds = anchor.design;
+        bounds.translate((anchor.follow & Right) ? dx : 0, (anchor.follow & Down) ? dy : 0);
+        bounds.setWidth(bounds.width() + ((anchor.follow & Wider) ? dx : 0));
+        bounds.setHeight(bounds.height() + ((anchor.follow & Taller) ? dy : 0));
+        anchor.widget->setGeometry(bounds);
+    }
 }
 
 void TMainForm::buildTabOrder() {
@@ -676,7 +736,7 @@ void TMainForm::FormClose(QCloseEvent* event) {
     if (m_running) {
         event->ignore();
     } else {
-        remember(PositionKey, pos());
+        rememberPlace();
         event->accept();
     }
 }
@@ -693,8 +753,8 @@ void TMainForm::showEvent(QShowEvent* event) {
         QTimer::singleShot(0, this, [this] {
             const QRect frame = frameGeometry();
             const QRect client = geometry();
-            placeOnScreen(QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                                   frame.right() - client.right(), frame.bottom() - client.bottom()));
+            fitOnScreen(QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                                 frame.right() - client.right(), frame.bottom() - client.bottom()));
         });
     }
 }
@@ -704,6 +764,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Panel1 && event->type() == QEvent::Resize) {
+        followSize();
+    }
     if (watched == Label3 && event->type() == QEvent::MouseButtonDblClick) {
         showBanner();
         TesselApplication::runHandler([this] { Label3DblClick(); });
@@ -861,8 +924,8 @@ void TMainForm::runOperation(char action) {
         } running{*this};
         m_running = true;
         m_cancelRequested = false;
-        m_progressLabel =
-            (action == 'c' ? QStringLiteral("Encoding %1...") : QStringLiteral("Decoding %1...")).arg(input);
+        m_progressLabel = (action == 'c' ? QStringLiteral("Encoding %1...") : QStringLiteral("Decoding %1..."))
+                              .arg(shownName(input, font()));
         const WaitCursor wait;
         result = Quarnel.Run(action);
     }

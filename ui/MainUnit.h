@@ -11,6 +11,8 @@
 #include <QMargins>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QVariant>
 #include <QWidget>
 
@@ -18,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QFileInfo;
@@ -27,6 +30,7 @@ class QLabel;
 class QLineEdit;
 class QProgressDialog;
 class QPushButton;
+class QScrollArea;
 
 namespace tessel {
 
@@ -78,6 +82,9 @@ public:
     static constexpr const char* FolderKey = "browser/folder";
     static constexpr const char* BackupFolderKey = "backup/folder";
     static constexpr const char* PositionKey = "window/position";
+    static constexpr const char* SizeKey = "window/size";
+    /// The window is never made smaller than this; below the design size it scrolls.
+    static constexpr QSize SmallestSize{200, 150};
 
     /// Builds the window on the folder browsed last, or on the process's current directory when
     /// that is gone, at its remembered place if that is still on a screen.
@@ -186,7 +193,13 @@ private:
     void watchShownFile();
     /// Browses the file's folder and selects it, showing every file when the filter hides it.
     void selectFile(const QFileInfo& file);
+    /// Sizes the window as remembered (or as designed) within the screen it is on, then places it.
+    void fitOnScreen(QMargins frame);
     void placeOnScreen(QMargins frame);
+    void rememberPlace();
+    void buildScroller();
+    /// Gives the room beyond the design size to the controls that take it.
+    void followSize();
     void remember(const char* key, const QVariant& value);
     /// The footer says what the last operation did, until the next action puts the banner back.
     void showOutcome(const QString& outcome);
@@ -210,6 +223,13 @@ private:
     // The footer's text when it tells why the selected file would be refused.
     QString m_footerReason;
     bool m_placed = false;
+    struct Anchor {
+        QWidget* widget;
+        unsigned follow;
+        QRect design = {};
+    };
+    std::vector<Anchor> m_anchors;
+    QScrollArea* m_scroller = nullptr;
     QPointer<QFocusFrame> m_focusFrame;
 };
 

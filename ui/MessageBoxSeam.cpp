@@ -1,5 +1,7 @@
 #include "MessageBoxSeam.h"
 
+#include "ShownName.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
@@ -48,10 +50,13 @@ void MessageBoxSeam::information(QWidget* parent, const QString& caption, const 
 std::unique_ptr<QMessageBox> MessageBoxSeam::informationBox(QWidget* parent, const QString& caption,
                                                             const QString& text, const QString& detail,
                                                             const QString& cause) {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, caption, QString(), QMessageBox::Ok, parent);
+    box->setText(shortenedWords(text, box->font()));
     box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(cause);
-    box->setDetailedText(detail == cause ? QString() : detail);
+    // A long name in the cause is cut short, so the box fits the screen; the detail keeps it whole.
+    const QString shortCause = shortenedWords(cause, box->font());
+    box->setInformativeText(shortCause);
+    box->setDetailedText(detail == shortCause ? QString() : detail);
     QPushButton* ok = qobject_cast<QPushButton*>(box->button(QMessageBox::Ok));
     box->setDefaultButton(ok);
     for (QAbstractButton* button : box->buttons()) {

@@ -44,6 +44,20 @@ private slots:
         KeyConfirmation::disarm();
     }
 
+    // A name of 250 characters is cut short in the middle: the dialog and its buttons stay on a
+    // small screen.
+    void longNameIsCutShort() {
+        const QString name = QString(125, QLatin1Char('a')) + QString(125, QLatin1Char('z'));
+        TKeyConfirmationDialog dialog(nullptr, name);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY2(dialog.width() < 560, qPrintable(QString::number(dialog.width())));
+        const QString intro = dialog.findChild<QLabel*>()->text();
+        QVERIFY(intro.contains(QStringLiteral("\"aaa")));
+        QVERIFY(intro.contains(QStringLiteral("zzz\"")));
+        QVERIFY(intro.contains(QChar(0x2026)));
+    }
+
     // Four masked fields in the window's order, the focus in the first.
     void fields() {
         QVERIFY(m_dialog->isModal());

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -98,6 +99,15 @@ private:
 
     QString banner() const { return m_form->Panel9->Caption(); }
 
+    // Opens the window again, as a new run that remembers value under key.
+    void reopenWith(const char* key, const QVariant& value) {
+        m_form.reset();
+        QSettings().setValue(QLatin1String(key), value);
+        m_form = std::make_unique<TMainForm>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TMainForm> m_form;
     QString m_banner;
@@ -115,13 +125,14 @@ private slots:
 
     void window() {
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Tessel v. 1.0 (.exe)"));
+        // The design size, from which the window may grow, and shrink where a screen is smaller.
         QCOMPARE(m_form->size(), QSize(490, 347));
-        QCOMPARE(m_form->minimumSize(), QSize(490, 347));
-        QCOMPARE(m_form->maximumSize(), QSize(490, 347));
+        QCOMPARE(m_form->minimumSize(), TMainForm::SmallestSize);
+        QCOMPARE(m_form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         QCOMPARE(m_form->pos(), QPoint(142, 132));
         const Qt::WindowFlags flags = m_form->windowFlags();
         QVERIFY(flags & Qt::WindowCloseButtonHint);
-        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(flags & Qt::WindowMaximizeButtonHint);
         QCOMPARE(m_form->font().pointSize(), 8);
         QVERIFY(m_form->Panel9->Caption().startsWith(QStringLiteral("Tessel ")));
     }
@@ -134,7 +145,8 @@ private slots:
         const auto row = [](const char* name, const char* parent, QRect bounds, const char* caption = "") {
             QTest::newRow(name) << QString::fromLatin1(parent) << bounds << QString::fromLatin1(caption);
         };
-        row("Panel1", "MainForm", {0, 0, 490, 347}, "Panel1");
+        // Panel1 fills the window through a scroll area, which scrolls only below the design size.
+        row("Panel1", "qt_scrollarea_viewport", {0, 0, 490, 347}, "Panel1");
         row("Panel2", "Panel1", {5, 40, 337, 147}, "Panel1");
         row("DirectoryListBox", "Panel2", {2, 2, 166, 143});
         row("Panel3", "Panel1", {5, 5, 337, 33});
@@ -189,6 +201,56 @@ private slots:
         }
         if (!caption.isEmpty()) {
             QCOMPARE(captionOf(widget), caption);
+        }
+    }
+
+    // A larger window gives its room to the lists, the fields and the footer; Panel7 moves along
+    // and Encode and Decode stay at its bottom.
+    void growsFromItsDesignSize() {
+        m_form->resize(790, 547);
+        QTRY_COMPARE(m_form->Panel1->size(), QSize(790, 547));
+        QCOMPARE(m_form->Panel2->geometry(), QRect(5, 40, 637, 347));
+        QCOMPARE(m_form->Panel4->geometry(), QRect(5, 389, 637, 33));
+        QCOMPARE(m_form->OuterFileName->geometry(), QRect(121, 6, 511, 21));
+        QCOMPARE(m_form->Panel6->geometry(), QRect(4, 459, 638, 59));
+        QCOMPARE(m_form->Panel7->geometry(), QRect(645, 5, 140, 513));
+        QCOMPARE(m_form->FirstPass->geometry(), QRect(10, 24, 121, 21));
+        QCOMPARE(m_form->ExecutePanel->geometry(), QRect(70, 464, 62, 43));
+        QCOMPARE(m_form->Panel9->geometry(), QRect(4, 520, 781, 21));
+        // The file list fills the grown panel.
+        QCOMPARE(m_form->FileListBox->geometry().bottom(), m_form->Panel2->contentsRect().bottom());
+        QCOMPARE(m_form->FileListBox->geometry().right(), m_form->Panel2->contentsRect().right());
+
+        // Back at the design size every control is at its place again.
+        m_form->resize(490, 347);
+        QTRY_COMPARE(m_form->Panel1->size(), QSize(490, 347));
+        QCOMPARE(m_form->Panel2->geometry(), QRect(5, 40, 337, 147));
+        QCOMPARE(m_form->Panel7->geometry(), QRect(345, 5, 140, 313));
+        QCOMPARE(m_form->Panel9->geometry(), QRect(4, 320, 481, 21));
+    }
+
+    // Smaller than the design size (a scaled small screen), the window scrolls: Decode and the
+    // footer are reached with the keyboard.
+    void scrollsBelowItsDesignSize() {
+        activate();
+        m_form->resize(300, 200);
+        QTRY_COMPARE(m_form->size(), QSize(300, 200));
+        QCOMPARE(m_form->Panel1->size(), QSize(490, 347));
+        auto* scroller = m_form->findChild<QScrollArea*>(QStringLiteral("Scroller"));
+        QVERIFY(scroller);
+        const auto shown = [this](QWidget* widget) {
+            const QRect at(widget->mapTo(m_form.get(), QPoint()), widget->size());
+            return m_form->rect().contains(at);
+        };
+        QVERIFY(!shown(m_form->SpeedButton2));
+        m_form->OffSetNum->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), m_form->OffSetNum);
+        // Tab goes on to Security, Encode and Decode, and the window scrolls each into sight.
+        for (QWidget* next : {static_cast<QWidget*>(m_form->CheckSecurity), static_cast<QWidget*>(m_form->SpeedButton1),
+                              static_cast<QWidget*>(m_form->SpeedButton2)}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_COMPARE(QApplication::focusWidget(), next);
+            QTRY_VERIFY(shown(next));
         }
     }
 
@@ -1152,11 +1214,7 @@ private slots:
     void windowPlacement() {
         QFETCH(QVariant, remembered);
         QFETCH(bool, staysThere);
-        m_form.reset();
-        QSettings().setValue(QLatin1String(TMainForm::PositionKey), remembered);
-        m_form = std::make_unique<TMainForm>();
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        reopenWith(TMainForm::PositionKey, remembered);
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         QTRY_VERIFY(available.contains(m_form->frameGeometry()));
         if (staysThere) {
@@ -1168,6 +1226,28 @@ private slots:
         m_form->move(40, 50);
         QVERIFY(m_form->close());
         QCOMPARE(QSettings().value(QLatin1String(TMainForm::PositionKey)).toPoint(), QPoint(40, 50));
+    }
+
+    // The size the user gave the window comes back, within what the screen has room for.
+    void windowSizeIsRemembered_data() {
+        QTest::addColumn<QSize>("remembered");
+        QTest::addColumn<QSize>("expected");
+        const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+        QTest::newRow("fits") << QSize(600, 400) << QSize(600, 400);
+        QTest::newRow("larger than the screen")
+            << QSize(5000, 4000) << QSize(available.width() - 8, available.height() - 34);
+        QTest::newRow("nothing remembered") << QSize() << QSize(490, 347);
+    }
+
+    void windowSizeIsRemembered() {
+        QFETCH(QSize, remembered);
+        QFETCH(QSize, expected);
+        reopenWith(TMainForm::SizeKey, remembered);
+        QTRY_COMPARE(m_form->size(), expected);
+        m_form->resize(520, 380);
+        QTRY_COMPARE(m_form->size(), QSize(520, 380));
+        QVERIFY(m_form->close());
+        QCOMPARE(QSettings().value(QLatin1String(TMainForm::SizeKey)).toSize(), QSize(520, 380));
     }
 
     // The folder browsed last and the folder chosen for copies are remembered; gone, they are
