@@ -17,6 +17,7 @@
 #include "Version.h"
 #include "WindowPlacement.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -33,6 +34,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressDialog>
@@ -104,17 +106,19 @@ QString fileNamePart(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
-// What is wrong with a field, in the window's words.
-QString describe(const SettingsProblem& problem) {
+// What is wrong with a field, in the window's words. A character is named only from a field the
+// user can read: a hidden key word gives away nothing of itself.
+QString describe(const SettingsProblem& problem, bool hidden) {
     const QString label = QLatin1String(labelOf(problem.entry));
     switch (problem.kind) {
     case SettingsProblem::Kind::Empty:
         return QStringLiteral("The %1 is empty: both parts and both offset numbers need at least one character")
             .arg(label);
     case SettingsProblem::Kind::NoByte:
-        return QStringLiteral("The %1 holds \"%2\", a character locked files can't store: use the letters, digits "
-                              "and signs of Western European languages")
-            .arg(label, QString::fromStdString(problem.character));
+        return QStringLiteral("The %1 holds %2 locked files can't store: use the letters, digits and signs of "
+                              "Western European languages")
+            .arg(label, hidden ? QStringLiteral("a character")
+                               : QStringLiteral("\"%1\", a character").arg(QString::fromStdString(problem.character)));
     case SettingsProblem::Kind::TooLong:
         break;
     }
@@ -404,8 +408,9 @@ void TMainForm::buildControls() {
     FileStatus = makeResultLabel(Panel8, "FileStatus", {5, 22, 5, 13});
     Label10 = makeLabel(Panel8, "Label10", {3, 42, 34, 13}, "Owner:");
     FileOwner = makeResultLabel(Panel8, "FileOwner", {5, 59, 5, 13});
-    // Beside the status, right-aligned in the free part of its line.
-    StatusNote = place(new QLabel(Panel8), "StatusNote", {Panel8->width() - 19, 22, 14, 14});
+    // Right-aligned beneath the status, on the line of the owner's label: a status as long as
+    // "File access denied" fills its own line.
+    StatusNote = place(new QLabel(Panel8), "StatusNote", {Panel8->width() - 19, 40, 14, 14});
     StatusNote->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(14, 14));
     StatusNote->hide();
     Label12 = makeLabel(Panel7, "Label12", {10, 264, 38, 13}, "Security");
@@ -485,10 +490,12 @@ void TMainForm::buildHints() {
                             {OffSetNum, "First Part", "inner"}};
     for (const KeyHint& key : keys) {
         key.edit->setToolTip(QStringLiteral("Up to %1 characters.\nWith the %2 it locks the %3 layer.\nAll four key "
-                                            "words are needed to decode.")
+                                            "words are needed to decode.\nThe eye shows them; they are cleared after "
+                                            "a success\nunless you keep them (right-click).")
                                  .arg(TQuarnel::MaxPassword)
                                  .arg(QLatin1String(key.partner), QLatin1String(key.layer)));
     }
+    buildKeyHelpers();
     OwnerName->setMaxLength(static_cast<int>(TQuarnel::MaxOwner));
     OwnerName->setToolTip(QStringLiteral("Up to %1 characters, recorded in the locked file\nand shown to anyone "
                                          "who selects it; not secret.")
@@ -521,6 +528,36 @@ void TMainForm::buildHints() {
             m_focusFrame->setWidget(now);
         }
     });
+}
+
+void TMainForm::buildKeyHelpers() {
+    const QList<QLineEdit*> keys{FirstPass, SecondPass, SOffSetNum, OffSetNum};
+    m_keyToggle = new KeyShowToggle(keys, this);
+    connect(new CapsLockWatch(keys, this), &CapsLockWatch::changed, this, [this](bool on) {
+        const QString warning = QString::fromLatin1(kCapsLockWarning);
+        if (on) {
+            showOutcome(warning);
+        } else if (Panel9->Caption() == warning) {
+            showBanner();
+        }
+    });
+    KeepKeyWords = new QAction(QStringLiteral("Keep the key words after Encode and Decode, until Tessel closes"), this);
+    KeepKeyWords->setObjectName(QStringLiteral("KeepKeyWords"));
+    KeepKeyWords->setCheckable(true);
+    for (QLineEdit* key : keys) {
+        key->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(key, &QWidget::customContextMenuRequested, this, [this, key](const QPoint& at) {
+            const std::unique_ptr<QMenu> menu(key->createStandardContextMenu());
+            menu->addSeparator();
+            menu->addAction(KeepKeyWords);
+            menu->exec(key->mapToGlobal(at));
+        });
+    }
+}
+
+QLineEdit* TMainForm::entryField(Entry entry) const {
+    const std::array<QLineEdit*, 5> fields{FirstPass, SecondPass, SOffSetNum, OffSetNum, OwnerName};
+    return fields.at(static_cast<std::size_t>(entry));
 }
 
 template <typename Sender, typename Signal>
@@ -899,13 +936,21 @@ void TMainForm::runOperation(char action) {
         }
     }
     if (const std::optional<SettingsProblem> problem = checkSettings(settings)) {
-        MessageBoxSeam::information(this, InformationCaption, describe(*problem));
+        QLineEdit* named = entryField(problem->entry);
+        MessageBoxSeam::information(this, InformationCaption,
+                                    describe(*problem, named->echoMode() != QLineEdit::Normal));
+        // The field the message names takes the keyboard, ready to be corrected.
+        named->setFocus();
         return;
     }
     applySettings(settings, Quarnel);
     if (action == 'c' && Quarnel.GetFileStatus(settings.input) == StatusFree) {
         const KeyWords typed{FirstPass->text(), SecondPass->text(), SOffSetNum->text(), OffSetNum->text()};
-        if (!KeyConfirmation::confirm(this, input, typed)) {
+        std::optional<std::size_t> differing;
+        if (!KeyConfirmation::confirm(this, input, typed, &differing)) {
+            if (differing) {
+                entryField(static_cast<Entry>(*differing))->setFocus();
+            }
             return;
         }
     }
@@ -930,6 +975,14 @@ void TMainForm::runOperation(char action) {
         result = Quarnel.Run(action);
     }
     const bool cancelAsked = std::exchange(m_cancelRequested, false);
+    // Shown key words are hidden again once they were used; after a success they are cleared,
+    // unless the user keeps them for the session.
+    m_keyToggle->setShown(false);
+    if (result.ok() && !KeepKeyWords->isChecked()) {
+        for (QLineEdit* field : {FirstPass, SecondPass, SOffSetNum, OffSetNum}) {
+            field->clear();
+        }
+    }
     FileListBox->Update();
     if (result.ok()) {
         // The new file is what the user wants to see next: selected, with its status.

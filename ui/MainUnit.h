@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QFileInfo;
 class QFileSystemWatcher;
@@ -38,6 +39,7 @@ class TDirectoryListBox;
 class TDriveComboBox;
 class TFileListBox;
 class TFilterComboBox;
+class KeyShowToggle;
 class TPanel;
 class TVellSplitter;
 
@@ -148,6 +150,8 @@ public:
     QPushButton* SpeedButton1;
     QPushButton* SpeedButton2;
     TPanel* Panel9;
+    /// Checked: the key words stay in their fields after a success, until the window closes.
+    QAction* KeepKeyWords;
 
     // The handlers.
     void FileListBoxClick();
@@ -172,6 +176,9 @@ private:
     void buildControls();
     void buildTabOrder();
     void buildHints();
+    void buildKeyHelpers();
+    /// The field an entry is typed into.
+    QLineEdit* entryField(Entry entry) const;
     void linkControls();
     /// Runs the handler on the signal, its errors going to the application's error display.
     template <typename Sender, typename Signal>
@@ -230,6 +237,7 @@ private:
     };
     std::vector<Anchor> m_anchors;
     QScrollArea* m_scroller = nullptr;
+    KeyShowToggle* m_keyToggle = nullptr;
     QPointer<QFocusFrame> m_focusFrame;
 };
 

@@ -6,6 +6,7 @@
 #include "Panel.h"
 #include "UiTestSupport.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFileSystemModel>
 #include <QFocusFrame>
@@ -419,6 +420,9 @@ private slots:
         QCOMPARE(m_form->FileOwner->text(), QStringLiteral("Zoë Ærø"));
         // Decode proposes the name the file had before it was locked.
         QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("letter.txt"));
+        // The key words went with the success: typed again for Decode.
+        QCOMPARE(m_form->FirstPass->text(), QString());
+        fillKeys();
 
         QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
@@ -441,6 +445,7 @@ private slots:
         clickFile(QStringLiteral("letter.txt"));
         clickFile(QStringLiteral("letter.txt.Tessel"));
         QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("letter (opened).txt"));
+        fillKeys();
         QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("letter (opened).txt")), QByteArray("Dear Zoë"));
@@ -469,6 +474,7 @@ private slots:
         QCOMPARE(banner(), m_banner);
         m_form->CheckSecurity->click();
         m_form->OuterFileName->setText(QStringLiteral("report.pdf"));
+        fillKeys();
         QTest::keyClick(m_form.get(), Qt::Key_D, Qt::AltModifier);
         QTRY_COMPARE(readFile(path("report.pdf")), QByteArray("quarterly figures"));
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
@@ -673,8 +679,7 @@ private slots:
         const QByteArray locked = readFile(path("a.txt.Tessel"));
 
         clickFile(QStringLiteral("a.txt.Tessel"));
-        m_form->FirstPass->setText(QStringLiteral("two"));
-        m_form->SecondPass->setText(QStringLiteral("one"));
+        fillKeys("two", "one");
         m_form->OuterFileName->setText(QStringLiteral("a.txt"));
         QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
@@ -748,8 +753,8 @@ private slots:
             << "The SOffSet Number is empty: both parts and both offset numbers need at least one character";
         QTest::newRow("part outside the code page")
             << true << QStringList{"ab", "cΩ", "e", "f"} << "me" << false
-            << "The Second Part holds \"Ω\", a character locked files can't store: use the letters, digits and "
-               "signs of Western European languages";
+            << "The Second Part holds a character locked files can't store: use the letters, digits and signs of "
+               "Western European languages";
         QTest::newRow("owner outside the code page")
             << true << keys << "Zoë → me" << false
             << "The Owner holds \"→\", a character locked files can't store: use the letters, digits and signs "
@@ -787,6 +792,16 @@ private slots:
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
         QCOMPARE(readFile(path("a.txt")), QByteArray("precious"));
         QVERIFY(!QFile::exists(QStringLiteral("/a.txt.Backup")));
+        // The field a message names takes the keyboard.
+        const std::pair<const char*, const QLineEdit*> named[] = {{"The First Part ", m_form->FirstPass},
+                                                                  {"The Second Part ", m_form->SecondPass},
+                                                                  {"The SOffSet Number ", m_form->SOffSetNum},
+                                                                  {"The Owner ", m_form->OwnerName}};
+        for (const auto& [words, field] : named) {
+            if (message.startsWith(QLatin1String(words))) {
+                QCOMPARE(m_form->focusWidget(), field);
+            }
+        }
     }
 
     void statusOfUnusableFiles() {
@@ -799,6 +814,7 @@ private slots:
         // The mark beside the status says why, as it does for a refusal.
         QCOMPARE(m_form->statusReason(), QStringLiteral("it is read-only"));
         QVERIFY(m_form->StatusNote->isVisibleTo(m_form.get()));
+        QVERIFY(!m_form->StatusNote->geometry().intersects(m_form->FileStatus->geometry()));
         clickFile(QStringLiteral("tiny.txt"));
         QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File access denied"));
         QCOMPARE(m_form->statusReason(), QStringLiteral("it is shorter than 6 bytes"));
@@ -1009,6 +1025,14 @@ private slots:
         if (!message.isEmpty()) {
             QCOMPARE(shown[0].caption, Information);
             QCOMPARE(shown[0].text, message);
+            // The first field that differs takes the keyboard.
+            const QLineEdit* fields[] = {m_form->FirstPass, m_form->SecondPass, m_form->SOffSetNum, m_form->OffSetNum};
+            const QStringList same{"ab1", "x9z", "q", "77"};
+            int first = 0;
+            while (again[first] == same[first]) {
+                ++first;
+            }
+            QCOMPARE(m_form->focusWidget(), fields[first]);
         }
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{locks ? "a.txt.Tessel" : "a.txt"});
@@ -1017,6 +1041,52 @@ private slots:
             QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("a.txt")));
             QCOMPARE(banner(), m_banner);
         }
+    }
+
+    // The eye in any key field shows all four and hides them again; an operation hides them
+    // whatever it came to.
+    void keyWordsCanBeShown() {
+        writeFile(path("a.txt"), "some words");
+        clickFile(QStringLiteral("a.txt"));
+        fillKeys();
+        QLineEdit* fields[] = {m_form->FirstPass, m_form->SecondPass, m_form->SOffSetNum, m_form->OffSetNum};
+        for (const QLineEdit* field : fields) {
+            QCOMPARE(field->echoMode(), QLineEdit::Password);
+        }
+        auto* eye = m_form->findChild<QAction*>(QStringLiteral("SOffSetNumShow"));
+        QVERIFY(eye);
+        eye->trigger();
+        for (const QLineEdit* field : fields) {
+            QCOMPARE(field->echoMode(), QLineEdit::Normal);
+        }
+        m_form->KeepKeyWords->setChecked(true);
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QTRY_VERIFY(QFile::exists(path("a.txt.Tessel")));
+        for (const QLineEdit* field : fields) {
+            QCOMPARE(field->echoMode(), QLineEdit::Password);
+        }
+        // Kept for the session: the same words open the file again.
+        QCOMPARE(m_form->FirstPass->text(), QStringLiteral("ab1"));
+        m_form->OuterFileName->setText(QStringLiteral("a.txt"));
+        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(readFile(path("a.txt")), QByteArray("some words"));
+        QCOMPARE(m_form->OffSetNum->text(), QStringLiteral("77"));
+    }
+
+    // A letter that shows Caps Lock on puts a warning in the footer while it stays on.
+    void capsLockIsWarnedOf() {
+        const QString warning = QStringLiteral("Caps Lock is on: key words are told apart by case");
+        QTest::keyClick(m_form->FirstPass, 'a');
+        QCOMPARE(banner(), m_banner);
+        QTest::keyClick(m_form->FirstPass, 'B');
+        QCOMPARE(banner(), warning);
+        QTest::keyClick(m_form->SecondPass, '7');
+        QCOMPARE(banner(), warning);
+        QTest::keyClick(m_form->SecondPass, 'c', Qt::ShiftModifier);
+        QCOMPARE(banner(), warning);
+        QTest::keyClick(m_form->SecondPass, 'D', Qt::ShiftModifier);
+        QCOMPARE(banner(), m_banner);
     }
 
     // Nothing is asked when Encode would refuse anyway.
@@ -1327,6 +1397,7 @@ private slots:
             original = readFile(path(input));
             QCOMPARE(m_form->FileListBox->FileName(), plain(input));
             m_form->OuterFileName->setText(QStringLiteral("big.bin"));
+            fillKeys();
         }
         m_form->CheckSecurity->click();
         m_form->SetProgressThreshold(0);
