@@ -11,6 +11,7 @@
 #include "OutputName.h"
 #include "Panel.h"
 #include "Preflight.h"
+#include "ResultLine.h"
 #include "ShownName.h"
 #include "TesselApplication.h"
 #include "VellSplitter.h"
@@ -955,8 +956,6 @@ void TMainForm::runOperation(char action) {
         }
     }
 
-    // Read now: selecting the new file proposes a backup name of its own.
-    const QString backupCopy = QDir::cleanPath(BckDirectory->text() + QLatin1Char('/') + BckFileName->text());
     OperationResult result;
     {
         // Ends the operation's state however Run returns.
@@ -1001,14 +1000,10 @@ void TMainForm::runOperation(char action) {
     switch (result.kind) {
     case OperationResult::Kind::Done:
     case OperationResult::Kind::DoneWithWarning: {
-        QStringList said{(action == 'c' ? QStringLiteral("%1 locked as %2") : QStringLiteral("%1 opened as %2"))
-                             .arg(input, QFile::decodeName(QByteArray::fromStdString(result.output)))};
-        if (result.backupMade) {
-            said << QStringLiteral("copy kept as %1").arg(backupCopy);
-        }
-        if (result.wiped) {
-            said << QStringLiteral("%1 overwritten with zeros").arg(input);
-        }
+        // The footer names files as they are, without quotes: they stand alone after the name.
+        const QuoteName bare = [](const std::string& name) { return name; };
+        QStringList said{QStringLiteral("%1 %2").arg(input, QFile::decodeName(QByteArray::fromStdString(resultLine(
+                                                                action == 'c', result.output, result, bare))))};
         if (cancelAsked) {
             said << QStringLiteral("too late to cancel: %1 was already being removed").arg(input);
         }

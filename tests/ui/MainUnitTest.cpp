@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using tessel::DirectoryChooser;
@@ -1507,13 +1508,33 @@ private slots:
         fillKeys();
         QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
-        QCOMPARE(banner(), QStringLiteral("a.txt locked as a.txt.Tessel; copy kept as %1; a.txt overwritten with zeros")
+        QCOMPARE(banner(), QStringLiteral("a.txt locked as a.txt.Tessel, copy kept as %1, the original overwritten")
                                .arg(path("copies/a.txt.Backup")));
         QCOMPARE(readFile(path("copies/a.txt.Backup")), QByteArray("keep me twice"));
         // The whole line is the footer's tooltip when the panel can't show it all.
         if (m_form->Panel9->fontMetrics().horizontalAdvance(banner()) > m_form->Panel9->contentsRect().width()) {
             QCOMPARE(m_form->Panel9->toolTip(), banner());
         }
+    }
+
+    // A locked file that lost the checksum kept beside it opens, and the footer says, as the
+    // command line does, that it was not checked for damage.
+    void footerSaysWhenNotCheckedForDamage() {
+        writeFile(path("a.txt"), "open me");
+        clickFile(QStringLiteral("a.txt"));
+        fillKeys();
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QTRY_VERIFY(QFile::exists(path("a.txt.Tessel")));
+        if (::removexattr(QFile::encodeName(path("a.txt.Tessel")).constData(), "user.tessel.checksum") != 0) {
+            QSKIP("this file system keeps no extended attributes");
+        }
+        clickFile(QStringLiteral("a.txt.Tessel"));
+        fillKeys();
+        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(readFile(path("a.txt")), QByteArray("open me"));
+        QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt (not checked for damage: the locked file "
+                                          "carries no checksum)"));
     }
 
     // Once the input is being removed the step finishes; the footer says Cancel came too late.
