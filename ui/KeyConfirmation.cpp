@@ -81,7 +81,7 @@ bool KeyConfirmation::confirm(QWidget* parent, const QString& file, const KeyWor
     }
     QString which = fieldList(differing);
     which[0] = which[0].toUpper();
-    MessageBoxSeam::information(
+    MessageBoxSeam::warning(
         parent, QString::fromLatin1(InfoBox::Caption),
         QStringLiteral("%1 typed again %2 not the same as in the window: nothing was locked. Type %3 again in "
                        "the window, then press Encode.")

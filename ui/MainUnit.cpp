@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -257,8 +258,8 @@ void WindowInfoBox::ShowFailure(const std::string& text, const std::string& deta
     // The cause leads the detail, what is left where follows it after a "; ": the cause goes into
     // the box's main text, beneath the message, so the user reads why without unfolding anything.
     const QString details = QString::fromStdString(detail);
-    MessageBoxSeam::information(m_window, InformationCaption, QString::fromStdString(cp1252ToUtf8(text)), details,
-                                details.section(QStringLiteral("; "), 0, 0));
+    MessageBoxSeam::warning(m_window, InformationCaption, QString::fromStdString(cp1252ToUtf8(text)), details,
+                            details.section(QStringLiteral("; "), 0, 0));
     QApplication::restoreOverrideCursor();
 }
 
@@ -743,7 +744,10 @@ void TMainForm::Label3DblClick() {
     if (!BackupYN->isChecked()) {
         return;
     }
-    if (const std::optional<QString> chosen = DirectoryChooser::choose(this, DirectoryListBox->Directory())) {
+    // The chooser opens at the folder in use for copies, while it is there.
+    const QString inUse = BckDirectory->text();
+    const QString start = !inUse.isEmpty() && QFileInfo(inUse).isDir() ? inUse : DirectoryListBox->Directory();
+    if (const std::optional<QString> chosen = DirectoryChooser::choose(this, start)) {
         BckDirectory->setText(*chosen);
         remember(BackupFolderKey, *chosen);
     }
@@ -837,7 +841,7 @@ void TMainForm::dropEvent(QDropEvent* event) {
 void TMainForm::openPath(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) {
-        MessageBoxSeam::information(this, InformationCaption, QStringLiteral("\"%1\" does not exist").arg(path));
+        MessageBoxSeam::warning(this, InformationCaption, QStringLiteral("\"%1\" does not exist").arg(path));
         return;
     }
     if (info.isDir()) {
@@ -906,8 +910,8 @@ bool TMainForm::backupEntriesAcceptable() {
     if (!missing) {
         return true;
     }
-    MessageBoxSeam::information(this, InformationCaption,
-                                QStringLiteral("The %1 for the backup copy").arg(QLatin1String(missing)));
+    MessageBoxSeam::warning(this, InformationCaption,
+                            QStringLiteral("The %1 for the backup copy").arg(QLatin1String(missing)));
     return false;
 }
 
@@ -938,13 +942,16 @@ void TMainForm::runOperation(char action) {
     }
     if (const std::optional<SettingsProblem> problem = checkSettings(settings)) {
         QLineEdit* named = entryField(problem->entry);
-        MessageBoxSeam::information(this, InformationCaption,
-                                    describe(*problem, named->echoMode() != QLineEdit::Normal));
+        MessageBoxSeam::warning(this, InformationCaption, describe(*problem, named->echoMode() != QLineEdit::Normal));
         // The field the message names takes the keyboard, ready to be corrected.
         named->setFocus();
         return;
     }
     applySettings(settings, Quarnel);
+    // A folder for copies typed into Directory is made only after asking, as the chooser does.
+    if (settings.backup && !DirectoryChooser::createIfConfirmed(this, BckDirectory->text())) {
+        return;
+    }
     if (action == 'c' && Quarnel.GetFileStatus(settings.input) == StatusFree) {
         const KeyWords typed{FirstPass->text(), SecondPass->text(), SOffSetNum->text(), OffSetNum->text()};
         std::optional<std::size_t> differing;
@@ -971,7 +978,14 @@ void TMainForm::runOperation(char action) {
         m_progressLabel = (action == 'c' ? QStringLiteral("Encoding %1...") : QStringLiteral("Decoding %1..."))
                               .arg(shownName(input, font()));
         const WaitCursor wait;
+        QElapsedTimer took;
+        took.start();
         result = Quarnel.Run(action);
+        // A long run the user turned away from: the desktop is asked to draw attention to the window.
+        if (took.elapsed() >= m_notifyAfterMs && !isActiveWindow()) {
+            ++m_notifications;
+            QApplication::alert(this);
+        }
     }
     const bool cancelAsked = std::exchange(m_cancelRequested, false);
     // Shown key words are hidden again once they were used; after a success they are cleared,

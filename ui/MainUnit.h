@@ -96,6 +96,11 @@ public:
     TQuarnel& quarnel() { return Quarnel; }
     /// Work larger than this many bytes gets the progress display.
     void SetProgressThreshold(std::uint64_t bytes) { m_progressThreshold = bytes; }
+    /// An operation that took at least this long, ending while the window is not active, asks the
+    /// desktop to draw attention to the window (about ten seconds by default).
+    void SetNotifyAfter(qint64 milliseconds) { m_notifyAfterMs = milliseconds; }
+    /// How many times the window asked for attention so far.
+    int notifications() const { return m_notifications; }
     /// Browses a folder, or a file's folder with the file selected and its status shown (the
     /// filter falls back to all files when it hides the file). A path that isn't there is
     /// reported in an information box; raises FileError when the folder can't be entered.
@@ -216,6 +221,8 @@ private:
     // Declared after the box it speaks through.
     TQuarnel Quarnel;
     std::uint64_t m_progressThreshold = DefaultProgressThreshold;
+    qint64 m_notifyAfterMs = 10000;
+    int m_notifications = 0;
     std::unique_ptr<QProgressDialog> m_progress;
     QString m_progressLabel;
     bool m_running = false;

@@ -47,10 +47,20 @@ void MessageBoxSeam::information(QWidget* parent, const QString& caption, const 
     informationBox(parent, caption, text, detail, cause)->exec();
 }
 
+void MessageBoxSeam::warning(QWidget* parent, const QString& caption, const QString& text, const QString& detail,
+                             const QString& cause) {
+    bool answer = false;
+    if (recorded(Icon::Warning, caption, text, answer, detail, cause)) {
+        return;
+    }
+    informationBox(parent, caption, text, detail, cause, Icon::Warning)->exec();
+}
+
 std::unique_ptr<QMessageBox> MessageBoxSeam::informationBox(QWidget* parent, const QString& caption,
                                                             const QString& text, const QString& detail,
-                                                            const QString& cause) {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, caption, QString(), QMessageBox::Ok, parent);
+                                                            const QString& cause, Icon icon) {
+    auto box = std::make_unique<QMessageBox>(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::Information,
+                                             caption, QString(), QMessageBox::Ok, parent);
     box->setText(shortenedWords(text, box->font()));
     box->setTextFormat(Qt::PlainText);
     // A long name in the cause is cut short, so the box fits the screen; the detail keeps it whole.

@@ -553,7 +553,7 @@ private slots:
         info.ShowFailure("Possible Internal problem, contact Pellworth", detail.toStdString());
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Information);
+        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Warning);
         QCOMPARE(shown[0].caption, Information);
         QCOMPARE(shown[0].text, QStringLiteral("Possible Internal problem, contact Pellworth"));
         QCOMPARE(shown[0].detail, detail);
@@ -685,7 +685,7 @@ private slots:
         QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Information);
+        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Warning);
         QCOMPARE(shown[0].caption, Information);
         QCOMPARE(shown[0].text, QStringLiteral("Password incorrect"));
         QCOMPARE(readFile(path("a.txt.Tessel")), locked);
@@ -787,7 +787,7 @@ private slots:
 
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Information);
+        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Warning);
         QCOMPARE(shown[0].caption, Information);
         QCOMPARE(shown[0].text, message);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
@@ -926,6 +926,8 @@ private slots:
         writeFile(path("a.txt"), "keep me twice");
         m_form->BackupYN->click();
         clickFile(QStringLiteral("a.txt"));
+        // The chooser hands back a folder that exists: it makes a new one after asking.
+        QVERIFY(QDir().mkpath(path("copies/new")));
         DirectoryChooser::setNextAnswer(path("copies/new"));
         doubleClick(m_form->Label3);
         fillKeys();
@@ -1501,6 +1503,7 @@ private slots:
     void footerTellsOfCopyAndOverwrite() {
         writeFile(path("a.txt"), "keep me twice");
         m_form->BackupYN->click();
+        QVERIFY(QDir().mkpath(path("copies")));
         DirectoryChooser::setNextAnswer(path("copies"));
         doubleClick(m_form->Label3);
         m_form->CheckSecurity->click();
@@ -1535,6 +1538,95 @@ private slots:
         QCOMPARE(readFile(path("a.txt")), QByteArray("open me"));
         QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt (not checked for damage: the locked file "
                                           "carries no checksum)"));
+    }
+
+    // A long operation that ends while the window is not active asks for attention; one the user
+    // watched, or a short one, does not.
+    void longOperationAsksForAttention() {
+        writeFile(path("a.txt"), "some words");
+        writeFile(path("b.txt"), "more words");
+        m_form->SetNotifyAfter(0);
+        clickFile(QStringLiteral("a.txt"));
+        fillKeys();
+        // The user is in another window when the operation ends.
+        QWidget elsewhere;
+        elsewhere.show();
+        QApplication::setActiveWindow(&elsewhere);
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        QVERIFY(!m_form->isActiveWindow());
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QTRY_VERIFY(QFile::exists(path("a.txt.Tessel")));
+        QCOMPARE(m_form->notifications(), 1);
+        activate();
+        clickFile(QStringLiteral("b.txt"));
+        fillKeys();
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QTRY_VERIFY(QFile::exists(path("b.txt.Tessel")));
+        QCOMPARE(m_form->notifications(), 1);
+    }
+
+    // A folder for copies typed into Directory is made only after asking; No locks nothing.
+    void typedBackupFolderIsMadeAfterAsking_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+
+    void typedBackupFolderIsMadeAfterAsking() {
+        QFETCH(bool, yes);
+        writeFile(path("a.txt"), "copy me");
+        m_form->BackupYN->click();
+        m_form->BckDirectory->setText(path("new/copies"));
+        clickFile(QStringLiteral("a.txt"));
+        fillKeys();
+        MessageBoxSeam::setNextAnswer(yes);
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Question);
+        QCOMPARE(shown[0].text, QStringLiteral("Create directory \"%1\"?").arg(path("new/copies")));
+        QCOMPARE(QFileInfo(path("new/copies")).isDir(), yes);
+        QCOMPARE(QFile::exists(path("a.txt.Tessel")), yes);
+        QCOMPARE(readFile(path("new/copies/a.txt.Backup")), yes ? QByteArray("copy me") : QByteArray("<missing>"));
+        QCOMPARE(KeyConfirmation::takeAsked().size(), yes ? 1 : 0);
+    }
+
+    // The chooser opens at the folder in use for copies, while it is there.
+    void chooserOpensAtTheFolderInUse() {
+        const QString here = QDir(m_dir->path()).canonicalPath();
+        QVERIFY(QDir(here).mkdir(QStringLiteral("copies")));
+        m_form->BackupYN->click();
+        m_form->BckDirectory->setText(here + QStringLiteral("/copies"));
+        DirectoryChooser::setNextAnswer(std::nullopt);
+        doubleClick(m_form->Label3);
+        QCOMPARE(DirectoryChooser::takeAsked(), QList<QString>{here + QStringLiteral("/copies")});
+        m_form->BckDirectory->setText(here + QStringLiteral("/gone"));
+        DirectoryChooser::setNextAnswer(std::nullopt);
+        doubleClick(m_form->Label3);
+        QCOMPARE(DirectoryChooser::takeAsked(), QList<QString>{here});
+    }
+
+    // A file opened by name is scrolled into sight in a long list, once the list has been read.
+    void listScrollsToTheOpenedFile() {
+        for (int i = 0; i < 80; ++i) {
+            writeFile(path(QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'))), "x");
+        }
+        writeFile(path("zz.Tessel"), QByteArray("LOCKEDAnna%") + QByteArray(60, 'f'));
+        m_form->openPath(path("zz.Tessel"));
+        const auto visible = [this] {
+            const QModelIndex index = m_form->FileListBox->currentIndex();
+            return index.isValid() &&
+                   m_form->FileListBox->viewport()->rect().contains(m_form->FileListBox->visualRect(index));
+        };
+        QTRY_COMPARE(listedFiles(m_form->FileListBox).size(), 81);
+        QTRY_VERIFY(visible());
+        QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("zz.Tessel")));
+        // Locked files show the program's icon, as file managers do.
+        const QFileSystemModel* model = m_form->FileListBox->fileModel();
+        const QImage locked = model->fileIcon(m_form->FileListBox->currentIndex()).pixmap(16).toImage();
+        QCOMPARE(locked, tessel::TesselApplication::programIcon().pixmap(16).toImage());
+        const QImage plainIcon = model->fileIcon(model->index(path("f00.txt"))).pixmap(16).toImage();
+        QVERIFY(plainIcon != locked);
     }
 
     // Once the input is being removed the step finishes; the footer says Cancel came too late.
