@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <dirent.h>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -66,6 +68,30 @@ void flushFoldersOf(const Group& group, const FolderOf& folderOf, const Then& th
     for (std::size_t i = 0; i < going.size(); ++i) {
         then(*going[i], failures[i]);
     }
+}
+
+// A full file system, or a process out of descriptors: the files still pending may hold what is
+// missing (the blocks of their new files and of inputs not yet removed, their descriptors).
+bool underPressure(const OperationResult& result) {
+    if (!result.failure) {
+        return false;
+    }
+    const int error = result.failure->errorNumber;
+    return error == ENOSPC || error == EDQUOT || error == EMFILE || error == ENFILE;
+}
+
+// The descriptors the process holds already (the folders a walk keeps open among them); 0 where
+// that can't be known.
+std::size_t openDescriptors() {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("/proc/self/fd"), &::closedir);
+    if (!dir) {
+        return 0;
+    }
+    std::size_t count = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        count += entry->d_name[0] != '.' ? 1 : 0;
+    }
+    return count;
 }
 
 } // namespace
@@ -150,10 +176,10 @@ Batch::Batch(char action, Finished finished, Limits limits)
     // input, its new file, the folder of a backup; folders named alike share one), and the rest
     // of the program needs a few dozen.
     constexpr std::size_t kPerFile = 12;
-    constexpr rlim_t kForTheRest = 64;
     struct rlimit open {};
     if (::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY) {
-        const std::size_t fit = open.rlim_cur > kForTheRest ? (open.rlim_cur - kForTheRest) / kPerFile : 1;
+        const rlim_t forTheRest = 64 + openDescriptors();
+        const std::size_t fit = open.rlim_cur > forTheRest ? (open.rlim_cur - forTheRest) / kPerFile : 1;
         m_limits.files = std::clamp<std::size_t>(fit, 1, std::max<std::size_t>(m_limits.files, 1));
     }
 }
@@ -188,7 +214,17 @@ void Batch::serialiseCallbacks(TQuarnel& quarnel) {
 void Batch::add(TQuarnel quarnel) {
     serialiseCallbacks(quarnel);
     auto entry = std::make_unique<Entry>(std::move(quarnel));
-    if (auto ended = entry->quarnel.stage(m_action, *entry->staged)) {
+    auto ended = entry->quarnel.stage(m_action, *entry->staged);
+    if (ended && underPressure(*ended) && holdsAnything()) {
+        // A file fails only when it fails on its own: what the files before it hold is let go,
+        // and it is tried again. Groups stay smaller from now on, so it need not happen often.
+        m_limits.files = std::max<std::size_t>(1, m_filling->entries.size() / 2);
+        m_limits.bytes = std::max<std::uint64_t>(1, m_filling->bytes / 2);
+        letGo();
+        entry->staged = std::make_unique<Staged>();
+        ended = entry->quarnel.stage(m_action, *entry->staged);
+    }
+    if (ended) {
         const bool cancelled = ended->kind == OperationResult::Kind::Cancelled;
         entry->end(std::move(*ended));
         m_filling->entries.push_back(std::move(entry));
@@ -210,6 +246,16 @@ void Batch::finish() {
     startCommit();
     completeCommit();
     finishDestroying();
+}
+
+bool Batch::holdsAnything() const {
+    return !m_filling->live().empty() || m_committing || m_destroying || m_closer;
+}
+
+// Everything pending is committed and its removed inputs closed: their blocks are free only then.
+void Batch::letGo() {
+    finish();
+    m_closer.reset();
 }
 
 // The group written last starts to flush; the next one is written meanwhile.

@@ -47,7 +47,10 @@ public:
     Batch& operator=(const Batch&) = delete;
 
     /// Runs the operation the component is set up for (as Run would) up to its complete, checked,
-    /// unnamed new file; a full group is then committed. The component's cancel check is asked
+    /// unnamed new file; a full group is then committed. Where that fails for want of space or
+    /// descriptors (ENOSPC, EDQUOT, EMFILE, ENFILE) while other files are pending, those are
+    /// committed first, which frees what they hold, and the file is tried again; groups are
+    /// smaller from then on. The component's cancel check is asked
     /// as in Run, and again before a group is named: cancelled, every operation whose new file
     /// is not named yet ends Cancelled, its input untouched and no new file left. Raises nothing.
     /// The component's callbacks are called one at a time; its hook before the input is destroyed
@@ -63,6 +66,8 @@ private:
     class Closer;
 
     void serialiseCallbacks(TQuarnel& quarnel);
+    bool holdsAnything() const;
+    void letGo();
     void startCommit();
     void completeCommit();
     void destroyInputs(Group& group);

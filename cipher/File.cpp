@@ -285,6 +285,35 @@ std::optional<std::string> File::attribute(const char* name) {
     }
 }
 
+std::vector<std::string> File::attributeNames() {
+    FaultInjection::checkpoint(Step::Attribute, m_path);
+    for (;;) {
+        const ssize_t size = ::flistxattr(m_fd.get(), nullptr, 0);
+        if (size < 0) {
+            if (errno == ENOTSUP) {
+                return {};
+            }
+            raiseErrno(Step::Attribute, m_path);
+        }
+        std::vector<char> list(static_cast<std::size_t>(size));
+        const ssize_t n = ::flistxattr(m_fd.get(), list.data(), list.size());
+        if (n < 0) {
+            // Another attribute was added since the size was asked: ask again.
+            if (errno == ERANGE) {
+                continue;
+            }
+            raiseErrno(Step::Attribute, m_path);
+        }
+        std::vector<std::string> names;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
+            const std::string name(list.data() + at);
+            at += name.size() + 1;
+            names.push_back(name);
+        }
+        return names;
+    }
+}
+
 bool File::setAttribute(const char* name, const std::string& value) {
     FaultInjection::checkpoint(Step::Attribute, m_path);
     if (::fsetxattr(m_fd.get(), name, value.data(), value.size(), 0) == 0) {
@@ -294,6 +323,32 @@ bool File::setAttribute(const char* name, const std::string& value) {
         return false;
     }
     raiseErrno(Step::Attribute, m_path);
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> File::dataRange(std::uint64_t offset) {
+    FaultInjection::checkpoint(Step::Status, m_path);
+    const off_t position = ::lseek(m_fd.get(), 0, SEEK_CUR);
+    const off_t start = ::lseek(m_fd.get(), static_cast<off_t>(offset), SEEK_DATA);
+    const int error = errno;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> range;
+    if (start >= 0) {
+        // Every file ends in a hole, so this finds the end of the data at the latest.
+        const off_t end = ::lseek(m_fd.get(), start, SEEK_HOLE);
+        range.emplace(static_cast<std::uint64_t>(start), end > start ? static_cast<std::uint64_t>(end) : size());
+    } else if (error != ENXIO) {
+        if (error != EINVAL && error != EOPNOTSUPP) {
+            throw FileError(Step::Status, m_path, error);
+        }
+        // No holes known here: all the rest is data.
+        const std::uint64_t end = size();
+        if (offset < end) {
+            range.emplace(offset, end);
+        }
+    }
+    if (position >= 0) {
+        ::lseek(m_fd.get(), position, SEEK_SET);
+    }
+    return range;
 }
 
 void File::adviseSequential() noexcept {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <utility>
+#include <vector>
 
 namespace tessel {
 
@@ -98,9 +99,16 @@ public:
     /// An extended attribute's value; empty when the file has none of that name or the file
     /// system keeps none.
     std::optional<std::string> attribute(const char* name);
+    /// The names of the file's extended attributes that we may read; empty where the file system
+    /// keeps none.
+    std::vector<std::string> attributeNames();
     /// Stores an extended attribute. Returns false, storing nothing, where the file system
     /// keeps no such attributes; other failures raise.
     bool setAttribute(const char* name, const std::string& value);
+    /// The first range [start, end) at or after offset that holds data, holes (never written)
+    /// left out; empty past the last data. Where the file system can't tell, the rest of the file
+    /// is data. Leaves the file position as it was.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> dataRange(std::uint64_t offset);
     /// Tells the system the file will be read from start to end once.
     void adviseSequential() noexcept;
     /// Asks the system to start writing a range to the disk now, without waiting for it. Only

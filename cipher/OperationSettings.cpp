@@ -77,6 +77,7 @@ void applySettings(const OperationSettings& settings, TQuarnel& quarnel) {
     quarnel.SetPassword1(bytesOf(settings, Entry::FirstPart));
     quarnel.SetPassword2(bytesOf(settings, Entry::SecondPart));
     quarnel.SetSecurity(settings.wipe);
+    quarnel.SetStrong(settings.strong);
 }
 
 } // namespace tessel

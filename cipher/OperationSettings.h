@@ -29,6 +29,8 @@ struct OperationSettings {
     std::string backupFileName;
     /// Overwrite the input with zero bytes before it goes.
     bool wipe = false;
+    /// Encode writes the strong format.
+    bool strong = false;
 
     std::string& operator[](Entry entry) { return entries[static_cast<std::size_t>(entry)]; }
     const std::string& operator[](Entry entry) const { return entries[static_cast<std::size_t>(entry)]; }

@@ -21,8 +21,10 @@ struct OperationResult {
         /// The user cancelled before the input was touched; nothing changed.
         Cancelled,
     };
-    /// Whether the locked file's checksum was stored (encode) or checked (decode).
-    enum class Integrity { NotApplicable, Recorded, NotRecorded, Checked, Unchecked };
+    /// Whether the locked file's checksum was stored (encode) or checked (decode). Unchecked: the
+    /// locked file carries none; Unreadable: it carries one this program can't read (failure
+    /// says why).
+    enum class Integrity { NotApplicable, Recorded, NotRecorded, Checked, Unchecked, Unreadable };
 
     Kind kind = Kind::Failed;
     /// One of the component's messages (Windows-1252 bytes); empty for Done and Cancelled.
@@ -40,6 +42,8 @@ struct OperationResult {
     /// The input was overwritten with zero bytes before it went.
     bool wiped = false;
     Integrity integrity = Integrity::NotApplicable;
+    /// The locked file is (encode) or was (decode) of the strong format.
+    bool strong = false;
 
     bool ok() const { return kind == Kind::Done || kind == Kind::DoneWithWarning; }
     /// The detail for users beneath the message: the cause, then the note.

@@ -1,6 +1,7 @@
 // Pure functions on "/"-separated paths: no system call, so they can be tested by tables.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace tessel {
@@ -16,10 +17,16 @@ std::string joinPath(const std::string& dir, const std::string& name);
 std::string absolutePath(const std::string& path, const std::string& cwd);
 /// dir with one "/" at its end.
 std::string withSlash(const std::string& dir);
-/// Whether the name is one Tessel gives its files while it works on them.
+/// Whether the name has the exact shape of one Tessel gives its files while it works on them
+/// (scratchName with a tag of 16 lowercase hex digits); a name that merely starts alike is not.
 bool isScratchName(const std::string& name);
+/// What a scratch name of ours was made from: the name it stands beside, cut as scratchName cuts
+/// it; empty when name does not have the shape of ours.
+std::optional<std::string> scratchNameSource(const std::string& name);
 /// A name of ours beside name, hidden and unique by its tag, short enough for any file system
 /// even when name itself is at the limit.
 std::string scratchName(const std::string& name, const std::string& tag);
+/// name as scratchName keeps it.
+std::string scratchNamePart(const std::string& name);
 
 } // namespace tessel

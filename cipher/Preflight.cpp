@@ -4,6 +4,7 @@
 #include "Paths.h"
 #include "Quarnel.h"
 
+#include <array>
 #include <cerrno>
 
 namespace tessel {
@@ -30,7 +31,11 @@ std::optional<OperationResult> inputTooShort(const Folder& base, const std::stri
     const Folder folder = folderOf(base, input);
     const std::string name = fileNamePart(input);
     const std::optional<FileState> state = folder.stateOf(name);
-    if (state && state->size < LockedHeader::BothHeaders) {
+    // Only the fixed format starts with the marker; the strong one has a header of its own.
+    std::array<std::uint8_t, LockedHeader::MarkerSize> marker{};
+    const bool fixed = folder.peek(name, marker.data(), marker.size()) == marker.size() &&
+                       LockedHeader::startsWithMarker(marker.data());
+    if (fixed && state && state->size < LockedHeader::BothHeaders) {
         return refusedFor(MsgTooShortToOpen, Failure{Step::Check,
                                                      folder.shown(name),
                                                      {},
@@ -59,9 +64,6 @@ std::optional<OperationResult> outputUnusable(const Folder& base, const std::str
     } catch (const FileError& error) {
         Failure failure = error.failure();
         failure.step = Step::Name;
-        if (error.errorNumber() == ENAMETOOLONG) {
-            failure.reason = "the name is longer than its folder's file system allows";
-        }
         return refusedFor(TQuarnel::MsgInternalProblem, failure);
     }
     return std::nullopt;

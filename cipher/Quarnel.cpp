@@ -4,6 +4,7 @@
 #include "FileLayer.h"
 #include "Stream.h"
 #include "Version.h"
+#include "strong/StrongKeys.h"
 
 #include <array>
 #include <chrono>
@@ -30,6 +31,7 @@ TQuarnel::TQuarnel(InfoBox& infoBox) : m_infoBox(&infoBox) {
     m_owner = QuarnelDefaults::Owner;
     m_backup = false;
     m_security = false;
+    m_keyring = std::make_shared<StrongKeyring>();
     SetPassword1(m_password1);
     SetPassword2(m_password2);
 }
@@ -111,10 +113,13 @@ std::uint8_t TQuarnel::GetFileStatus(const std::string& fileName) const noexcept
     }
     try {
         File file = File::openExisting(fileName);
-        std::array<std::uint8_t, MarkerSize> marker{};
-        file.readExact(marker.data(), marker.size());
+        std::array<std::uint8_t, kKindBytes> start{};
+        const std::size_t n = file.readAtLeast(start.data(), MarkerSize, start.size(), 0);
         file.close();
-        return LockedHeader::startsWithMarker(marker.data()) ? StatusLocked : StatusFree;
+        if (n < MarkerSize) {
+            return StatusInaccessible;
+        }
+        return lockedKindOf(std::span(start.data(), n)) == LockedKind::None ? StatusFree : StatusLocked;
     } catch (const std::exception&) {
         // Whatever keeps us from reading the marker makes the file unusable for an operation.
         return StatusInaccessible;
@@ -123,10 +128,27 @@ std::uint8_t TQuarnel::GetFileStatus(const std::string& fileName) const noexcept
 
 void TQuarnel::ReadOwner(const std::string& fileName, ByteString& owner) const {
     File file = File::openExisting(fileName);
-    std::array<std::uint8_t, MarkerSize + OwnerFieldSize> start{};
-    file.readExact(start.data(), start.size());
+    std::array<std::uint8_t, StrongHeader::StreamHeaderOffset> start{};
+    file.readExact(start.data(), MarkerSize + OwnerFieldSize);
+    if (StrongHeader::startsWithMarker(start.data())) {
+        file.readExact(start.data() + MarkerSize + OwnerFieldSize, start.size() - MarkerSize - OwnerFieldSize);
+        file.close();
+        owner = *strongOwnerOf(start);
+        return;
+    }
     file.close();
     owner = LockedHeader::ownerOf(start.data() + MarkerSize);
+}
+
+LockedKind TQuarnel::GetLockedKind(const std::string& fileName) const noexcept {
+    try {
+        File file = File::openForReading(fileName);
+        std::array<std::uint8_t, kKindBytes> start{};
+        const std::size_t n = file.readAtLeast(start.data(), start.size(), start.size(), 0);
+        return lockedKindOf(std::span(start.data(), n));
+    } catch (const std::exception&) {
+        return LockedKind::None;
+    }
 }
 
 void TQuarnel::ComposeOwnerField() {

@@ -7,6 +7,7 @@
 
 #include "InfoBox.h"
 #include "LockedHeader.h"
+#include "LockedKind.h"
 #include "Outcome.h"
 
 #include <cstdint>
@@ -20,6 +21,7 @@ namespace tessel {
 class File;
 class Folder;
 class NewFile;
+class StrongKeyring;
 struct FileState;
 
 /// One byte a character; all arithmetic on it is on unsigned byte values modulo 256.
@@ -83,6 +85,8 @@ public:
     static constexpr const char* MsgChangedWhileDecoding = "File changed while it was being decoded";
     static constexpr const char* MsgWipeFailed =
         "File removed, but overwriting it failed: the new file is now the only copy";
+    static constexpr const char* MsgWipedNotRemoved =
+        "File overwritten, but it could not be removed: the new file is now the only copy";
     static constexpr const char* MsgRemovalNotFlushed =
         "File removed, but its folder could not be flushed: after a power cut it may be back beside the new file";
     static constexpr const char* MsgInputGone = "File was removed by something else meanwhile: the new file was kept";
@@ -92,6 +96,16 @@ public:
         "Backup copy would replace the file itself: choose another name or folder for it; nothing was done";
     static constexpr const char* MsgDamaged =
         "Locked file is damaged: it is not the file that was locked; it was kept, nothing was written";
+    static constexpr const char* MsgUnknownKind =
+        "Locked file is of a kind this version of Tessel can't open: it was kept, nothing was written";
+    static constexpr const char* MsgTooCostly =
+        "Locked file asks for more memory or time than Tessel allows: it was kept, nothing was written";
+    static constexpr const char* MsgNoMemoryForKey =
+        "Not enough memory to make the key from the key words: nothing was done";
+    static constexpr const char* MsgNameTooLong =
+        "New file's name is too long for the file system: choose a shorter one; nothing was done";
+    static constexpr const char* MsgChecksumUnreadable =
+        "File opened, but the checksum stored with it could not be read: it was not checked for damage";
 
     /// Filler byte source for the owner field; each value is reduced to 0..254.
     using RandomSource = std::function<std::uint8_t()>;
@@ -133,6 +147,14 @@ public:
     void SetBackupFileName(const std::string& value) { m_backupFileName = value; }
     bool Security() const { return m_security; }
     void SetSecurity(bool value) { m_security = value; }
+    /// Encode writes the strong format (authenticated, keyed by a password hash) instead of the
+    /// fixed one. Decode opens either kind, whatever this says.
+    bool Strong() const { return m_strong; }
+    void SetStrong(bool value) { m_strong = value; }
+    /// Where the strong format's keys are made and kept: components that share one make the
+    /// password hash once for a run's new files and once for each salt they open.
+    void SetStrongKeyring(std::shared_ptr<StrongKeyring> keyring) { m_keyring = std::move(keyring); }
+    const std::shared_ptr<StrongKeyring>& strongKeyring() const { return m_keyring; }
 
     const ByteString& FKey1() const { return m_key1; }
     const ByteString& FKey2() const { return m_key2; }
@@ -153,6 +175,9 @@ public:
     /// The owner text of a locked file: the owner field up to its first "%", or the whole field
     /// when it holds none. Raises FileError when the file can't be opened or is shorter than 27 bytes.
     void ReadOwner(const std::string& fileName, ByteString& owner) const;
+    /// Which format a file's first bytes announce; None when it can't be read or is neither.
+    /// Never raises.
+    LockedKind GetLockedKind(const std::string& fileName) const noexcept;
 
     /// Fills the owner field: Owner, "%", then filler from the random source.
     void ComposeOwnerField();
@@ -193,12 +218,14 @@ public:
     /// The folder that names are looked up in; none: the current directory when Run starts.
     void SetFolder(std::shared_ptr<const Folder> folder) { m_folder = std::move(folder); }
 
-private:
-    // A batch runs the phases of Run below over groups of files (Batch.h).
-    friend class Batch;
+    // What an operation holds between its phases (QuarnelStages.h); nothing for front ends.
     struct HeldInput;
     struct Place;
     struct Staged;
+
+private:
+    // A batch runs the phases of Run below over groups of files (Batch.h).
+    friend class Batch;
 
     void derive(const ByteString& offset, const ByteString& part, ByteString& key, bool& derived);
     void writePassword(ByteString& stored, const ByteString& value, const ByteString& offset, ByteString& key,
@@ -216,6 +243,8 @@ private:
     // of the input's folder and finishInput end it. commit runs all after stage for one file.
     std::optional<OperationResult> stage(char action, Staged& staged);
     std::optional<OperationResult> writeOutput(bool encoding, Staged& staged);
+    std::optional<OperationResult> writeFixed(bool encoding, Staged& staged);
+    std::optional<OperationResult> writeStrong(bool encoding, Staged& staged);
     OperationResult commit(Staged& staged);
     OperationResult abandon(Staged& staged, const Failure& failure);
     std::optional<OperationResult> nameOutput(Staged& staged);
@@ -243,6 +272,7 @@ private:
     std::string m_backupDir;
     std::string m_backupFileName;
     bool m_security = false;
+    bool m_strong = false;
     bool m_key1Derived = false;
     bool m_key2Derived = false;
 
@@ -251,6 +281,7 @@ private:
     Hook m_beforeDestroy;
     CancelCheck m_cancel;
     std::shared_ptr<const Folder> m_folder;
+    std::shared_ptr<StrongKeyring> m_keyring;
     std::uint64_t m_progressDone = 0;
     std::uint64_t m_progressTotal = 0;
 };

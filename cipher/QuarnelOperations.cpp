@@ -5,10 +5,11 @@
 // output, flushed, read back and proven to give the input's exact bytes, given the input's owner,
 // permissions and dates, and only then named (never in place of an existing file). The input is
 // destroyed last: its name is moved aside to a private name, which must lead to the very file
-// that was read, unchanged, before it is removed; then, with Security, its blocks are overwritten
-// through the descriptor.
+// that was read, unchanged; with Security its blocks are then overwritten through the descriptor
+// and flushed, and only then is it removed.
 #include "Quarnel.h"
 
+#include "OperationSupport.h"
 #include "QuarnelStages.h"
 
 #include "BodyCipher.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,47 +28,14 @@
 
 namespace tessel {
 
-namespace {
-
-// The two layers of a locked file: the outer one (second key) around the inner one (first key).
-// In the outer body the inner header comes first, so plain byte p sits at outer body offset
-// LockedHeader::Size + p.
-class TwoLayers {
-public:
-    TwoLayers(const LockedHeader& inner, const LockedHeader& outer)
-        : m_inner(inner.storedA(), inner.storedB()), m_outer(outer.storedA(), outer.storedB()) {}
-
-    void lock(std::uint8_t* data, std::size_t n, std::uint64_t plainOffset) const {
-        m_inner.encode(data, n, plainOffset);
-        m_outer.encode(data, n, plainOffset + LockedHeader::Size);
-    }
-    void unlock(std::uint8_t* data, std::size_t n, std::uint64_t plainOffset) const {
-        m_outer.decode(data, n, plainOffset + LockedHeader::Size);
-        m_inner.decode(data, n, plainOffset);
-    }
-    /// The inner header as it stands in the outer body, and back.
-    void lockInnerHeader(LockedHeader& header) const { m_outer.encode(header.bytes().data(), LockedHeader::Size, 0); }
-    void unlockInnerHeader(LockedHeader& header) const { m_outer.decode(header.bytes().data(), LockedHeader::Size, 0); }
-
-private:
-    BodyCipher m_inner;
-    BodyCipher m_outer;
-};
+namespace detail {
 
 std::string inQuotes(const std::string& name) {
     return "\"" + name + "\"";
 }
 
-// The user said stop: unwinds the stream; nothing named yet, so nothing is left.
-struct CancelRequested {};
-
-// A step failed in a way the user must hear about with its own message.
-struct Outcome {
-    OperationResult result;
-};
-
-OperationResult make(OperationResult::Kind kind, const char* message, std::optional<Failure> failure = {},
-                     std::string note = {}) {
+OperationResult make(OperationResult::Kind kind, const char* message, std::optional<Failure> failure,
+                     std::string note) {
     OperationResult result;
     result.kind = kind;
     result.message = message;
@@ -75,7 +44,7 @@ OperationResult make(OperationResult::Kind kind, const char* message, std::optio
     return result;
 }
 
-OperationResult refused(const char* message, std::optional<Failure> failure = {}) {
+OperationResult refused(const char* message, std::optional<Failure> failure) {
     return make(OperationResult::Kind::Refused, message, std::move(failure));
 }
 
@@ -112,6 +81,68 @@ void giveInputsAttributes(File& out, const FileState& input) {
     out.setTimes(input.accessed, input.modified);
 }
 
+std::optional<OperationResult> existingOutput(const TQuarnel::Place& output) {
+    if (!output.folder.stateOf(output.name)) {
+        return std::nullopt;
+    }
+    return refused(
+        TQuarnel::MsgInternalProblem,
+        Failure{Step::Name, output.shown(), {}, EEXIST, "it exists already, and Tessel never replaces a file"});
+}
+
+std::optional<OperationResult> changedWhileRead(TQuarnel::HeldInput& input, bool encoding) {
+    const FileState now = input.file.state();
+    if (now.sameFileUnchanged(input.state)) {
+        return std::nullopt;
+    }
+    return make(OperationResult::Kind::Failed,
+                encoding ? TQuarnel::MsgChangedWhileEncoding : TQuarnel::MsgChangedWhileDecoding,
+                Failure{Step::Read, input.shown, {}, 0, now.changeSince(input.state) + " while it was read"},
+                "nothing was written");
+}
+
+void copyUserAttributes(File& from, File& to) {
+    for (const std::string& name : from.attributeNames()) {
+        if (name.rfind("user.", 0) != 0 || name == kIntegrityAttribute) {
+            continue;
+        }
+        if (const auto value = from.attribute(name.c_str())) {
+            to.setAttribute(name.c_str(), *value);
+        }
+    }
+}
+
+} // namespace detail
+
+using namespace detail;
+
+namespace {
+
+// The two layers of a locked file: the outer one (second key) around the inner one (first key).
+// In the outer body the inner header comes first, so plain byte p sits at outer body offset
+// LockedHeader::Size + p.
+class TwoLayers {
+public:
+    TwoLayers(const LockedHeader& inner, const LockedHeader& outer)
+        : m_inner(inner.storedA(), inner.storedB()), m_outer(outer.storedA(), outer.storedB()) {}
+
+    void lock(std::uint8_t* data, std::size_t n, std::uint64_t plainOffset) const {
+        m_inner.encode(data, n, plainOffset);
+        m_outer.encode(data, n, plainOffset + LockedHeader::Size);
+    }
+    void unlock(std::uint8_t* data, std::size_t n, std::uint64_t plainOffset) const {
+        m_outer.decode(data, n, plainOffset + LockedHeader::Size);
+        m_inner.decode(data, n, plainOffset);
+    }
+    /// The inner header as it stands in the outer body, and back.
+    void lockInnerHeader(LockedHeader& header) const { m_outer.encode(header.bytes().data(), LockedHeader::Size, 0); }
+    void unlockInnerHeader(LockedHeader& header) const { m_outer.decode(header.bytes().data(), LockedHeader::Size, 0); }
+
+private:
+    BodyCipher m_inner;
+    BodyCipher m_outer;
+};
+
 // A failed step of the backup copy, about the copy (path) made from the input (other path).
 Failure backupFailure(const FileError& error, const std::string& target, const std::string& input) {
     Failure failure = error.failure();
@@ -130,6 +161,81 @@ Folder folderOf(const Folder& base, const std::string& path) {
     const std::string dir = directoryPart(path);
     const std::string shown = dir.front() == '/' ? dir : joinPath(base.path(), dir);
     return Folder::open(&base, dir, shown);
+}
+
+// The integrity record beside a locked file: none, the record, or why the one there can't be read.
+struct StoredIntegrity {
+    std::optional<IntegrityRecord> record;
+    std::string unreadable;
+};
+
+StoredIntegrity storedIntegrity(File& file) {
+    StoredIntegrity stored;
+    const auto value = file.attribute(kIntegrityAttribute);
+    if (!value) {
+        return stored;
+    }
+    const DecodedIntegrityRecord decoded = IntegrityRecord::decode(*value);
+    switch (decoded.status) {
+    case IntegrityRecordStatus::Valid:
+        stored.record = decoded.record;
+        break;
+    case IntegrityRecordStatus::UnknownVersion:
+        stored.unreadable = "its checksum is stored in a later version's form, which this one can't read";
+        break;
+    case IntegrityRecordStatus::UnknownAlgorithm:
+        stored.unreadable = "its checksum was made with an algorithm this version does not know";
+        break;
+    case IntegrityRecordStatus::Malformed:
+        stored.unreadable = "what is stored as its checksum is not a checksum record";
+        break;
+    }
+    return stored;
+}
+
+Failure lengthDiffers(const std::string& shown, std::uint64_t size, const IntegrityRecord& stored) {
+    return Failure{Step::Check,
+                   shown,
+                   {},
+                   0,
+                   "it is " + std::to_string(size) + " bytes long, and was " + std::to_string(stored.length) +
+                       " when it was locked"};
+}
+
+Failure checksumDiffers(const std::string& shown) {
+    return Failure{Step::Check, shown, {}, 0, "its checksum is not the one stored when it was locked"};
+}
+
+// Reads the whole file for its checksum: only asked where the file is about to be refused for
+// something its damage could explain.
+bool checksumMatches(File& file, const IntegrityRecord& stored) {
+    Integrity checksum;
+    std::vector<std::uint8_t> buffer(kIoChunk);
+    for (std::uint64_t offset = 0;;) {
+        const std::size_t n = file.readAt(buffer.data(), buffer.size(), offset);
+        if (n == 0) {
+            break;
+        }
+        checksum.update(buffer.data(), n);
+        offset += n;
+    }
+    return compareIntegrity(checksum.record(), stored) == IntegrityVerdict::Match;
+}
+
+// What differs between a file and the record stored beside it; nothing where they agree or no
+// record can be read.
+std::optional<Failure> damageOf(File& file, std::uint64_t size, const std::string& shown) {
+    const StoredIntegrity stored = storedIntegrity(file);
+    if (!stored.record) {
+        return std::nullopt;
+    }
+    if (stored.record->length != size) {
+        return lengthDiffers(shown, size, *stored.record);
+    }
+    if (!checksumMatches(file, *stored.record)) {
+        return checksumDiffers(shown);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -189,13 +295,15 @@ std::optional<OperationResult> TQuarnel::holdInput(const Folder& base, HeldInput
         }
         input.file = input.folder.openInput(input.name);
         input.state = input.file.openedState();
-        std::array<std::uint8_t, MarkerSize> marker{};
-        if (input.file.readAt(marker.data(), marker.size(), 0) != marker.size()) {
+        std::array<std::uint8_t, kKindBytes> start{};
+        const std::size_t n = input.file.readAtLeast(start.data(), start.size(), start.size(), 0);
+        if (n < MarkerSize) {
             input.whyInaccessible =
                 Failure{Step::Read, input.shown, {}, 0, "it is shorter than " + std::to_string(MarkerSize) + " bytes"};
             return std::nullopt;
         }
-        input.status = LockedHeader::startsWithMarker(marker.data()) ? StatusLocked : StatusFree;
+        input.kind = lockedKindOf(std::span(start.data(), n));
+        input.status = input.kind == LockedKind::None ? StatusFree : StatusLocked;
     } catch (const FileError& error) {
         input.status = StatusInaccessible;
         input.whyInaccessible = error.failure();
@@ -282,11 +390,29 @@ OperationResult TQuarnel::prepare(const Folder& base, bool encoding, HeldInput& 
             return *refusal;
         }
     }
+    // Decode judges a file by the checksum kept beside it before it judges the marker: a locked
+    // file damaged there (or cut below it) is damaged, not "not locked".
+    if (!encoding && input.status != wanted && input.file.isOpen()) {
+        if (auto damage = damageOf(input.file, input.state.size, input.shown)) {
+            return refused(MsgDamaged, std::move(*damage));
+        }
+    }
     if (input.status == StatusInaccessible) {
         return refused(MsgFileNotExist, input.whyInaccessible);
     }
     if (input.status != wanted) {
         return refused(input.status == StatusLocked ? MsgFileLocked : MsgFileNotLocked);
+    }
+    // A name no file system here holds would fail only when the new file is named, after all the
+    // work: refused before any of it.
+    if (const std::string name = fileNamePart(m_fileOut); name.size() > NAME_MAX) {
+        return refused(MsgNameTooLong,
+                       Failure{Step::Name,
+                               m_fileOut,
+                               {},
+                               ENAMETOOLONG,
+                               "its name is " + std::to_string(name.size()) +
+                                   " bytes long, and a file system allows at most " + std::to_string(NAME_MAX)});
     }
     return make(OperationResult::Kind::Done, "");
 }
@@ -381,7 +507,6 @@ std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& stag
     result.backupMade = backupMade;
     result.backupPath = backupPath;
     std::optional<Place>& output = staged.output;
-    std::optional<NewFile>& newFile = staged.newFile;
     try {
         output = Place{folderOf(base, m_fileOut), fileNamePart(m_fileOut)};
         const std::uint64_t size = input.state.size;
@@ -390,167 +515,167 @@ std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& stag
             // A file that one read takes whole gains nothing from read-ahead.
             input.file.adviseSequential();
         }
-
-        LockedHeader inner;
-        LockedHeader outer;
-        if (encoding) {
-            inner = composeHeader(m_key1);
-            outer = composeHeader(m_key2);
-        } else {
-            // Both layers' key checks come from the two headers, before anything is written.
-            std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
-            input.file.readExactAt(headers.data(), headers.size(), 0);
-            std::copy_n(headers.begin(), LockedHeader::Size, outer.bytes().begin());
-            std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, inner.bytes().begin());
-            if (!outer.checksKey(m_key2)) {
-                return refused(MsgPasswordIncorrect);
-            }
-            TwoLayers(inner, outer).unlockInnerHeader(inner);
-            if (!inner.checksKey(m_key1)) {
-                return refused(MsgPasswordIncorrect);
-            }
-        }
-        const TwoLayers layers(inner, outer);
-
-        // The checksum of the locked file's bytes, kept beside it: Encode stores the one of what
-        // it writes, Decode compares the one stored with what it reads.
-        Integrity checksum;
-        std::optional<IntegrityRecord> stored;
-        if (!encoding) {
-            if (const auto value = input.file.attribute(kIntegrityAttribute)) {
-                const DecodedIntegrityRecord decoded = IntegrityRecord::decode(*value);
-                if (decoded.status == IntegrityRecordStatus::Valid) {
-                    stored = decoded.record;
-                }
-            }
-            if (stored && stored->length != input.state.size) {
-                return refused(MsgDamaged,
-                               Failure{Step::Check,
-                                       input.shown,
-                                       {},
-                                       0,
-                                       "it is " + std::to_string(input.state.size) + " bytes long, and was " +
-                                           std::to_string(stored->length) + " when it was locked"});
-            }
-            checksum.update(outer.bytes().data(), LockedHeader::Size);
-            LockedHeader lockedInner = inner;
-            layers.lockInnerHeader(lockedInner);
-            checksum.update(lockedInner.bytes().data(), LockedHeader::Size);
-        }
-
-        // An existing output is refused now rather than after the whole file was written; naming
-        // the new file below refuses it again, should one appear meanwhile.
-        if (output->folder.stateOf(output->name)) {
-            return refused(
-                MsgInternalProblem,
-                Failure{
-                    Step::Name, output->shown(), {}, EEXIST, "it exists already, and Tessel never replaces a file"});
-        }
-        pollCancel();
-        newFile.emplace(NewFile::createIn(output->folder, output->name));
-        File& out = newFile->file();
-        const auto progress = [this](std::uint64_t n) {
-            report(n);
-            pollCancel();
-        };
-        // The body is read as long as the input was when it was opened: changedWhileRead below
-        // tells whether it grew or shrank meanwhile.
-        const std::uint64_t plainSize =
-            encoding ? size : size - std::min<std::uint64_t>(size, LockedHeader::BothHeaders);
-        Pumped pumped;
-        if (encoding) {
-            LockedHeader lockedInner = inner;
-            layers.lockInnerHeader(lockedInner);
-            std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
-            std::copy(outer.bytes().begin(), outer.bytes().end(), headers.begin());
-            std::copy(lockedInner.bytes().begin(), lockedInner.bytes().end(), headers.begin() + LockedHeader::Size);
-            checksum.update(headers.data(), headers.size());
-            pumped = pump(
-                input.file, 0, out,
-                [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
-                    layers.lock(data, n, offset);
-                    checksum.update(data, n);
-                },
-                progress, PumpOptions{plainSize, headers, true});
-        } else {
-            pumped = pump(
-                input.file, LockedHeader::BothHeaders, out,
-                [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
-                    checksum.update(data, n);
-                    layers.unlock(data, n, offset);
-                },
-                progress, PumpOptions{plainSize, {}, true});
-        }
-        // Written to while it was read: what was read is not what the file holds; nothing is kept.
-        const auto changedWhileRead = [&]() -> std::optional<OperationResult> {
-            const FileState now = input.file.state();
-            if (now.sameFileUnchanged(input.state)) {
-                return std::nullopt;
-            }
-            return make(OperationResult::Kind::Failed, encoding ? MsgChangedWhileEncoding : MsgChangedWhileDecoding,
-                        Failure{Step::Read, input.shown, {}, 0, now.changeSince(input.state) + " while it was read"},
-                        "nothing was written");
-        };
-        if (auto changed = changedWhileRead()) {
-            return changed;
-        }
-
-        if (stored && compareIntegrity(checksum.record(), *stored) != IntegrityVerdict::Match) {
-            return refused(
-                MsgDamaged,
-                Failure{Step::Check, input.shown, {}, 0, "its checksum is not the one stored when it was locked"});
-        }
-        if (!encoding) {
-            result.integrity = stored ? OperationResult::Integrity::Checked : OperationResult::Integrity::Unchecked;
-        }
-
-        File& locked = encoding ? out : input.file;
-        File& plain = encoding ? input.file : out;
-        // Decode read the input's headers already; Encode checks that its own came out as meant.
-        bool same = true;
-        if (encoding) {
-            std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
-            out.readExactAt(headers.data(), headers.size(), 0);
-            LockedHeader readOuter;
-            LockedHeader readInner;
-            std::copy_n(headers.begin(), LockedHeader::Size, readOuter.bytes().begin());
-            std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, readInner.bytes().begin());
-            layers.unlockInnerHeader(readInner);
-            same = readOuter.bytes() == outer.bytes() && readInner.bytes() == inner.bytes();
-        }
-        // What the input gave is still at hand for a small file; the new file is always read.
-        KnownBytes known;
-        (encoding ? known.b : known.a) = pumped.source;
-        same = same && sameAfter(
-                           locked, LockedHeader::BothHeaders,
-                           [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
-                               layers.unlock(data, n, offset);
-                           },
-                           plain, 0, plainSize, progress, known);
-        if (!same) {
-            if (auto changed = changedWhileRead()) {
-                return changed;
-            }
-            return make(
-                OperationResult::Kind::Failed, MsgInternalProblem,
-                Failure{Step::ReadBack, newFile->shown(), {}, 0, "the new file does not give back the input's bytes"});
-        }
-
-        pollCancel();
-        giveInputsAttributes(out, input.state);
-        if (encoding) {
-            // Where the file system keeps no such attributes the file still locks; the user is told
-            // it can't be checked for damage.
-            result.integrity = out.setAttribute(kIntegrityAttribute, checksum.record().encode())
-                                   ? OperationResult::Integrity::Recorded
-                                   : OperationResult::Integrity::NotRecorded;
-        }
+        const bool strong = encoding ? m_strong : input.kind == LockedKind::Strong;
+        result.strong = strong;
+        return strong ? writeStrong(encoding, staged) : writeFixed(encoding, staged);
     } catch (const CancelRequested&) {
         // Nothing was named yet: the unnamed file goes with newFile.
         result.kind = OperationResult::Kind::Cancelled;
         return result;
     } catch (const FileError& error) {
         return abandon(staged, error.failure());
+    }
+}
+
+// The fixed format's two layers, written in one stream.
+std::optional<OperationResult> TQuarnel::writeFixed(bool encoding, Staged& staged) {
+    HeldInput& input = staged.input;
+    OperationResult& result = staged.result;
+    std::optional<Place>& output = staged.output;
+    std::optional<NewFile>& newFile = staged.newFile;
+    const std::uint64_t size = input.state.size;
+
+    // The checksum of the locked file's bytes, kept beside it: Encode stores the one of what
+    // it writes, Decode compares the one stored with what it reads. Its length is judged
+    // before anything else of the file: one cut short is damaged, not a riddle.
+    Integrity checksum;
+    std::optional<IntegrityRecord> stored;
+    if (!encoding) {
+        const StoredIntegrity record = storedIntegrity(input.file);
+        stored = record.record;
+        if (!record.unreadable.empty()) {
+            result.integrity = OperationResult::Integrity::Unreadable;
+            result.failure = Failure{Step::Check, input.shown, {}, 0, record.unreadable};
+        }
+        if (stored && stored->length != input.state.size) {
+            return refused(MsgDamaged, lengthDiffers(input.shown, input.state.size, *stored));
+        }
+    }
+
+    LockedHeader inner;
+    LockedHeader outer;
+    if (encoding) {
+        inner = composeHeader(m_key1);
+        outer = composeHeader(m_key2);
+    } else {
+        // Both layers' key checks come from the two headers, before anything is written. A
+        // check that fails on a file whose checksum no longer matches is the damage speaking,
+        // not the key words.
+        const auto wrongKeyWords = [&] {
+            if (stored && !checksumMatches(input.file, *stored)) {
+                return refused(MsgDamaged, checksumDiffers(input.shown));
+            }
+            return refused(MsgPasswordIncorrect);
+        };
+        std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
+        input.file.readExactAt(headers.data(), headers.size(), 0);
+        std::copy_n(headers.begin(), LockedHeader::Size, outer.bytes().begin());
+        std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, inner.bytes().begin());
+        if (!outer.checksKey(m_key2)) {
+            return wrongKeyWords();
+        }
+        TwoLayers(inner, outer).unlockInnerHeader(inner);
+        if (!inner.checksKey(m_key1)) {
+            return wrongKeyWords();
+        }
+    }
+    const TwoLayers layers(inner, outer);
+
+    if (!encoding) {
+        checksum.update(outer.bytes().data(), LockedHeader::Size);
+        LockedHeader lockedInner = inner;
+        layers.lockInnerHeader(lockedInner);
+        checksum.update(lockedInner.bytes().data(), LockedHeader::Size);
+    }
+
+    if (auto exists = existingOutput(*output)) {
+        return exists;
+    }
+    pollCancel();
+    newFile.emplace(NewFile::createIn(output->folder, output->name));
+    File& out = newFile->file();
+    const auto progress = [this](std::uint64_t n) {
+        report(n);
+        pollCancel();
+    };
+    // The body is read as long as the input was when it was opened: changedWhileRead below
+    // tells whether it grew or shrank meanwhile.
+    const std::uint64_t plainSize = encoding ? size : size - std::min<std::uint64_t>(size, LockedHeader::BothHeaders);
+    Pumped pumped;
+    if (encoding) {
+        LockedHeader lockedInner = inner;
+        layers.lockInnerHeader(lockedInner);
+        std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
+        std::copy(outer.bytes().begin(), outer.bytes().end(), headers.begin());
+        std::copy(lockedInner.bytes().begin(), lockedInner.bytes().end(), headers.begin() + LockedHeader::Size);
+        checksum.update(headers.data(), headers.size());
+        pumped = pump(
+            input.file, 0, out,
+            [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
+                layers.lock(data, n, offset);
+                checksum.update(data, n);
+            },
+            progress, PumpOptions{plainSize, headers, true});
+    } else {
+        pumped = pump(
+            input.file, LockedHeader::BothHeaders, out,
+            [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
+                checksum.update(data, n);
+                layers.unlock(data, n, offset);
+            },
+            progress, PumpOptions{plainSize, {}, true});
+    }
+    if (auto changed = changedWhileRead(input, encoding)) {
+        return changed;
+    }
+
+    if (stored && compareIntegrity(checksum.record(), *stored) != IntegrityVerdict::Match) {
+        return refused(MsgDamaged, checksumDiffers(input.shown));
+    }
+    if (!encoding && result.integrity != OperationResult::Integrity::Unreadable) {
+        result.integrity = stored ? OperationResult::Integrity::Checked : OperationResult::Integrity::Unchecked;
+    }
+
+    File& locked = encoding ? out : input.file;
+    File& plain = encoding ? input.file : out;
+    // Decode read the input's headers already; Encode checks that its own came out as meant.
+    bool same = true;
+    if (encoding) {
+        std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
+        out.readExactAt(headers.data(), headers.size(), 0);
+        LockedHeader readOuter;
+        LockedHeader readInner;
+        std::copy_n(headers.begin(), LockedHeader::Size, readOuter.bytes().begin());
+        std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, readInner.bytes().begin());
+        layers.unlockInnerHeader(readInner);
+        same = readOuter.bytes() == outer.bytes() && readInner.bytes() == inner.bytes();
+    }
+    // What the input gave is still at hand for a small file; the new file is always read.
+    KnownBytes known;
+    (encoding ? known.b : known.a) = pumped.source;
+    same = same &&
+           sameAfter(
+               locked, LockedHeader::BothHeaders,
+               [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) { layers.unlock(data, n, offset); },
+               plain, 0, plainSize, progress, known);
+    if (!same) {
+        if (auto changed = changedWhileRead(input, encoding)) {
+            return changed;
+        }
+        return make(
+            OperationResult::Kind::Failed, MsgInternalProblem,
+            Failure{Step::ReadBack, newFile->shown(), {}, 0, "the new file does not give back the input's bytes"});
+    }
+
+    pollCancel();
+    giveInputsAttributes(out, input.state);
+    copyUserAttributes(input.file, out);
+    if (encoding) {
+        // Where the file system keeps no such attributes the file still locks; the user is told
+        // it can't be checked for damage.
+        result.integrity = out.setAttribute(kIntegrityAttribute, checksum.record().encode())
+                               ? OperationResult::Integrity::Recorded
+                               : OperationResult::Integrity::NotRecorded;
     }
     return std::nullopt;
 }
@@ -719,35 +844,57 @@ std::optional<OperationResult> TQuarnel::removeInput(Staged& staged) {
                                   ", and " + noteName(output.shown()) + " holds what was read");
     }
 
+    // With Security the blocks are overwritten while a name of ours still leads to them, and
+    // flushed, before that name goes: a kill leaves at most this one input part overwritten under
+    // that name, never a removed input whose blocks still hold its data.
+    if (m_security) {
+        try {
+            WipeFile(input.file);
+            done.wiped = true;
+        } catch (const FileError& error) {
+            staged.wipeFailure = error.failure();
+        }
+    }
     try {
         input.folder.remove(aside);
     } catch (const FileError& error) {
-        return undo(error);
+        if (!m_security) {
+            return undo(error);
+        }
+        // Overwritten, or partly: nothing to give back, the new file holds the data now.
+        return warn(MsgWipedNotRemoved, error.failure(),
+                    noteName(input.folder.shown(aside)) + " is what is left of it, and " + noteName(output.shown()) +
+                        " holds its data");
     }
     return std::nullopt;
 }
 
 // After the removal, and after the flush of the input's folder (which failed when unflushed
-// says why): the wipe, and the files let go.
+// says why): what the wipe came to, and the files let go.
 OperationResult TQuarnel::finishInput(Staged& staged, const std::optional<Failure>& unflushed) {
     HeldInput& input = staged.input;
     OperationResult& done = staged.result;
+    // A record that is there but can't be read is not "no checksum": the user hears of it.
+    if (done.kind == OperationResult::Kind::Done && done.integrity == OperationResult::Integrity::Unreadable) {
+        done.kind = OperationResult::Kind::DoneWithWarning;
+        done.message = MsgChecksumUnreadable;
+    }
     if (unflushed) {
         done.kind = OperationResult::Kind::DoneWithWarning;
         done.message = MsgRemovalNotFlushed;
         done.failure = unflushed;
         done.note.clear();
     }
+    std::optional<Failure> wipeFailure = staged.wipeFailure;
     try {
-        if (m_security) {
-            WipeFile(input.file);
-            done.wiped = true;
-        }
         if (!staged.keepInputOpen) {
             input.file.close();
         }
     } catch (const FileError& error) {
-        Failure failure = error.failure();
+        wipeFailure = error.failure();
+    }
+    if (wipeFailure) {
+        Failure failure = *wipeFailure;
         failure.step = Step::Wipe;
         done.kind = OperationResult::Kind::DoneWithWarning;
         done.message = MsgWipeFailed;
@@ -789,14 +936,24 @@ void TQuarnel::WipeFile(const std::string& fileName) {
 
 void TQuarnel::WipeFile(File& file) {
     // In place, without truncating: re-creating the file would free the old blocks with the data
-    // still on them and write the zeros somewhere else.
+    // still on them and write the zeros somewhere else. Only where the file holds data: a hole
+    // has no blocks to clear, and zeros written there would take space (a sparse file can be far
+    // larger than its disk).
     const std::uint64_t size = file.size();
     const std::vector<char> zeros(kWipeChunk, 0);
-    for (std::uint64_t offset = 0; offset < size; offset += kWipeChunk) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kWipeChunk, size - offset));
-        file.writeAllAt(zeros.data(), n, offset);
-        report(n);
+    std::uint64_t done = 0;
+    for (auto range = file.dataRange(0); range && range->second > range->first && range->first < size;
+         range = file.dataRange(range->second)) {
+        const std::uint64_t end = std::min(range->second, size);
+        report(range->first - done);
+        for (std::uint64_t offset = range->first; offset < end; offset += kWipeChunk) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kWipeChunk, end - offset));
+            file.writeAllAt(zeros.data(), n, offset);
+            report(n);
+        }
+        done = end;
     }
+    report(size - done);
     file.sync();
 }
 

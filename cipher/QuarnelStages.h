@@ -25,6 +25,7 @@ struct TQuarnel::HeldInput {
     File file;
     FileState state;
     std::uint8_t status = StatusInaccessible;
+    LockedKind kind = LockedKind::None;
     std::optional<Failure> whyInaccessible;
 };
 
@@ -41,6 +42,8 @@ struct TQuarnel::Staged {
     // finishInput leaves the removed input open for the caller to close: closing it frees its
     // blocks, which a batch does on another thread.
     bool keepInputOpen = false;
+    // Why overwriting the input before its removal failed; finishInput says so.
+    std::optional<Failure> wipeFailure;
 };
 
 } // namespace tessel

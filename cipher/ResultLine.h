@@ -8,7 +8,8 @@
 
 namespace tessel {
 
-/// "locked as OUTPUT" or "opened as OUTPUT", then ", copy kept as BACKUP" when a copy was made,
+/// "locked as OUTPUT" or "opened as OUTPUT" (and how, for the strong lock), then ", copy kept as
+/// BACKUP" when a copy was made,
 /// ", the original overwritten" when the input was wiped, and what became of the checksum kept
 /// beside the locked file where it was not stored or not checked. shownOutput names the new file
 /// as the user knows it.

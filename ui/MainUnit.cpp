@@ -108,6 +108,12 @@ QString fileNamePart(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
+// The fixed format's marker; a strong file starts with a header of its own.
+bool startsWithFixedMarker(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(LockedHeader::MarkerSize) == LockedHeader::Marker;
+}
+
 // What is wrong with a field, in the window's words. A character is named only from a field the
 // user can read: a hidden key word gives away nothing of itself.
 QString describe(const SettingsProblem& problem, bool hidden) {
@@ -686,7 +692,8 @@ void TMainForm::refreshStatus() {
         }
         // Long enough for an owner, not for both headers: the owner is shown, as for any file
         // that starts with the marker.
-        m_shownLocked = QFileInfo(m_shownFile).size() >= static_cast<qint64>(LockedHeader::BothHeaders);
+        m_shownLocked = !startsWithFixedMarker(m_shownFile) ||
+                        QFileInfo(m_shownFile).size() >= static_cast<qint64>(LockedHeader::BothHeaders);
         showStatus(QString::fromLatin1(StatusWords::Locked), QString::fromStdString(cp1252ToUtf8(owner)),
                    m_shownLocked ? refusalOf(name, 'd') : tooShort);
         break;

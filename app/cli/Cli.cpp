@@ -15,13 +15,17 @@
 #include "Quarnel.h"
 #include "ResultLine.h"
 #include "Version.h"
+#include "strong/StrongKeys.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -32,23 +36,61 @@ namespace {
 constexpr const char* kProgram = "tessel-cli";
 
 volatile std::sig_atomic_t g_cancelSignal = 0;
+// Set where a write to standard output failed with EPIPE: its reader is gone.
+std::atomic<bool> g_outputClosed{false};
 
-extern "C" void onCancelSignal(int /*signal*/) {
-    g_cancelSignal = 1;
+extern "C" void onCancelSignal(int signal) {
+    g_cancelSignal = signal;
 }
 
-// Ctrl-C and SIGTERM stop the work at the next safe point instead of killing the process: a file
-// whose input is not yet being destroyed is left as it was, with no new file.
+// Ctrl-C, SIGTERM and SIGHUP (a closed terminal or ssh session) stop the work at the next safe
+// point instead of killing the process: a file whose input is not yet being destroyed is left as
+// it was, with no new file.
 void catchCancelSignals() {
     struct sigaction action {};
     action.sa_handler = onCancelSignal;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+// A reader that went away (| head) must not kill us in the middle of a commit: the write fails
+// with EPIPE instead, and that stops the work as a signal does.
+void ignoreClosedPipes() {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
+void noteOutputFailure(int error) {
+    if (error == EPIPE) {
+        g_outputClosed = true;
+    }
 }
 
 bool cancelRequested() {
-    return g_cancelSignal != 0;
+    return g_cancelSignal != 0 || g_outputClosed;
+}
+
+/// Why the work was stopped early, with the status the run ends with; nothing when it wasn't.
+struct Stop {
+    std::string cause;
+    int status = ExitCancelled;
+};
+
+std::optional<Stop> stopRequested() {
+    if (g_outputClosed) {
+        return Stop{"standard output was closed", ExitOutputClosed};
+    }
+    if (g_cancelSignal == SIGHUP) {
+        return Stop{"the terminal was closed (SIGHUP)", ExitHangUp};
+    }
+    if (g_cancelSignal != 0) {
+        return Stop{{}, ExitCancelled};
+    }
+    return std::nullopt;
 }
 
 void printError(const std::string& message) {
@@ -86,7 +128,9 @@ public:
 
     void result(const std::string& file, const std::string& what) {
         clearMeter();
-        std::printf("%s: %s\n", quoteName(file).c_str(), escapeControls(what).c_str());
+        if (std::printf("%s: %s\n", quoteName(file).c_str(), escapeControls(what).c_str()) < 0) {
+            noteOutputFailure(errno);
+        }
         m_pending = true;
     }
     void failure(const std::string& file, const std::string& what) {
@@ -100,7 +144,9 @@ public:
     /// batch (one write for a thousand small files rather than one each).
     void flush() {
         if (m_pending) {
-            std::fflush(stdout);
+            if (std::fflush(stdout) != 0) {
+                noteOutputFailure(errno);
+            }
             m_pending = false;
         }
     }
@@ -132,7 +178,9 @@ int runStatus(const std::vector<std::string>& files) {
             try {
                 ByteString owner;
                 quarnel.ReadOwner(file, owner);
-                report.result(file, std::string(StatusWords::Locked) + " (owner: " + cp1252ToUtf8(owner) + ")");
+                const bool strong = quarnel.GetLockedKind(file) == LockedKind::Strong;
+                report.result(file, std::string(StatusWords::Locked) +
+                                        (strong ? " (strong lock, owner: " : " (owner: ") + cp1252ToUtf8(owner) + ")");
             } catch (const FileError& error) {
                 // Starts with the marker but is too short for a header: say why and go on.
                 report.failure(file, std::string("cannot read the owner: ") + error.what());
@@ -154,9 +202,9 @@ struct PlannedFile {
 
 // Whether a file found by the walk starts with the marker; the operation decides for good.
 bool startsLocked(const Folder& folder, const std::string& name) {
-    std::array<std::uint8_t, LockedHeader::MarkerSize> marker{};
-    return folder.peek(name, marker.data(), marker.size()) == marker.size() &&
-           LockedHeader::startsWithMarker(marker.data());
+    std::array<std::uint8_t, kKindBytes> start{};
+    const std::size_t n = folder.peek(name, start.data(), start.size());
+    return lockedKindOf(std::span(start.data(), std::min(n, start.size()))) != LockedKind::None;
 }
 
 // The exit status a batch ends with: the worst of its files.
@@ -192,6 +240,14 @@ int worse(int a, int b) {
     return rank(a) >= rank(b) ? a : b;
 }
 
+// Device and inode of a regular file found; nothing for anything else.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> identityOf(const FoundFile& found) {
+    if (found.device == 0 && found.inode == 0) {
+        return std::nullopt;
+    }
+    return std::pair{found.device, found.inode};
+}
+
 // Lists and plans every file before the key words are asked for: a usage error stops all of it,
 // a file that can't be taken is named and left out.
 std::optional<std::vector<PlannedFile>> planFiles(const CommandLine& commandLine, const std::string& cwd,
@@ -208,6 +264,8 @@ std::optional<std::vector<PlannedFile>> planFiles(const CommandLine& commandLine
         return {endsWithSuffix(path), {}};
     };
     callbacks.skipped = [&](const std::string& path, const std::string& note) { report.result(path, note); };
+    // Not a success: an interrupted run is not finished until somebody looked at it.
+    callbacks.leftover = [&](const std::string& path, const std::string& note) { report.failure(path, note); };
     callbacks.failed = [&](const std::string& path, const std::string& reason) {
         report.failure(path, "cannot be read: " + reason);
     };
@@ -215,7 +273,17 @@ std::optional<std::vector<PlannedFile>> planFiles(const CommandLine& commandLine
     std::vector<PlannedFile> planned;
     // Copies named after their files: two of the same name would replace each other.
     std::map<std::string, std::string> backupNames;
+    // A file named twice (a and ./a, or a folder and a file in it) is done once: the second time
+    // it would be gone already.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> seen;
     for (const FoundFile& found : findFiles(commandLine.files, commandLine.recursive, callbacks)) {
+        if (const auto identity = identityOf(found)) {
+            const auto [first, added] = seen.emplace(*identity, found.path);
+            if (!added) {
+                report.result(found.path, "skipped: the same file as " + quoteName(first->second) + ", done once");
+                continue;
+            }
+        }
         PlannedFile file;
         file.found = found;
         try {
@@ -265,6 +333,11 @@ int runOperation(const CommandLine& commandLine) {
         return usageError(usage);
     }
     report.flush();
+    if (const auto stop = stopRequested()) {
+        // Nobody reads what we would say: no key words are asked for work nobody follows.
+        printError(stop->cause + ": nothing was changed");
+        return stop->status;
+    }
     if (files->empty()) {
         printError(std::string("no file to ") + (encode ? "encode" : "decode"));
         return finishStdout(report.failed() ? ExitFailed : ExitDone);
@@ -323,30 +396,49 @@ int runOperation(const CommandLine& commandLine) {
     // Many files are committed in groups: their new files flushed together, their inputs removed
     // together once all of those are on the disk. A group holds its files open until then; the
     // walk (findFiles) has already raised the limit of open files as far as the system allows.
-    Batch group(encode ? 'c' : 'd', finished);
+    // The files added to the batch, by their place among all files: one whose folder can't be
+    // opened again is not.
+    std::vector<std::size_t> added;
+    Batch group(encode ? 'c' : 'd',
+                [&](std::size_t nth, const OperationResult& result) { finished(added.at(nth), result); });
+    // One password hash for the run's new files, and one for each salt among the files opened.
+    const auto keyring = std::make_shared<StrongKeyring>();
     for (std::size_t index = 0; index < files->size() && status != ExitCancelled; ++index) {
         if (cancelRequested()) {
             break;
         }
         const auto& [plan, found] = (*files)[index];
+        // A file found by the walk is worked on in the folder it was found in, opened for as long
+        // as a file in it is worked on; a FILE as given is looked up once from here, as typed.
+        std::shared_ptr<const Folder> folder;
+        try {
+            folder = found.folder ? found.folder->open() : nullptr;
+        } catch (const FileError& unreachable) {
+            report.failure(plan.shownInput,
+                           "cannot be reached: " + describe(unreachable.failure(),
+                                                            [](const std::string& name) { return quoteName(name); }));
+            status = worse(status, ExitFailed);
+            continue;
+        }
         meter.beginFile(found.size);
         infoBox.setSubject(plan.shownInput);
         TQuarnel quarnel(infoBox);
         settings[Entry::Owner] = encode ? plan.owner : std::string();
-        // A file found by the walk is worked on in the folder it was found in, held open since;
-        // a FILE as given is looked up once from here, as typed.
-        quarnel.SetFolder(found.folder);
+        quarnel.SetFolder(folder);
         settings.input = found.folder ? found.name : plan.shownInput;
         settings.output = found.folder ? plan.outputName : plan.shownOutput;
         settings.backup = plan.backup;
         settings.backupDir = plan.backupDir;
         settings.backupFileName = plan.backupFileName;
         settings.wipe = plan.wipe;
+        settings.strong = commandLine.strong;
         applySettings(settings, quarnel);
+        quarnel.SetStrongKeyring(keyring);
         quarnel.SetProgress([&meter](std::uint64_t done, std::uint64_t total) { meter.update(done, total); });
         quarnel.SetCancelCheck([] { return cancelRequested(); });
 
         if (batch) {
+            added.push_back(index);
             group.add(std::move(quarnel));
         } else {
             finished(index, quarnel.Run(encode ? 'c' : 'd'));
@@ -357,9 +449,14 @@ int runOperation(const CommandLine& commandLine) {
     group.finish();
     report.flush();
     meter.clear();
-    if (cancelRequested() && status != ExitCancelled) {
-        printError("cancelled: the files not yet reached were not changed");
-        status = ExitCancelled;
+    if (const auto stop = stopRequested()) {
+        // Said even where every file's own stop was told: this says why.
+        printError((stop->cause.empty() ? "" : stop->cause + ": ") +
+                   "cancelled: the files not yet reached were not changed");
+        if (stop->status == ExitOutputClosed) {
+            return stop->status;
+        }
+        return finishStdout(stop->status);
     }
     return finishStdout(status);
 }
@@ -367,6 +464,7 @@ int runOperation(const CommandLine& commandLine) {
 } // namespace
 
 int runCli(const std::vector<std::string>& args) {
+    ignoreClosedPipes();
     const ParseResult parsed = parseCommandLine(args);
     switch (parsed.kind) {
     case ParseResult::Kind::Help:

@@ -16,8 +16,12 @@ enum ExitStatus : int {
     /// Every file was done, but something around one did not go as asked (its message is on
     /// stderr: the overwrite failed, the removal could not be flushed, the input was already gone).
     ExitWarning = 3,
+    /// SIGHUP (the terminal or session was closed), with the same effect as ExitCancelled.
+    ExitHangUp = 129,
     /// Ctrl-C or SIGTERM: the file being worked on and those after it were left as they were.
     ExitCancelled = 130,
+    /// Standard output was closed by its reader (EPIPE), with the same effect as ExitCancelled.
+    ExitOutputClosed = 141,
 };
 
 /// Runs the command the arguments (without the program name) ask for and returns the exit status.

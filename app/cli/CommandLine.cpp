@@ -10,13 +10,18 @@ namespace tessel::cli {
 namespace {
 
 // What getopt_long returns for the options that have no short name.
-enum LongOnly : int { OptOwner = 256, OptBackup, OptWipe, OptVersion };
+enum LongOnly : int { OptOwner = 256, OptBackup, OptWipe, OptStrong, OptVersion };
 
 constexpr option kLongOptions[] = {
-    {"output", required_argument, nullptr, 'o'},     {"recursive", no_argument, nullptr, 'r'},
-    {"owner", required_argument, nullptr, OptOwner}, {"backup", required_argument, nullptr, OptBackup},
-    {"wipe", no_argument, nullptr, OptWipe},         {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, OptVersion},   {nullptr, 0, nullptr, 0},
+    {"output", required_argument, nullptr, 'o'},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"owner", required_argument, nullptr, OptOwner},
+    {"backup", required_argument, nullptr, OptBackup},
+    {"wipe", no_argument, nullptr, OptWipe},
+    {"help", no_argument, nullptr, 'h'},
+    {"strong", no_argument, nullptr, OptStrong},
+    {"version", no_argument, nullptr, OptVersion},
+    {nullptr, 0, nullptr, 0},
 };
 
 // '-': the command and the files come back in their place as code 1, so options may stand
@@ -109,6 +114,9 @@ Parsed scanArguments(const std::vector<std::string>& args) {
         case OptWipe:
             line.wipe = true;
             break;
+        case OptStrong:
+            line.strong = true;
+            break;
         case 'r':
             line.recursive = true;
             break;
@@ -169,7 +177,7 @@ std::string checkCommand(const std::vector<std::string>& positional, CommandLine
         return command + " needs a FILE";
     }
     if (line.command == Command::Status) {
-        if (line.output || line.owner || line.backup || line.wipe || line.recursive) {
+        if (line.output || line.owner || line.backup || line.wipe || line.recursive || line.strong) {
             return "status takes only files, no options";
         }
         return {};
@@ -180,6 +188,9 @@ std::string checkCommand(const std::vector<std::string>& positional, CommandLine
     }
     if (line.command == Command::Decode && line.owner) {
         return "--owner is for encode only: a decoded file has no owner";
+    }
+    if (line.command == Command::Decode && line.strong) {
+        return "--strong is for encode only: decode opens either kind by itself";
     }
     return {};
 }
@@ -207,8 +218,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
 std::string usageText() {
     return "Usage:\n"
            "  tessel-cli status FILE...\n"
-           "  tessel-cli encode FILE [-o OUTPUT] [--owner NAME] [--backup PATH] [--wipe]\n"
-           "  tessel-cli encode [-r] FILE... [--owner NAME] [--backup DIR] [--wipe]\n"
+           "  tessel-cli encode FILE [-o OUTPUT] [--owner NAME] [--backup PATH] [--wipe] [--strong]\n"
+           "  tessel-cli encode [-r] FILE... [--owner NAME] [--backup DIR] [--wipe] [--strong]\n"
            "  tessel-cli decode FILE [-o OUTPUT] [--backup PATH] [--wipe]\n"
            "  tessel-cli decode [-r] FILE... [--backup DIR] [--wipe]\n"
            "  tessel-cli --help | --version\n"
@@ -234,6 +245,9 @@ std::string usageText() {
            "                       with several FILEs or -r, PATH is a folder and each copy\n"
            "                       there is named after its FILE\n"
            "      --wipe           overwrite FILE with zero bytes before deleting it\n"
+           "      --strong         lock with the strong format: authenticated encryption under keys\n"
+           "                       made from the key words by a password hash (encode only;\n"
+           "                       decode opens either kind)\n"
            "  -h, --help           show this help\n"
            "      --version        show the version\n"
            "\n"

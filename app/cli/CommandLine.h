@@ -18,6 +18,8 @@ struct CommandLine {
     std::optional<std::string> owner;
     std::optional<std::string> backup;
     bool wipe = false;
+    /// Encode writes the strong format.
+    bool strong = false;
     /// -r: folders among the files stand for the files in them, links never followed.
     bool recursive = false;
 

@@ -9,17 +9,23 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tessel::cli {
 namespace {
@@ -169,8 +175,11 @@ public:
             }
             ::close(keys);
             Result result;
-            result.out = readSoFar + readUntil("");
-            ::close(out);
+            result.out = readSoFar;
+            if (out >= 0) {
+                result.out += readUntil("");
+                ::close(out);
+            }
             result.exitCode = waitForExit(pid);
             result.err = readBytes(err);
             return result;
@@ -196,6 +205,9 @@ public:
         ::close(outPipe[1]);
         return {pid, keysPipe[1], outPipe[0], err};
     }
+
+    /// What the last run said on standard error.
+    std::string lastErrors() const { return readBytes(m_temp.path() / "stderr"); }
 
     /// Encodes a file with kKeys, as a setup step.
     void encode(const std::string& relative) const {
@@ -571,6 +583,43 @@ TEST(Cli, RecursiveEncodeAndDecodeOfAMixedFolder) {
     EXPECT_EQ(box.snapshot(), expected);
 }
 
+// The strong lock: written when asked, named by status, opened by decode beside fixed files.
+TEST(Cli, StrongLockIsWrittenWhenAskedAndOpenedWithoutAsking) {
+    const Sandbox box;
+    box.write("tree/a.txt", sampleBytes(3000));
+    box.write("tree/sub/c.txt", sampleBytes(200000));
+    box.write("tree/fixed", "locked the fixed way");
+    box.encode("tree/fixed");
+    const auto before = box.snapshot();
+
+    const Result encoded = box.run({"encode", "--strong", "-r", "tree"});
+    EXPECT_EQ(encoded.exitCode, 0) << encoded.err;
+    EXPECT_EQ(encoded.out, "tree/fixed.Tessel: skipped: locked already\n"
+                           "tree/a.txt: locked as tree/a.txt.Tessel with the strong lock\n"
+                           "tree/sub/c.txt: locked as tree/sub/c.txt.Tessel with the strong lock\n");
+    EXPECT_EQ(box.read("tree/a.txt.Tessel").substr(0, 4), "\x89TSL");
+    const Result status = box.run({"status", "tree/a.txt.Tessel", "tree/fixed.Tessel"}, "");
+    EXPECT_EQ(status.out, "tree/a.txt.Tessel: File Locked (strong lock, owner: Self)\n"
+                          "tree/fixed.Tessel: File Locked (owner: Self)\n");
+
+    const auto locked = box.snapshot();
+    const Result wrong = box.run({"decode", "tree/a.txt.Tessel"}, "abc\ndef\nghi\nxyz\n");
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_EQ(firstLine(wrong.err), "tree/a.txt.Tessel: Password incorrect");
+    EXPECT_EQ(box.snapshot(), locked);
+
+    EXPECT_EQ(box.run({"decode", "--strong", "tree/a.txt.Tessel"}).exitCode, 2);
+    const Result decoded = box.run({"decode", "-r", "tree"});
+    EXPECT_EQ(decoded.exitCode, 0) << decoded.err;
+    EXPECT_EQ(decoded.out, "tree/a.txt.Tessel: opened as tree/a.txt (strong lock: every chunk checked)\n"
+                           "tree/fixed.Tessel: opened as tree/fixed\n"
+                           "tree/sub/c.txt.Tessel: opened as tree/sub/c.txt (strong lock: every chunk checked)\n");
+    auto expected = before;
+    expected.erase("tree/fixed.Tessel");
+    expected["tree/fixed"] = "locked the fixed way";
+    EXPECT_EQ(box.snapshot(), expected);
+}
+
 // Files named one by one: each is its own operation, a refused one is named and the rest go on.
 TEST(Cli, SeveralFilesGoOnPastTheOnesThatFail) {
     const Sandbox box;
@@ -602,6 +651,19 @@ TEST(Cli, SeveralFilesGoOnPastTheOnesThatFail) {
     EXPECT_EQ(decoded.out, "three.Tessel: opened as three\none.Tessel: opened as one\n");
     EXPECT_EQ(box.read("one"), "first file");
     EXPECT_EQ(box.read("three"), "third file");
+}
+
+// A file named twice is done once, and the second time says so instead of failing on a file
+// that is gone.
+TEST(Cli, TheSameFileTwiceIsDoneOnce) {
+    const Sandbox box;
+    box.write("tree/a", "done just once");
+    const Result result = box.run({"encode", "-r", "tree", "./tree/a"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "./tree/a: skipped: the same file as tree/a, done once\n"
+                          "tree/a: locked as tree/a.Tessel\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(box.snapshot().size(), 2u) << "tree/ and tree/a.Tessel";
 }
 
 // A closed standard stream is not a free descriptor for the user's file: nothing the tool says
@@ -646,74 +708,244 @@ TEST(Cli, RecursiveWorkIsNotRedirectedByAFolderSwappedAfterTheWalk) {
     EXPECT_TRUE(fs::exists(box.at("tree/moved/f.txt.Tessel")));
 }
 
-// A stop in the middle of a batch (Ctrl-C, or SIGTERM from a service manager): the files done
-// before it are reported, every other one is as it was, and nothing else is left.
-TEST(Cli, AStopMidBatchLeavesEveryFileWhole) {
-    for (const int stop : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(strsignal(stop));
-        const Sandbox box;
-        // Enough small files for several groups.
-        constexpr int kFiles = 3000;
-        for (int i = 0; i < kFiles; ++i) {
-            box.write("tree/f" + std::to_string(10000 + i), sampleBytes(100 + static_cast<std::size_t>(i % 97)));
-        }
-        const auto before = box.snapshot();
+// The ways a batch is stopped from outside: a signal, or the reader of its standard output going
+// away (| head -1).
+struct StopCase {
+    std::string name;
+    /// The signal sent; 0: the test closes its end of standard output instead.
+    int signal = 0;
+    int exitCode = 0;
+    /// The last line on standard error, saying why.
+    std::string said;
+};
 
-        const Sandbox::Running cli = box.start({"encode", "-r", "tree"});
-        ASSERT_EQ(::write(cli.keys, kKeys.data(), kKeys.size()), static_cast<ssize_t>(kKeys.size()));
-        // The first group is done once its results come: the batch is under way.
-        const std::string first = cli.readUntil("\n");
-        ::kill(cli.pid, stop);
-        const Result stopped = cli.finish(first, false);
-        EXPECT_EQ(stopped.exitCode, 130);
-        // Only stops are reported: those of files begun, and one for those not reached (if any).
-        std::istringstream lines(stopped.err);
-        for (std::string line; std::getline(lines, line);) {
-            EXPECT_TRUE(line.ends_with(": cancelled: nothing was changed") ||
-                        line == "tessel-cli: cancelled: the files not yet reached were not changed")
-                << line;
-        }
+const StopCase kStops[] = {
+    {"Interrupt", SIGINT, 130, "tessel-cli: cancelled: the files not yet reached were not changed"},
+    {"Terminate", SIGTERM, 130, "tessel-cli: cancelled: the files not yet reached were not changed"},
+    {"HangUp", SIGHUP, 129,
+     "tessel-cli: the terminal was closed (SIGHUP): cancelled: the files not yet reached were not changed"},
+    {"ClosedOutput", 0, 141,
+     "tessel-cli: standard output was closed: cancelled: the files not yet reached were not changed"},
+};
 
-        std::size_t reported = 0;
-        for (std::size_t at = 0; (at = stopped.out.find(": locked as ", at)) != std::string::npos; ++at) {
-            ++reported;
+class CliStop : public ::testing::TestWithParam<StopCase> {};
+
+// A stop in the middle of a batch (Ctrl-C, SIGTERM from a service manager, a closed terminal, a
+// reader that had enough): the files done before it are locked, every other one is as it was,
+// and nothing is left in both forms or behind.
+TEST_P(CliStop, LeavesEveryFileWhole) {
+    const StopCase& stop = GetParam();
+    const Sandbox box;
+    // Enough small files for several groups.
+    constexpr int kFiles = 3000;
+    for (int i = 0; i < kFiles; ++i) {
+        box.write("tree/f" + std::to_string(10000 + i), sampleBytes(100 + static_cast<std::size_t>(i % 97)));
+    }
+    const auto before = box.snapshot();
+
+    Sandbox::Running cli = box.start({"encode", "-r", "tree"});
+    ASSERT_EQ(::write(cli.keys, kKeys.data(), kKeys.size()), static_cast<ssize_t>(kKeys.size()));
+    // The first group is done once its results come: the batch is under way.
+    const std::string first = cli.readUntil("\n");
+    if (stop.signal != 0) {
+        ::kill(cli.pid, stop.signal);
+    } else {
+        ::close(std::exchange(cli.out, -1));
+    }
+    const Result stopped = cli.finish(first, false);
+    EXPECT_EQ(stopped.exitCode, stop.exitCode) << stopped.err;
+    // Only stops are reported: those of files begun, and why the rest was not reached.
+    std::istringstream lines(stopped.err);
+    std::string last;
+    for (std::string line; std::getline(lines, line); last = line) {
+        EXPECT_TRUE(line.ends_with(": cancelled: nothing was changed") || line == stop.said) << line;
+    }
+    EXPECT_EQ(last, stop.said);
+
+    std::size_t reported = 0;
+    for (std::size_t at = 0; (at = stopped.out.find(": locked as ", at)) != std::string::npos; ++at) {
+        ++reported;
+    }
+    std::size_t locked = 0;
+    const auto after = box.snapshot();
+    for (const auto& [name, bytes] : after) {
+        if (name.ends_with(".Tessel")) {
+            const std::string input = name.substr(0, name.size() - std::strlen(".Tessel"));
+            ++locked;
+            EXPECT_EQ(before.count(input), 1u) << name;
+            EXPECT_EQ(after.count(input), 0u) << name << " and its input are both there";
+        } else {
+            ASSERT_EQ(before.count(name), 1u) << name << " was left behind";
+            EXPECT_EQ(bytes, before.at(name)) << name;
         }
-        std::size_t locked = 0;
-        const auto after = box.snapshot();
-        for (const auto& [name, bytes] : after) {
-            if (name.ends_with(".Tessel")) {
-                const std::string input = name.substr(0, name.size() - std::strlen(".Tessel"));
-                ++locked;
-                EXPECT_EQ(before.count(input), 1u) << name;
-                EXPECT_EQ(after.count(input), 0u) << name << " and its input are both there";
-            } else {
-                ASSERT_EQ(before.count(name), 1u) << name << " was left behind";
-                EXPECT_EQ(bytes, before.at(name)) << name;
-            }
-        }
-        EXPECT_GT(locked, 0u);
-        EXPECT_LT(locked, static_cast<std::size_t>(kFiles));
+    }
+    EXPECT_GT(locked, 0u);
+    EXPECT_LT(locked, static_cast<std::size_t>(kFiles));
+    // Without a reader, the lines of the groups done after it went nowhere.
+    if (stop.signal != 0) {
         EXPECT_EQ(locked, reported);
+    } else {
+        EXPECT_LE(reported, locked);
+    }
 
-        // What was locked opens to the very bytes it held.
-        const Result opened = box.run({"decode", "-r", "tree"});
-        EXPECT_EQ(opened.exitCode, 0) << opened.err;
-        EXPECT_EQ(box.snapshot(), before);
+    // What was locked opens to the very bytes it held.
+    const Result opened = box.run({"decode", "-r", "tree"});
+    EXPECT_EQ(opened.exitCode, 0) << opened.err;
+    EXPECT_EQ(box.snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliStop, ::testing::ValuesIn(kStops),
+                         [](const ::testing::TestParamInfo<StopCase>& row) { return row.param.name; });
+
+// Runs body in a child process and returns its exit status: a batch under limits (a mount, a
+// lower limit of descriptors) that must not reach the test itself.
+int inChild(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int status = 99;
+        try {
+            status = body();
+        } catch (...) {
+            status = 98;
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What a batch left of files named in tree/: each must be locked, and none left in both forms.
+enum Left { AllLocked = 0, BothForms = 1, NotLocked = 2, FailedRun = 3, NoMount = 77 };
+
+int whatIsLeft(const Sandbox& box, const std::vector<std::string>& files) {
+    for (const auto& file : files) {
+        const bool plain = fs::exists(box.at(file));
+        const bool locked = fs::exists(box.at(file + ".Tessel"));
+        if (plain && locked) {
+            return BothForms;
+        }
+        if (!locked) {
+            return NotLocked;
+        }
+    }
+    return AllLocked;
+}
+
+// A batch under pressure: a disk with room for little more than one file, or few descriptors
+// and many folders. What the files before one hold is let go when it fails for want of either,
+// so every file that fits alone ends locked, and none is left in both forms.
+TEST(CliUnderPressure, ANearlyFullDiskLocksEveryFileThatFitsAlone) {
+    const Sandbox box;
+    const int left = inChild([&] {
+        // In a mount namespace of its own, so the small file system is seen by this child only.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tessel-test", box.work().c_str(), "tmpfs", 0, "size=16m") != 0) {
+            return static_cast<int>(NoMount);
+        }
+        std::vector<std::string> files;
+        for (int i = 0; i < 1200; ++i) {
+            files.push_back("tree/f" + std::to_string(10000 + i));
+            box.write(files.back(), sampleBytes(100 + static_cast<std::size_t>(i * 7919 % 8900)));
+        }
+        // All but 2 MB of what is left is taken.
+        struct statvfs space {};
+        ::statvfs(box.work().c_str(), &space);
+        const std::uint64_t free = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
+        const std::uint64_t ballast = free > (2u << 20) ? free - (2u << 20) : 0;
+        std::ofstream(box.at("ballast"), std::ios::binary) << std::string(ballast, 'b');
+        const Result result = box.run({"encode", "-r", "tree"});
+        const int state = whatIsLeft(box, files);
+        return state != AllLocked ? state : result.exitCode != 0 ? static_cast<int>(FailedRun) : 0;
+    });
+    if (left == NoMount) {
+        GTEST_SKIP() << "mounting a small file system is not allowed here";
+    }
+    EXPECT_EQ(left, AllLocked) << box.lastErrors().substr(0, 2000);
+}
+
+TEST(CliUnderPressure, FewDescriptorsAndManyFoldersLockEveryFile) {
+    const Sandbox box;
+    std::vector<std::string> files;
+    for (int folder = 0; folder < 300; ++folder) {
+        for (const char* name : {"a", "b"}) {
+            files.push_back("tree/d" + std::to_string(1000 + folder) + "/" + name);
+            box.write(files.back(), "some words in " + files.back());
+        }
+    }
+    const int left = inChild([&] {
+        const struct rlimit few { 256, 256 };
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0) {
+            return 97;
+        }
+        const Result result = box.run({"encode", "-r", "tree"});
+        return result.exitCode != 0 ? static_cast<int>(FailedRun) : 0;
+    });
+    EXPECT_EQ(left, 0) << box.lastErrors().substr(0, 2000);
+    EXPECT_EQ(whatIsLeft(box, files), AllLocked);
+    const Result opened = box.run({"decode", "-r", "tree"});
+    EXPECT_EQ(opened.exitCode, 0) << opened.err.substr(0, 2000);
+    for (const auto& file : files) {
+        EXPECT_EQ(box.read(file), "some words in " + file);
     }
 }
 
-// Left by a run killed on a file system without anonymous files: named and skipped, never locked.
-TEST(Cli, RecursiveSkipsOurOwnLeftovers) {
+// A name in a walked folder that starts with our scratch prefix, and the files beside it.
+struct LookalikeCase {
+    std::string name;
+    std::vector<std::string> beside;
+    std::string lookalike;
+    /// A leftover of ours: named, skipped and kept; otherwise an ordinary file, locked and opened.
+    bool ours = false;
+};
+
+const LookalikeCase kLookalikes[] = {
+    {"OnlyThePrefix", {}, ".tessel-config", false},
+    {"NoFileItBelongsTo", {"other.txt"}, ".tessel-d.txt.0123456789abcdef", false},
+    {"TagInCapitals", {"b.txt"}, ".tessel-b.txt.0123456789ABCDEF", false},
+    {"TagTooShort", {"b.txt"}, ".tessel-b.txt.0123456789abcde", false},
+    {"MoreAfterTheTag", {"b.txt"}, ".tessel-b.txt.0123456789abcdef.bak", false},
+    {"NewFileBesideItsInput", {"b.txt"}, ".tessel-b.txt.Tessel.0123456789abcdef", true},
+    {"InputBesideItsLockedFile", {"c.txt.Tessel"}, ".tessel-c.txt.0123456789abcdef", true},
+    {"LockedInputBesideItsOpenedFile", {"e"}, ".tessel-e.Tessel.0123456789abcdef", true},
+    {"CutNameBesideItsInput", {std::string(100, 'n')}, ".tessel-" + std::string(64, 'n') + ".0123456789abcdef", true},
+};
+
+class CliLookalike : public ::testing::TestWithParam<LookalikeCase> {};
+
+// Only the exact shape of our scratch names, beside a file a run of ours made it for, is taken
+// for a leftover: reported as a failure and kept. Anything else is the user's file like any other.
+TEST_P(CliLookalike, OnlyOurOwnLeftoversAreSkipped) {
+    const LookalikeCase& lookalike = GetParam();
     const Sandbox box;
-    box.write("tree/a.txt", "some words");
-    box.write("tree/.tessel-a.txt.0123456789abcdef", "half written");
-    const Result result = box.run({"encode", "-r", "tree"});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "tree/.tessel-a.txt.0123456789abcdef: skipped: a temporary file left by an interrupted "
-                          "run of Tessel\n"
-                          "tree/a.txt: locked as tree/a.txt.Tessel\n");
-    EXPECT_EQ(box.read("tree/.tessel-a.txt.0123456789abcdef"), "half written");
+    for (const auto& name : lookalike.beside) {
+        // A file whose name ends in .Tessel starts like a locked one: encode leaves it alone.
+        box.write("tree/" + name, name.ends_with(".Tessel") ? "LOCKED, for the walk" : "beside it");
+    }
+    box.write("tree/" + lookalike.lookalike, "the lookalike");
+    const auto before = box.snapshot();
+    const std::string path = "tree/" + lookalike.lookalike;
+
+    const Result encoded = box.run({"encode", "-r", "tree"});
+    const std::string skipped = path + ": skipped: a temporary file left by an interrupted run of Tessel\n";
+    if (lookalike.ours) {
+        EXPECT_EQ(encoded.exitCode, 1) << encoded.err;
+        EXPECT_NE(encoded.err.find(skipped), std::string::npos) << encoded.err;
+        EXPECT_EQ(encoded.out.find(lookalike.lookalike), std::string::npos) << encoded.out;
+        EXPECT_EQ(box.read(path), "the lookalike");
+        return;
+    }
+    EXPECT_EQ(encoded.exitCode, 0) << encoded.err;
+    EXPECT_NE(encoded.out.find(path + ": locked as " + path + ".Tessel\n"), std::string::npos) << encoded.out;
+    EXPECT_FALSE(fs::exists(box.at(path)));
+    const Result opened = box.run({"decode", "-r", "tree"});
+    EXPECT_EQ(opened.exitCode, 0) << opened.err;
+    EXPECT_EQ(box.snapshot(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliLookalike, ::testing::ValuesIn(kLookalikes),
+                         [](const ::testing::TestParamInfo<LookalikeCase>& row) { return row.param.name; });
 
 // The prompts and answers of one round of key words at a terminal; again: the second round.
 std::vector<Exchange> typedRound(const std::array<std::string, 4>& words, bool again) {

@@ -31,11 +31,17 @@ class BatchOfFiles : public ::testing::Test {
 protected:
     ScratchDir dir;
     RecordingInfoBox box;
+    // Every component of the fixture locks with the strong format (and shares one keyring).
+    bool strong = false;
+    std::shared_ptr<StrongKeyring> keyring = cheapKeyring();
     std::vector<std::string> plains;
     // Each file as Run locks it (the owner field's filler fixed, so a batch must give the same).
     std::vector<std::string> locked;
 
-    void SetUp() override {
+    void SetUp() override { lockEachAlone(); }
+    void lockEachAlone() {
+        plains.clear();
+        locked.clear();
         for (std::size_t i = 0; i < kSizes.size(); ++i) {
             plains.push_back(randomBytes(kSizes[i], static_cast<std::uint32_t>(40 + i)));
             writeAll(plainName(i), plains[i]);
@@ -52,6 +58,15 @@ protected:
     std::string outName(bool decoding, std::size_t i) const { return decoding ? plainName(i) : lockedName(i); }
     const std::string& original(bool decoding, std::size_t i) const { return decoding ? locked[i] : plains[i]; }
     const std::string& result(bool decoding, std::size_t i) const { return decoding ? plains[i] : locked[i]; }
+    /// Whether file i's output holds what Run gives: the same bytes, or for a strong file (whose
+    /// salt and nonces differ every time) one that opens to the same plain bytes.
+    void expectResult(bool decoding, std::size_t i) {
+        if (strong && !decoding) {
+            expectStrongUnlocksTo(outName(decoding, i), plains[i]);
+        } else {
+            EXPECT_EQ(readAll(outName(decoding, i)), result(decoding, i));
+        }
+    }
 
     /// Only the inputs in the folder, as they were.
     void resetInputs(bool decoding) {
@@ -67,6 +82,8 @@ protected:
         TQuarnel q(box);
         setKeyWords(q, "first", "second", "off1", "off2");
         useZeroFiller(q);
+        q.SetStrong(strong);
+        q.SetStrongKeyring(keyring);
         q.SetFile_In(inName(decoding, i));
         q.SetFile_Out(outName(decoding, i));
         return q;
@@ -107,16 +124,18 @@ protected:
 
     /// Whatever happened, every file is whole as its input, its output or both, and nothing else
     /// is left but inputs under our private names, each beside its output (a stop between moving
-    /// the input aside and removing it).
+    /// the input aside and removing it), overwritten with zeros from the start up to some point
+    /// when it was being wiped.
     void expectEveryFileWhole(bool decoding) {
         for (const std::string& name : listDir(".")) {
             if (isScratchName(name)) {
                 const std::string kept = readAll(name);
                 bool known = false;
                 for (std::size_t i = 0; i < kSizes.size(); ++i) {
-                    if (kept == original(decoding, i)) {
+                    if (overwrittenFromStart(kept, original(decoding, i))) {
                         known = true;
-                        EXPECT_EQ(readAll(outName(decoding, i)), result(decoding, i)) << name;
+                        SCOPED_TRACE(name);
+                        expectResult(decoding, i);
                     }
                 }
                 EXPECT_TRUE(known) << name << " is not an input";
@@ -138,7 +157,63 @@ protected:
                 EXPECT_EQ(readAll(inName(decoding, i)), original(decoding, i));
             }
             if (out) {
-                EXPECT_EQ(readAll(outName(decoding, i)), result(decoding, i));
+                expectResult(decoding, i);
+            }
+        }
+    }
+
+    /// Each file's output is what Run gives it alone, whatever the groups.
+    void expectWhatRunGives(std::size_t groupSize) {
+        Batch::Limits limits;
+        limits.files = groupSize;
+        for (const bool decoding : {false, true}) {
+            SCOPED_TRACE(decoding ? "decode" : "encode");
+            const auto results = run(decoding, limits);
+            ASSERT_EQ(results.size(), kSizes.size());
+            for (std::size_t i = 0; i < kSizes.size(); ++i) {
+                EXPECT_EQ(results[i].kind, OperationResult::Kind::Done) << results[i].detail();
+                EXPECT_EQ(results[i].output, outName(decoding, i));
+                EXPECT_EQ(results[i].strong, strong);
+                expectResult(decoding, i);
+            }
+            EXPECT_EQ(listDir("."), namesWhen(decoding, std::vector<bool>(kSizes.size(), true)));
+            if (!decoding && strong) {
+                // Decoding starts from the files this batch locked.
+                for (std::size_t i = 0; i < kSizes.size(); ++i) {
+                    locked[i] = readAll(lockedName(i));
+                }
+            }
+        }
+        EXPECT_TRUE(box.texts.empty());
+    }
+    /// Ends the process at every call of the file layer in turn, over a batch of two groups with
+    /// the inputs wiped: whatever the moment, every file is on the disk whole and nothing of ours
+    /// is left.
+    void crashAtEveryStep() {
+        Batch::Limits limits;
+        limits.files = 3;
+        for (const bool decoding : {false, true}) {
+            for (std::uint64_t n = 1;; ++n) {
+                SCOPED_TRACE((decoding ? "decode, crash at call " : "encode, crash at call ") + std::to_string(n));
+                resetInputs(decoding);
+                const int status = inChild([&] {
+                    FaultInjection::armCrash(n);
+                    const auto results = run(decoding, limits, [](std::size_t, TQuarnel& q) { q.SetSecurity(true); });
+                    for (const OperationResult& r : results) {
+                        if (r.kind != OperationResult::Kind::Done || !r.wiped) {
+                            return 1;
+                        }
+                    }
+                    return 0;
+                });
+                ASSERT_TRUE(status == 0 || status == FaultInjection::CrashExitStatus) << status;
+                expectEveryFileWhole(decoding);
+                if (status == 0) {
+                    EXPECT_EQ(listDir("."), namesWhen(decoding, std::vector<bool>(kSizes.size(), true)));
+                    EXPECT_GT(n, 40u);
+                    break;
+                }
+                ASSERT_LT(n, 3000u);
             }
         }
     }
@@ -154,57 +229,37 @@ protected:
     }
 };
 
+// The same batches with the strong format.
+class StrongBatchOfFiles : public BatchOfFiles {
+protected:
+    void SetUp() override {
+        strong = true;
+        lockEachAlone();
+    }
+};
+
 class BatchGroups : public BatchOfFiles, public ::testing::WithParamInterface<std::size_t> {};
+class StrongBatchGroups : public StrongBatchOfFiles, public ::testing::WithParamInterface<std::size_t> {};
 
 TEST_P(BatchGroups, GiveEveryFileWhatRunGives) {
-    Batch::Limits limits;
-    limits.files = GetParam();
-    for (const bool decoding : {false, true}) {
-        SCOPED_TRACE(decoding ? "decode" : "encode");
-        const auto results = run(decoding, limits);
-        ASSERT_EQ(results.size(), kSizes.size());
-        for (std::size_t i = 0; i < kSizes.size(); ++i) {
-            EXPECT_EQ(results[i].kind, OperationResult::Kind::Done) << results[i].detail();
-            EXPECT_EQ(results[i].output, outName(decoding, i));
-            EXPECT_EQ(readAll(outName(decoding, i)), result(decoding, i));
-        }
-        EXPECT_EQ(listDir("."), namesWhen(decoding, std::vector<bool>(kSizes.size(), true)));
-    }
-    EXPECT_TRUE(box.texts.empty());
+    expectWhatRunGives(GetParam());
+}
+
+TEST_P(StrongBatchGroups, GiveEveryFileWhatRunGives) {
+    expectWhatRunGives(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Batch, BatchGroups, ::testing::Values(1, 3, 64),
                          [](const auto& row) { return "groups_of_" + std::to_string(row.param); });
+INSTANTIATE_TEST_SUITE_P(Batch, StrongBatchGroups, ::testing::Values(1, 3, 64),
+                         [](const auto& row) { return "groups_of_" + std::to_string(row.param); });
 
-// Ends the process at every call of the file layer in turn, over a batch of two groups with the
-// inputs wiped: whatever the moment, every file is on the disk whole and nothing of ours is left.
 TEST_F(BatchOfFiles, ACrashAtAnyStepLosesNothingAndLeavesNothing) {
-    Batch::Limits limits;
-    limits.files = 3;
-    for (const bool decoding : {false, true}) {
-        for (std::uint64_t n = 1;; ++n) {
-            SCOPED_TRACE((decoding ? "decode, crash at call " : "encode, crash at call ") + std::to_string(n));
-            resetInputs(decoding);
-            const int status = inChild([&] {
-                FaultInjection::armCrash(n);
-                const auto results = run(decoding, limits, [](std::size_t, TQuarnel& q) { q.SetSecurity(true); });
-                for (const OperationResult& r : results) {
-                    if (r.kind != OperationResult::Kind::Done || !r.wiped) {
-                        return 1;
-                    }
-                }
-                return 0;
-            });
-            ASSERT_TRUE(status == 0 || status == FaultInjection::CrashExitStatus) << status;
-            expectEveryFileWhole(decoding);
-            if (status == 0) {
-                EXPECT_EQ(listDir("."), namesWhen(decoding, std::vector<bool>(kSizes.size(), true)));
-                EXPECT_GT(n, 40u);
-                break;
-            }
-            ASSERT_LT(n, 3000u);
-        }
-    }
+    crashAtEveryStep();
+}
+
+TEST_F(StrongBatchOfFiles, ACrashAtAnyStepLosesNothingAndLeavesNothing) {
+    crashAtEveryStep();
 }
 
 // A file written to after it was read is kept beside its output, which holds what was read;
@@ -282,8 +337,10 @@ TEST_F(BatchOfFiles, AFailedFlushInAGroupAffectsThatFileAlone) {
     expectEveryFileWhole(false);
 }
 
-// The disk fills up at every call in turn from the third file of a group on: a file whose own
-// operation meets it keeps its input and is told why; the others are done.
+// The disk fills up at every call in turn from the third file of a group on. A file whose writing
+// meets it while the files before it are pending is tried again once they are committed (which
+// frees what they hold), and done; one that meets it later keeps its input and is told why; the
+// others are done.
 TEST_F(BatchOfFiles, ADiskFullMidGroupKeepsEveryFileWhole) {
     // The calls the third and the fourth file make before the group is committed.
     std::uint64_t third = 0;
@@ -322,14 +379,12 @@ TEST_F(BatchOfFiles, ADiskFullMidGroupKeepsEveryFileWhole) {
             }
         }
         if (n <= third + fourth) {
-            // Met while the third or the fourth file was being written and checked.
-            const std::size_t hit = n <= third ? 2 : 3;
+            // Met while the third or the fourth file was being written and checked: it fails
+            // only if it fails again on its own, which a full disk that cleared does not.
             for (std::size_t i = 0; i < kSizes.size(); ++i) {
-                EXPECT_EQ(results[i].ok(), i != hit) << i << ": " << results[i].detail();
+                EXPECT_TRUE(results[i].ok()) << i << ": " << results[i].detail();
             }
-            std::vector<bool> done(kSizes.size(), true);
-            done[hit] = false;
-            EXPECT_EQ(listDir("."), namesWhen(false, done));
+            EXPECT_EQ(listDir("."), namesWhen(false, std::vector<bool>(kSizes.size(), true)));
         }
         if (!fired) {
             for (const OperationResult& r : results) {

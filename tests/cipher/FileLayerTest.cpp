@@ -193,8 +193,36 @@ TEST(Paths, JoinAndScratchNames) {
     EXPECT_EQ(withSlash("d/"), "d/");
     const std::string longName(255, 'x');
     EXPECT_LE(scratchName(longName, "0123456789abcdef").size(), 100u);
-    EXPECT_TRUE(isScratchName(scratchName("a", "t")));
-    EXPECT_FALSE(isScratchName("tessel-a"));
+    EXPECT_EQ(scratchNameSource(scratchName(longName, randomTag())), longName.substr(0, 64));
+    EXPECT_EQ(scratchNameSource(scratchName("a", randomTag())), "a");
+}
+
+struct ScratchCase {
+    const char* name;
+    bool ours;
+};
+
+class ScratchNames : public ::testing::TestWithParam<ScratchCase> {};
+
+// Only the exact shape counts: a user's file that merely starts alike is an ordinary file.
+TEST_P(ScratchNames, OnlyTheExactShapeIsOurs) {
+    EXPECT_EQ(isScratchName(GetParam().name), GetParam().ours) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ScratchNames,
+    ::testing::Values(
+        ScratchCase{".tessel-a.txt.0123456789abcdef", true}, ScratchCase{".tessel-a.Tessel.ffffffffffffffff", true},
+        ScratchCase{".tessel-.x.0000000000000000", true}, ScratchCase{".tessel-config", false},
+        ScratchCase{".tessel-", false}, ScratchCase{"tessel-a.0123456789abcdef", false},
+        ScratchCase{".tessel-.0123456789abcdef", false}, ScratchCase{".tessel-a.0123456789ABCDEF", false},
+        ScratchCase{".tessel-a.0123456789abcde", false}, ScratchCase{".tessel-a.0123456789abcdef0", false},
+        ScratchCase{".tessel-a-0123456789abcdef", false}, ScratchCase{".tessel-a.0123456789abcdeg", false},
+        ScratchCase{".Tessel-a.0123456789abcdef", false}, ScratchCase{".tessel-a.0123456789abcdef.Tessel", false}));
+
+TEST(Paths, ScratchNamesLongerThanOursAreNotOurs) {
+    EXPECT_TRUE(isScratchName(".tessel-" + std::string(64, 'x') + ".0123456789abcdef"));
+    EXPECT_FALSE(isScratchName(".tessel-" + std::string(65, 'x') + ".0123456789abcdef"));
 }
 
 TEST(Failures, DescribeNamesStepFileAndCause) {

@@ -192,8 +192,10 @@ TEST_F(Hostile, AnUnusableInputSaysWhy) {
     }
 }
 
-// A locked file damaged after it was locked is refused, kept, and nothing is written; one that
-// carries no checksum opens as before and says it could not be checked.
+// A locked file damaged after it was locked is refused as damaged, kept, and nothing is written,
+// wherever the damage is: its key-check bytes and marker are judged only after its length and
+// checksum. One that carries no checksum opens as before and says it could not be checked; one
+// whose checksum can't be read opens with a warning saying so.
 TEST_F(Hostile, ADamagedLockedFileIsNeverOpenedAsWhole) {
     const std::string plain = randomBytes(70000, 3);
     writeAll("doc", plain);
@@ -202,12 +204,15 @@ TEST_F(Hostile, ADamagedLockedFileIsNeverOpenedAsWhole) {
     char record[256] = {};
     const ssize_t recordSize = ::getxattr("doc.Tessel", kIntegrityAttribute, record, sizeof record);
     ASSERT_GT(recordSize, 0);
+    const std::string kept(record, static_cast<std::size_t>(recordSize));
 
     struct Case {
         const char* name;
         std::function<std::string(std::string)> damage;
-        bool keepRecord;
+        /// The attribute stored beside it; empty: none.
+        std::string record;
         Kind kind;
+        const char* message;
     };
     const auto flip = [](std::size_t at) {
         return [at](std::string bytes) {
@@ -215,31 +220,50 @@ TEST_F(Hostile, ADamagedLockedFileIsNeverOpenedAsWhole) {
             return bytes;
         };
     };
+    const auto cut = [](std::size_t size) { return [size](const std::string& b) { return b.substr(0, size); }; };
+    const auto whole = [](const std::string& b) { return b; };
     const std::vector<Case> cases{
-        {"owner field", flip(10), true, Kind::Refused},
-        {"body", flip(40000), true, Kind::Refused},
-        {"last byte", flip(locked.size() - 1), true, Kind::Refused},
-        {"cut", [](const std::string& b) { return b.substr(0, b.size() - 1); }, true, Kind::Refused},
-        {"appended", [](const std::string& b) { return b + "x"; }, true, Kind::Refused},
-        {"no record", [](const std::string& b) { return b; }, false, Kind::Done},
+        {"marker", flip(0), kept, Kind::Refused, TQuarnel::MsgDamaged},
+        {"owner field", flip(10), kept, Kind::Refused, TQuarnel::MsgDamaged},
+        {"outer key check A", flip(27), kept, Kind::Refused, TQuarnel::MsgDamaged},
+        {"outer key check B", flip(28), kept, Kind::Refused, TQuarnel::MsgDamaged},
+        {"inner key check A", flip(56), kept, Kind::Refused, TQuarnel::MsgDamaged},
+        {"inner key check B", flip(57), kept, Kind::Refused, TQuarnel::MsgDamaged},
+        {"body", flip(40000), kept, Kind::Refused, TQuarnel::MsgDamaged},
+        {"last byte", flip(locked.size() - 1), kept, Kind::Refused, TQuarnel::MsgDamaged},
+        {"cut by one", cut(locked.size() - 1), kept, Kind::Refused, TQuarnel::MsgDamaged},
+        {"cut inside the headers", cut(40), kept, Kind::Refused, TQuarnel::MsgDamaged},
+        {"cut inside the marker", cut(3), kept, Kind::Refused, TQuarnel::MsgDamaged},
+        {"appended", [](const std::string& b) { return b + "x"; }, kept, Kind::Refused, TQuarnel::MsgDamaged},
+        // Without a record nothing tells damage from wrong key words or a file never locked.
+        {"key check without a record", flip(27), "", Kind::Refused, TQuarnel::MsgPasswordIncorrect},
+        {"marker without a record", flip(0), "", Kind::Refused, TQuarnel::MsgFileNotLocked},
+        {"no record", whole, "", Kind::Done, ""},
+        {"record of a later version", whole, "v2 xxh3-128 " + kept.substr(12), Kind::DoneWithWarning,
+         TQuarnel::MsgChecksumUnreadable},
+        {"record of an unknown algorithm", whole, "v1 sha-256 " + kept.substr(12), Kind::DoneWithWarning,
+         TQuarnel::MsgChecksumUnreadable},
+        {"malformed record", whole, "v1 xxh3-128 zz", Kind::DoneWithWarning, TQuarnel::MsgChecksumUnreadable},
+        {"oversized record", whole, kept + std::string(1000, ' '), Kind::DoneWithWarning,
+         TQuarnel::MsgChecksumUnreadable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeAll("doc.Tessel", c.damage(locked));
-        if (c.keepRecord) {
-            ASSERT_EQ(::setxattr("doc.Tessel", kIntegrityAttribute, record, static_cast<std::size_t>(recordSize), 0),
-                      0);
+        if (!c.record.empty()) {
+            ASSERT_EQ(::setxattr("doc.Tessel", kIntegrityAttribute, c.record.data(), c.record.size(), 0), 0);
         } else {
             ::removexattr("doc.Tessel", kIntegrityAttribute);
         }
         const OperationResult result = run('d', "doc.Tessel", "doc");
         EXPECT_EQ(result.kind, c.kind) << result.message << ": " << result.detail();
+        EXPECT_EQ(result.message, c.message) << result.detail();
         if (c.kind == Kind::Refused) {
-            EXPECT_EQ(result.message, TQuarnel::MsgDamaged);
             EXPECT_EQ(readAll("doc.Tessel"), c.damage(locked));
             EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
         } else {
-            EXPECT_EQ(result.integrity, OperationResult::Integrity::Unchecked);
+            EXPECT_EQ(result.integrity, c.record.empty() ? OperationResult::Integrity::Unchecked
+                                                         : OperationResult::Integrity::Unreadable);
             EXPECT_EQ(readAll("doc"), plain);
             ::unlink("doc");
         }

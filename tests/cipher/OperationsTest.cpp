@@ -1,4 +1,5 @@
 #include "FileLayer.h"
+#include "Integrity.h"
 #include "Quarnel.h"
 #include "TestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace tessel {
@@ -27,7 +29,10 @@ protected:
     RecordingInfoBox box;
     TQuarnel q{box};
 
-    void SetUp() override { setKeyWords(q, "first", "second", "off1", "off2"); }
+    void SetUp() override {
+        setKeyWords(q, "first", "second", "off1", "off2");
+        q.SetStrongKeyring(cheapKeyring());
+    }
     void TearDown() override {
         FaultInjection::disarm();
         NewFile::useOwnNamesOnly(false);
@@ -69,6 +74,44 @@ TEST_F(Operations, EncodeThenDecodeRestoresTheBytesWithBackupAndWipe) {
     EXPECT_EQ(readAll("doc"), plain);
     EXPECT_EQ(readAll("keep/deeper/doc.Tessel.Backup"), locked);
     EXPECT_EQ(listDir("."), (std::vector<std::string>{"doc", "keep"}));
+}
+
+// The user's own extended attributes go with the data both ways, as cp -a takes them; the
+// checksum belongs to the locked file alone.
+TEST_F(Operations, UserAttributesAreCarriedAcross) {
+    writeAll("doc", "with attributes");
+    const std::string note = "keep this";
+    if (::setxattr("doc", "user.note", note.data(), note.size(), 0) != 0) {
+        GTEST_SKIP() << "this file system keeps no user attributes";
+    }
+    const auto attribute = [](const char* file, const char* name) {
+        char value[64] = {};
+        const ssize_t n = ::getxattr(file, name, value, sizeof value);
+        return n < 0 ? std::string("(none)") : std::string(value, static_cast<std::size_t>(n));
+    };
+    encode("doc", "doc.Tessel");
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(attribute("doc.Tessel", "user.note"), note);
+    EXPECT_NE(attribute("doc.Tessel", kIntegrityAttribute), "(none)");
+    decode("doc.Tessel", "doc");
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(readAll("doc"), "with attributes");
+    EXPECT_EQ(attribute("doc", "user.note"), note);
+    EXPECT_EQ(attribute("doc", kIntegrityAttribute), "(none)");
+}
+
+// A new name longer than any file system holds is refused before anything is written, not found
+// out when the finished file is named.
+TEST_F(Operations, ANameTooLongIsRefusedBeforeAnyWork) {
+    const std::string name(250, 'n');
+    writeAll(name, "a long name");
+    q.SetBackup(true);
+    q.SetBackupDir(dir.path() + "/keep/");
+    q.SetBackupFileName("copy");
+    encode(name, name + ".Tessel");
+    EXPECT_EQ(shown(), std::vector<std::string>{TQuarnel::MsgNameTooLong});
+    EXPECT_NE(box.details.back().find("257 bytes"), std::string::npos) << box.details.back();
+    EXPECT_EQ(listDir("."), std::vector<std::string>{name});
 }
 
 TEST_F(Operations, RefusalsShowTheirMessageAndLeaveTheFilesAlone) {
@@ -218,6 +261,38 @@ TEST_F(Operations, WipeOverwritesEveryByteInPlace) {
     ::stat("big", &after);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the same blocks, not a new file";
     EXPECT_EQ(readAll("big"), std::string(70001, '\0'));
+}
+
+// A file of 1 GiB that holds a few hundred bytes: only those are overwritten, the holes stay
+// holes (zeros written there would fill a small disk).
+TEST_F(Operations, WipeOverwritesOnlyTheDataOfASparseFile) {
+    constexpr off_t kSize = off_t{1} << 30;
+    constexpr off_t kMiddle = kSize / 2;
+    {
+        const Descriptor fd(::open("sparse", O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        ASSERT_GE(fd.get(), 0);
+        ASSERT_EQ(::ftruncate(fd.get(), kSize), 0);
+        const std::string words(300, 'w');
+        ASSERT_EQ(::pwrite(fd.get(), words.data(), words.size(), 0), 300);
+        ASSERT_EQ(::pwrite(fd.get(), words.data(), words.size(), kMiddle), 300);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat("sparse", &before), 0);
+    if (before.st_blocks * 512 >= kSize) {
+        GTEST_SKIP() << "this file system keeps no holes";
+    }
+    q.WipeFile("sparse");
+    struct stat after {};
+    ASSERT_EQ(::stat("sparse", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, kSize);
+    EXPECT_LE(after.st_blocks, before.st_blocks) << "the holes were filled";
+    const Descriptor fd(::open("sparse", O_RDONLY | O_CLOEXEC));
+    std::string read(300, 'x');
+    for (const off_t at : {off_t{0}, kMiddle}) {
+        ASSERT_EQ(::pread(fd.get(), read.data(), read.size(), at), 300);
+        EXPECT_EQ(read, std::string(300, '\0')) << "at " << at;
+    }
 }
 
 TEST_F(Operations, LinksAreRefusedBeforeAnythingIsWritten) {
@@ -412,9 +487,10 @@ TEST_F(Operations, ACrashAtAnyStepLosesNothingAndLeavesNothing) {
             ASSERT_TRUE(status == 0 || status == FaultInjection::CrashExitStatus) << status;
             for (const std::string& name : listDir(".")) {
                 // Killed between moving the input's name aside and removing it: the input is
-                // kept whole under our hidden name, beside the complete output.
+                // kept under our hidden name, beside the complete output, whole or overwritten
+                // from its start as far as the wipe came.
                 if (isScratchName(name)) {
-                    EXPECT_EQ(readAll(name), original) << name;
+                    EXPECT_TRUE(overwrittenFromStart(readAll(name), original)) << name;
                     EXPECT_TRUE(fileExists(out)) << name;
                     ::unlink(name.c_str());
                     continue;
@@ -489,6 +565,7 @@ struct FaultCase {
     bool security;
     // As on a file system without anonymous files: new files take a name of their own first.
     bool ownNames = false;
+    bool strong = false;
 };
 
 class FaultInjectionSweep : public Operations, public ::testing::WithParamInterface<FaultCase> {};
@@ -496,6 +573,7 @@ class FaultInjectionSweep : public Operations, public ::testing::WithParamInterf
 TEST_P(FaultInjectionSweep, EveryFailureKeepsTheDataWhole) {
     const FaultCase c = GetParam();
     NewFile::useOwnNamesOnly(c.ownNames);
+    q.SetStrong(c.strong);
     const std::string plain = randomBytes(2 * kBlockSize + 77, 11);
     const std::string in = c.decode ? "doc.Tessel" : "doc";
     const std::string out = c.decode ? "doc" : "doc.Tessel";
@@ -521,8 +599,14 @@ TEST_P(FaultInjectionSweep, EveryFailureKeepsTheDataWhole) {
         FaultInjection::disarm();
         const std::vector<std::string> messages = shown();
 
-        // Nothing of ours is left: no unnamed file got a name, no partial backup.
+        // Nothing of ours is left: no unnamed file got a name, no partial backup. Only an input
+        // overwritten already that could not be removed stays, under our name, and is said.
         for (const std::string& name : listDir(".")) {
+            if (isScratchName(name) && messages == std::vector<std::string>{TQuarnel::MsgWipedNotRemoved}) {
+                EXPECT_EQ(readAll(name), std::string(original.size(), '\0')) << name;
+                ::unlink(name.c_str());
+                continue;
+            }
             EXPECT_TRUE(name == in || name == out || name == "backup") << name;
         }
         if (fileExists("backup")) {
@@ -534,6 +618,8 @@ TEST_P(FaultInjectionSweep, EveryFailureKeepsTheDataWhole) {
             // The output is complete: decoding (or encoding) it back must give what we started from.
             if (c.decode) {
                 EXPECT_EQ(readAll(out), plain);
+            } else if (c.strong) {
+                expectStrongUnlocksTo(out, plain);
             } else {
                 expectUnlocksTo(out, plain);
             }
@@ -573,7 +659,10 @@ INSTANTIATE_TEST_SUITE_P(Operations, FaultInjectionSweep,
                                            FaultCase{"decode", true, false, false},
                                            FaultCase{"decode_backup_wipe", true, true, true},
                                            FaultCase{"encode_own_names", false, true, true, true},
-                                           FaultCase{"decode_own_names", true, true, true, true}),
+                                           FaultCase{"decode_own_names", true, true, true, true},
+                                           FaultCase{"encode_strong", false, true, true, false, true},
+                                           FaultCase{"decode_strong", true, true, true, false, true},
+                                           FaultCase{"decode_strong_own_names", true, true, true, true, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // A disk that holds the input but not a locked copy beside it: the encode must fail cleanly and

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"OutputExists", 'c', "a.txt", "plain text", "taken.txt", TQuarnel::MsgInternalProblem,
                            "\"taken.txt\" failed: it exists already"},
                       Case{"OutputNameTooLong", 'c', "a.txt", "plain text", std::string(300, 'n'),
-                           TQuarnel::MsgInternalProblem, "longer than its folder's file system allows"},
+                           TQuarnel::MsgNameTooLong, "its name is 300 bytes long"},
                       Case{"OutputFolderMissing", 'c', "a.txt", "plain text", "nowhere/a.Tessel",
                            TQuarnel::MsgInternalProblem, "\"nowhere\""},
                       Case{"NoOutputName", 'd', "a.Tessel", kLocked, "", TQuarnel::MsgInternalProblem, "names no file"},

@@ -2,6 +2,7 @@
 
 #include "Codepage.h"
 #include "OperationSettings.h"
+#include "strong/StrongKeys.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -71,6 +72,11 @@ std::vector<std::string> listDir(const std::string& dir) {
     return names;
 }
 
+bool overwrittenFromStart(const std::string& kept, const std::string& input) {
+    const std::size_t zeros = std::min(kept.find_first_not_of('\0'), kept.size());
+    return kept.size() == input.size() && kept.compare(zeros, std::string::npos, input, zeros) == 0;
+}
+
 std::string randomBytes(std::size_t n, std::uint32_t seed) {
     std::mt19937 engine(seed);
     std::string bytes(n, '\0');
@@ -123,6 +129,24 @@ void expectUnlocksTo(const std::string& locked, const std::string& plain) {
     EXPECT_EQ(readAll("peel2"), plain);
     ::unlink("peel1");
     ::unlink("peel2");
+}
+
+std::shared_ptr<StrongKeyring> cheapKeyring() {
+    return std::make_shared<StrongKeyring>(StrongCost{StrongLimits::MinPasses, StrongLimits::MinMemoryKiB});
+}
+
+void expectStrongUnlocksTo(const std::string& locked, const std::string& plain) {
+    RecordingInfoBox checkBox;
+    TQuarnel check(checkBox);
+    setKeyWords(check, "first", "second", "off1", "off2");
+    writeAll("peel.locked", readAll(locked));
+    check.SetFile_In("peel.locked");
+    check.SetFile_Out("peel.plain");
+    const OperationResult result = check.Run('d');
+    ASSERT_EQ(result.kind, OperationResult::Kind::Done) << result.message << " " << result.detail();
+    EXPECT_TRUE(result.strong);
+    EXPECT_EQ(readAll("peel.plain"), plain);
+    ::unlink("peel.plain");
 }
 
 int inChild(const std::function<int()>& body) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ void writeAll(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
 /// Names in the directory, sorted.
 std::vector<std::string> listDir(const std::string& dir);
+/// Whether kept is input overwritten with zero bytes from its start up to some point (none, part
+/// or all of it), as a wipe cut short leaves it.
+bool overwrittenFromStart(const std::string& kept, const std::string& input);
 /// Deterministic pseudo-random bytes.
 std::string randomBytes(std::size_t n, std::uint32_t seed);
 /// The plain bytes of the known-answer files: byte i = ((i*7+3) xor (i >> 8)) mod 256.
@@ -52,6 +56,12 @@ void useZeroFiller(TQuarnel& quarnel);
 /// Sets both offset words and parts the way the front ends do.
 void setKeyWords(TQuarnel& quarnel, const std::string& part1, const std::string& part2, const std::string& offset1,
                  const std::string& offset2);
+
+/// A keyring whose password hash costs the least the format allows, for tests that lock many files.
+std::shared_ptr<StrongKeyring> cheapKeyring();
+/// Opens a strongly locked file with the key words "first", "second", "off1", "off2" and expects
+/// the plain bytes.
+void expectStrongUnlocksTo(const std::string& locked, const std::string& plain);
 
 /// Peels both layers of a locked file one at a time, with the key words "first", "second",
 /// "off1", "off2", and expects the plain bytes.

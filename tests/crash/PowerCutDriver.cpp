@@ -6,7 +6,8 @@
 //   run     OPERATION FOLDER CALL  KEYS   the operation, ended at call CALL (0: never)
 //   check   OPERATION FOLDER PLAIN crashed|finished KEYS
 //
-// OPERATION is encode, decode, batch-encode or batch-decode. PLAIN is a file with the plain bytes;
+// OPERATION is encode, decode, batch-encode or batch-decode, or one of them after "strong-" for
+// files of the strong format. PLAIN is a file with the plain bytes;
 // KEYS are the four key words: first part, second part, offset word, second offset word.
 //
 // In FOLDER, Encode turns "doc" into "doc.Tessel" and Decode the other way round; the backup goes
@@ -20,6 +21,7 @@
 #include "Paths.h"
 #include "Quarnel.h"
 #include "TestSupport.h"
+#include "strong/StrongKeys.h"
 
 #include <algorithm>
 #include <array>
@@ -28,6 +30,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -63,19 +66,31 @@ using KeyWords = std::array<std::string, 4>;
 struct Operation {
     bool encoding;
     bool batch;
+    bool strong = false;
 };
 
+// Each operation also as "strong-" OPERATION: its files locked with the strong format.
 std::optional<Operation> operationNamed(const std::string& word) {
     const std::array<std::pair<const char*, Operation>, 4> known{{{"encode", {true, false}},
                                                                   {"decode", {false, false}},
                                                                   {"batch-encode", {true, true}},
                                                                   {"batch-decode", {false, true}}}};
+    const std::string strongPrefix = "strong-";
+    const bool strong = word.rfind(strongPrefix, 0) == 0;
+    const std::string base = strong ? word.substr(strongPrefix.size()) : word;
     for (const auto& [name, operation] : known) {
-        if (word == name) {
-            return operation;
+        if (base == name) {
+            return Operation{operation.encoding, operation.batch, strong};
         }
     }
     return std::nullopt;
+}
+
+// One password hash a process, and a cheap one: the test runs an operation hundreds of times.
+std::shared_ptr<StrongKeyring> keyring() {
+    static const auto shared =
+        std::make_shared<StrongKeyring>(StrongCost{StrongLimits::MinPasses, StrongLimits::MinMemoryKiB});
+    return shared;
 }
 
 // Each file of a batch gets a stretch of the plain bytes of its own, so that no two are alike.
@@ -133,6 +148,7 @@ std::vector<std::string> execute(char action, const OperationSettings& settings,
     RecordingInfoBox box;
     TQuarnel quarnel(box);
     applySettings(settings, quarnel);
+    quarnel.SetStrongKeyring(keyring());
     if (crashAt != 0) {
         FaultInjection::armCrash(crashAt);
     }
@@ -176,6 +192,7 @@ std::vector<std::string> executeBatch(char action, const std::vector<OperationSe
     for (const OperationSettings& settings : each) {
         TQuarnel quarnel(box);
         applySettings(settings, quarnel);
+        quarnel.SetStrongKeyring(keyring());
         batch.add(std::move(quarnel));
     }
     batch.finish();
@@ -184,7 +201,7 @@ std::vector<std::string> executeBatch(char action, const std::vector<OperationSe
 }
 
 // Every file of the batch in FOLDER; no backup.
-std::vector<OperationSettings> batchSettings(bool encoding, bool wipe, const std::string& folder,
+std::vector<OperationSettings> batchSettings(bool encoding, bool wipe, bool strong, const std::string& folder,
                                              const KeyWords& keyWords) {
     std::vector<OperationSettings> each;
     for (const BatchFile& file : kBatchFiles) {
@@ -193,6 +210,7 @@ std::vector<OperationSettings> batchSettings(bool encoding, bool wipe, const std
         settings.input = folder + "/" + names.input;
         settings.output = folder + "/" + names.output;
         settings.wipe = wipe;
+        settings.strong = strong;
         each.push_back(std::move(settings));
     }
     return each;
@@ -216,8 +234,10 @@ int prepare(Operation operation, const std::string& folder, const std::string& p
     OperationSettings single = settingsFor(keyWords);
     single.input = folder + "/" + kPlainName;
     single.output = single.input + kLockedEnding;
+    single.strong = operation.strong;
     const std::vector<std::string> shown =
-        operation.batch ? executeBatch('c', batchSettings(true, false, folder, keyWords), 0) : execute('c', single);
+        operation.batch ? executeBatch('c', batchSettings(true, false, operation.strong, folder, keyWords), 0)
+                        : execute('c', single);
     if (!shown.empty()) {
         std::cerr << "prepare: encoding the starting files failed: " << shown.front() << "\n";
         return 2;
@@ -233,7 +253,8 @@ int run(Operation operation, const std::string& folder, std::uint64_t crashAt, c
     const char action = operation.encoding ? 'c' : 'd';
     std::vector<std::string> shown;
     if (operation.batch) {
-        shown = executeBatch(action, batchSettings(operation.encoding, true, folder, keyWords), crashAt);
+        shown =
+            executeBatch(action, batchSettings(operation.encoding, true, operation.strong, folder, keyWords), crashAt);
     } else {
         const Names names = namesFor(operation.encoding, kPlainName);
         OperationSettings settings = settingsFor(keyWords);
@@ -243,6 +264,7 @@ int run(Operation operation, const std::string& folder, std::uint64_t crashAt, c
         settings.backupDir = folder + "/" + kBackupFolder + "/";
         settings.backupFileName = names.backupName;
         settings.wipe = true;
+        settings.strong = operation.strong;
         shown = execute(action, settings, crashAt);
     }
     // Reaching this line means the armed call was never made: the operation ran to its end.
@@ -500,7 +522,7 @@ int usage() {
                  "       tessel_power_cut run OPERATION FOLDER CALL PART1 PART2 OFFSET1 OFFSET2\n"
                  "       tessel_power_cut check OPERATION FOLDER PLAIN crashed|finished PART1 PART2 OFFSET1 "
                  "OFFSET2\n"
-                 "OPERATION: encode, decode, batch-encode or batch-decode\n";
+                 "OPERATION: encode, decode, batch-encode or batch-decode, each also after strong-\n";
     return 2;
 }
 

@@ -14,6 +14,8 @@
 # devices; exits 77 with the reason where it can't run. ext4 always; xfs and btrfs where their
 # mkfs is installed and the kernel has them; POWER_CUT_FILE_SYSTEMS="ext4 xfs" picks fewer, and
 # POWER_CUT_OPERATIONS="batch-encode" fewer of encode, decode, batch-encode and batch-decode.
+# The same four with files of the strong format (strong-encode, ...) run on ext4:
+# POWER_CUT_STRONG_OPERATIONS and POWER_CUT_STRONG_FILE_SYSTEMS choose otherwise ("" for none).
 set -euo pipefail
 
 driver=${1:?usage: power-cut.sh DRIVER}
@@ -173,6 +175,9 @@ wanted() {
     [[ " ${POWER_CUT_FILE_SYSTEMS:-ext4 xfs btrfs} " == *" $1 "* ]]
 }
 read -r -a operations <<<"${POWER_CUT_OPERATIONS:-encode decode batch-encode batch-decode}"
+# The strong format commits through the very same steps, so one file system is enough for it.
+read -r -a strongOperations <<<"${POWER_CUT_STRONG_OPERATIONS:-strong-encode strong-decode strong-batch-encode strong-batch-decode}"
+strongFileSystems=${POWER_CUT_STRONG_FILE_SYSTEMS:-ext4}
 
 # fileSystem FS SIZE WORKOPTIONS CUTOPTIONS MKFS...: every operation on a fresh file system,
 # where its mkfs is installed and the kernel has it.
@@ -189,6 +194,11 @@ fileSystem() {
     for mode in "${operations[@]}"; do
         sweep "$fs" "$mode" "$workOptions" "$cutOptions"
     done
+    if [[ " $strongFileSystems " == *" $fs "* ]]; then
+        for mode in "${strongOperations[@]}"; do
+            sweep "$fs" "$mode" "$workOptions" "$cutOptions"
+        done
+    fi
     rm -f "$tmp/$fs.img"
 }
 

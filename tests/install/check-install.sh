@@ -142,9 +142,11 @@ check_mime() {
     # inner header as the outer layer transforms it.
     printf 'LOCKED%-21sAB%29s body' 'Self%' 'inner header, transformed' >"$data/files/report.locked"
     printf 'plain words\n' >"$data/files/notes.txt"
+    # The strong format's marker, version 1, then header bytes.
+    printf '\211TSL\r\n\032\n\001\001\001\020%152s' 'header' >"$data/files/report.strong"
     # Starts with the marker, but is a note, not a locked file.
     printf 'LOCKED door log\n' >"$data/files/door.txt"
-    for file in report.pdf.Tessel report.locked notes.txt door.txt; do
+    for file in report.pdf.Tessel report.locked report.strong notes.txt door.txt; do
         got=$(GIO_USE_VFS=local XDG_DATA_HOME="$data" XDG_DATA_DIRS="$data" \
             gio info -a standard::content-type,standard::icon "$data/files/$file") ||
             fail "gio info $file failed"

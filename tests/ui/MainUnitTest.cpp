@@ -707,17 +707,18 @@ private slots:
     // component's message first and the cause in the box's main text.
     void refusedBeforeTheConfirmation_data() {
         QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("output exists") << "a.txt.Tessel"
-                                       << "\"a.txt.Tessel\" failed: it exists already";
+        const QString internal = QStringLiteral("Possible Internal problem, contact Pellworth");
+        QTest::newRow("output exists") << "a.txt.Tessel" << internal << "\"a.txt.Tessel\" failed: it exists already";
         QTest::newRow("name too long") << QString(300, QLatin1Char('n'))
-                                       << "the name is longer than its folder's file system allows";
-        QTest::newRow("no such folder") << "nowhere/a.Tessel"
-                                        << "\"nowhere\" failed";
+                                       << QString::fromLatin1(TQuarnel::MsgNameTooLong) << "its name is 300 bytes long";
+        QTest::newRow("no such folder") << "nowhere/a.Tessel" << internal << "\"nowhere\" failed";
     }
 
     void refusedBeforeTheConfirmation() {
         QFETCH(QString, output);
+        QFETCH(QString, message);
         QFETCH(QString, cause);
         writeFile(path("a.txt"), "secret text");
         writeFile(path("a.txt.Tessel"), "somebody's file");
@@ -729,7 +730,7 @@ private slots:
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].caption, Information);
-        QCOMPARE(shown[0].text, QStringLiteral("Possible Internal problem, contact Pellworth"));
+        QCOMPARE(shown[0].text, message);
         QVERIFY2(shown[0].cause.contains(cause), qPrintable(shown[0].cause));
         QVERIFY2(shown[0].detail.contains(cause), qPrintable(shown[0].detail));
         QCOMPARE(readFile(path("a.txt")), QByteArray("secret text"));

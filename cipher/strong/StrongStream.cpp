@@ -1,0 +1,250 @@
+#include "strong/StrongStream.h"
+
+#include "FileLayer.h"
+#include "strong/Sodium.h"
+
+#include <algorithm>
+#include <array>
+#include <sodium.h>
+#include <stdexcept>
+
+namespace tessel {
+
+namespace {
+
+static_assert(StrongHeader::StreamHeaderSize == crypto_secretstream_xchacha20poly1305_HEADERBYTES);
+static_assert(StrongHeader::ChunkOverhead == crypto_secretstream_xchacha20poly1305_ABYTES);
+static_assert(StrongFileKeys::KeySize == crypto_secretstream_xchacha20poly1305_KEYBYTES);
+
+// A run of chunks is read and written at once: about as much as the fixed format moves a call.
+constexpr std::size_t kRunPlain = std::size_t{1} << 20;
+// How much written output is handed to the disk at a time.
+constexpr std::uint64_t kWriteBehindRun = 32ull << 20;
+
+std::size_t chunksPerRun(std::size_t chunkSize) {
+    return std::max<std::size_t>(1, kRunPlain / chunkSize);
+}
+
+// The buffers of a run, kept for the thread's next file. Plain bytes live in guarded memory that
+// stays out of core dumps; the sealed ones need no such care.
+struct RunBuffers {
+    sodium::Secret plain;
+    sodium::Secret compared;
+    std::vector<std::uint8_t> sealed;
+
+    static RunBuffers& forChunks(std::size_t chunkSize) {
+        thread_local RunBuffers kept;
+        const std::size_t plainSize = chunksPerRun(chunkSize) * chunkSize;
+        if (kept.plain.size() < plainSize) {
+            kept.plain = sodium::Secret(plainSize);
+            kept.compared = sodium::Secret(plainSize + 1);
+        }
+        const std::size_t sealedSize =
+            StrongHeader::Size + chunksPerRun(chunkSize) * (chunkSize + StrongHeader::ChunkOverhead);
+        if (kept.sealed.size() < sealedSize) {
+            kept.sealed.resize(sealedSize);
+        }
+        return kept;
+    }
+};
+
+// The secret stream's state holds the key: zeroed when done with.
+struct StreamState {
+    crypto_secretstream_xchacha20poly1305_state state{};
+    ~StreamState() { sodium_memzero(&state, sizeof state); }
+};
+
+} // namespace
+
+std::optional<StrongLayout> StrongLayout::of(std::uint64_t fileSize, std::size_t chunkSize) {
+    if (fileSize < StrongHeader::Size + StrongHeader::ChunkOverhead) {
+        return std::nullopt;
+    }
+    const std::uint64_t body = fileSize - StrongHeader::Size;
+    const std::uint64_t unit = chunkSize + StrongHeader::ChunkOverhead;
+    const std::uint64_t full = body / unit;
+    const std::uint64_t rest = body % unit;
+    if (rest == 0) {
+        return StrongLayout{full, full * chunkSize};
+    }
+    if (rest < StrongHeader::ChunkOverhead) {
+        return std::nullopt;
+    }
+    return StrongLayout{full + 1, full * chunkSize + (rest - StrongHeader::ChunkOverhead)};
+}
+
+std::uint64_t StrongLayout::lockedSize(std::uint64_t plainSize, std::size_t chunkSize) {
+    const std::uint64_t chunks = plainSize == 0 ? 1 : (plainSize + chunkSize - 1) / chunkSize;
+    return StrongHeader::Size + plainSize + chunks * StrongHeader::ChunkOverhead;
+}
+
+std::uint64_t strongLock(File& source, std::uint64_t plainSize, File& target, StrongHeader& header,
+                         const StrongFileKeys& keys, const ChunkDone& done) {
+    sodium::ensureReady();
+    StreamState stream;
+    if (crypto_secretstream_xchacha20poly1305_init_push(&stream.state, header.streamHeader().data(),
+                                                        keys.streamKey().data()) != 0) {
+        throw std::runtime_error("the secret stream could not start");
+    }
+    keys.signHeader(header);
+    header.seal();
+
+    const std::size_t chunkSize = header.chunkSize();
+    RunBuffers& buffers = RunBuffers::forChunks(chunkSize);
+    const std::size_t runPlain = chunksPerRun(chunkSize) * chunkSize;
+    std::uint64_t moved = 0;
+    std::uint64_t written = 0;
+    std::uint64_t handedToDisk = 0;
+    bool first = true;
+    bool ended = false;
+    while (!ended) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(runPlain, plainSize - moved));
+        const std::size_t n = want == 0 ? 0 : source.readAtLeast(buffers.plain.data(), want, want, moved);
+        if (n < want) {
+            // The source ended early: what was read is not the file, and the caller will say so.
+            return moved + n;
+        }
+        std::uint8_t* out = buffers.sealed.data();
+        if (first) {
+            out = std::copy(header.bytes().begin(), header.bytes().end(), out);
+        }
+        for (std::size_t at = 0; at < n || (first && n == 0); at += chunkSize) {
+            const std::size_t size = std::min(chunkSize, n - at);
+            const bool last = moved + at + size == plainSize;
+            unsigned long long sealedSize = 0;
+            crypto_secretstream_xchacha20poly1305_push(&stream.state, out, &sealedSize, buffers.plain.data() + at, size,
+                                                       first ? header.bytes().data() : nullptr,
+                                                       first ? header.bytes().size() : 0,
+                                                       last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
+                                                            : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
+            out += sealedSize;
+            first = false;
+            ended = last;
+            if (last) {
+                break;
+            }
+        }
+        const auto bytes = static_cast<std::size_t>(out - buffers.sealed.data());
+        target.writeAll(buffers.sealed.data(), bytes);
+        written += bytes;
+        moved += n;
+        if (written - handedToDisk >= kWriteBehindRun) {
+            target.startWriteback(handedToDisk, written - handedToDisk);
+            handedToDisk = written;
+        }
+        done(n);
+    }
+    return moved;
+}
+
+std::string StrongRead::describe(std::uint64_t chunks) const {
+    const std::string which = "chunk " + std::to_string(chunk) + " of " + std::to_string(chunks);
+    switch (verdict) {
+    case Verdict::Whole:
+        return "it is whole";
+    case Verdict::BadChunk:
+        return which + " is damaged: it does not open with its key";
+    case Verdict::EndsEarly:
+        return "it is cut short: " + which + " should be its last and is not marked so";
+    case Verdict::DataAfterEnd:
+        return "something follows its end: " + which + " is marked as the last";
+    case Verdict::Short:
+        return "it ends early, in " + which;
+    case Verdict::Differs:
+        return chunk == 0 ? std::string("its bytes are not those that were written")
+                          : "the plain bytes of " + which + " are not those of the file compared with";
+    }
+    return {};
+}
+
+StrongRead strongUnlock(File& source, std::uint64_t sourceSize, const StrongHeader& header, const StrongFileKeys& keys,
+                        const StrongSinks& sinks, const ChunkDone& done) {
+    File* const compareWith = sinks.compareWith;
+    sodium::ensureReady();
+    const std::size_t chunkSize = header.chunkSize();
+    const std::optional<StrongLayout> layout = StrongLayout::of(sourceSize, chunkSize);
+    if (!layout) {
+        throw std::logic_error("strongUnlock: a size no chunk ends at");
+    }
+    StreamState stream;
+    if (crypto_secretstream_xchacha20poly1305_init_pull(&stream.state, header.streamHeader().data(),
+                                                        keys.streamKey().data()) != 0) {
+        return StrongRead{StrongRead::Verdict::BadChunk, 1, 0};
+    }
+    RunBuffers& buffers = RunBuffers::forChunks(chunkSize);
+    const std::size_t unit = chunkSize + StrongHeader::ChunkOverhead;
+    const std::uint64_t perRun = chunksPerRun(chunkSize);
+    StrongRead read;
+    std::uint64_t offset = StrongHeader::Size;
+    for (std::uint64_t chunk = 0; chunk < layout->chunks;) {
+        const std::uint64_t count = std::min(perRun, layout->chunks - chunk);
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count * unit, sourceSize - offset));
+        if (source.readAtLeast(buffers.sealed.data(), want, want, offset) < want) {
+            return StrongRead{StrongRead::Verdict::Short, chunk + 1, read.moved};
+        }
+        std::size_t plainBytes = 0;
+        for (std::size_t at = 0; at < want; at += unit, ++chunk) {
+            const std::size_t size = std::min(unit, want - at);
+            unsigned long long opened = 0;
+            unsigned char tag = 0;
+            const bool first = chunk == 0;
+            if (crypto_secretstream_xchacha20poly1305_pull(
+                    &stream.state, buffers.plain.data() + plainBytes, &opened, &tag, buffers.sealed.data() + at, size,
+                    first ? header.bytes().data() : nullptr, first ? header.bytes().size() : 0) != 0) {
+                return StrongRead{StrongRead::Verdict::BadChunk, chunk + 1, read.moved};
+            }
+            const bool last = chunk + 1 == layout->chunks;
+            const bool markedLast = tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
+            if (markedLast != last) {
+                return StrongRead{last ? StrongRead::Verdict::EndsEarly : StrongRead::Verdict::DataAfterEnd, chunk + 1,
+                                  read.moved};
+            }
+            plainBytes += static_cast<std::size_t>(opened);
+        }
+        if (compareWith != nullptr) {
+            // One byte more than the run tells at the end whether the other file ends there too.
+            const bool lastRun = chunk == layout->chunks;
+            const std::size_t asked = plainBytes + (lastRun ? 1 : 0);
+            const std::size_t got = compareWith->readAtLeast(buffers.compared.data(), asked, asked, read.moved);
+            if (got != plainBytes ||
+                !std::equal(buffers.plain.data(), buffers.plain.data() + plainBytes, buffers.compared.data())) {
+                return StrongRead{StrongRead::Verdict::Differs, chunk, read.moved};
+            }
+        }
+        if (sinks.target != nullptr) {
+            sinks.target->writeAll(buffers.plain.data(), plainBytes);
+        }
+        if (sinks.checksum != nullptr) {
+            sinks.checksum->update(buffers.plain.data(), plainBytes);
+        }
+        offset += want;
+        read.moved += plainBytes;
+        done(plainBytes);
+    }
+    return read;
+}
+
+} // namespace tessel
+
+namespace tessel {
+
+bool holdsChecksummed(File& file, const IntegrityRecord& expected, const ChunkDone& done) {
+    RunBuffers& buffers = RunBuffers::forChunks(std::size_t{1} << StrongHeader::DefaultChunkLog);
+    const std::size_t run = buffers.plain.size();
+    Integrity checksum;
+    std::uint64_t offset = 0;
+    while (true) {
+        // A byte more than the run tells whether the file goes on.
+        const std::size_t got = file.readAtLeast(buffers.compared.data(), run + 1, run + 1, offset);
+        const std::size_t used = std::min(got, run);
+        checksum.update(buffers.compared.data(), used);
+        offset += used;
+        done(used);
+        if (got <= run) {
+            break;
+        }
+    }
+    return checksum.record() == expected;
+}
+
+} // namespace tessel

@@ -1,0 +1,77 @@
+// The body of a strongly locked file: the plain bytes in chunks of the header's chunk size, each
+// sealed with XChaCha20-Poly1305 as one message of a secret stream; the last chunk is marked as
+// the last, the first carries the whole header as associated data.
+#pragma once
+
+#include "Integrity.h"
+#include "Stream.h"
+#include "strong/StrongHeader.h"
+#include "strong/StrongKeys.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tessel {
+
+class File;
+
+/// Where a strongly locked file of a given size has its chunks, from its size alone.
+struct StrongLayout {
+    std::uint64_t chunks = 0;
+    std::uint64_t plainSize = 0;
+    /// The layout of a file of fileSize bytes with this chunk size; empty when no chunk can end
+    /// where the file ends (it was cut short or had bytes appended).
+    static std::optional<StrongLayout> of(std::uint64_t fileSize, std::size_t chunkSize);
+    /// The size of the file that locks plainSize bytes.
+    static std::uint64_t lockedSize(std::uint64_t plainSize, std::size_t chunkSize);
+};
+
+/// Writes header and the sealed chunks of plainSize bytes of source to target. Fills in the
+/// header's stream header, key check and checksum first. Stops short where source ends early
+/// (the caller learns from its status that it changed). Returns the plain bytes moved. Raises
+/// FileError.
+std::uint64_t strongLock(File& source, std::uint64_t plainSize, File& target, StrongHeader& header,
+                         const StrongFileKeys& keys, const ChunkDone& done);
+
+/// What reading a strongly locked body came to.
+struct StrongRead {
+    enum class Verdict {
+        /// Every chunk opened, the last one marked as the last.
+        Whole,
+        /// A chunk does not open with these keys: damaged, swapped, or from another file.
+        BadChunk,
+        /// The last chunk is not marked as the last: chunks are missing at the end.
+        EndsEarly,
+        /// A chunk before the last is marked as the last: something follows the end.
+        DataAfterEnd,
+        /// The file holds fewer bytes than when it was opened.
+        Short,
+        /// The plain bytes are not those of the file compared with.
+        Differs,
+    };
+    Verdict verdict = Verdict::Whole;
+    /// The chunk it is about, counted from 1.
+    std::uint64_t chunk = 0;
+    std::uint64_t moved = 0;
+    /// In a few words, for a message ("chunk 3 of 7 does not open with its key").
+    std::string describe(std::uint64_t chunks) const;
+};
+
+/// Where the plain bytes of strongUnlock go: appended to target, compared with those of
+/// compareWith from its start (which must end there), and added to a checksum; any of them.
+struct StrongSinks {
+    File* target = nullptr;
+    File* compareWith = nullptr;
+    Integrity* checksum = nullptr;
+};
+
+/// Opens the chunks of a strongly locked source of sourceSize bytes into sinks. Raises FileError.
+StrongRead strongUnlock(File& source, std::uint64_t sourceSize, const StrongHeader& header, const StrongFileKeys& keys,
+                        const StrongSinks& sinks, const ChunkDone& done);
+
+/// Whether file holds exactly the bytes whose checksum is expected: as many, and the same digest.
+/// Raises FileError.
+bool holdsChecksummed(File& file, const IntegrityRecord& expected, const ChunkDone& done);
+
+} // namespace tessel

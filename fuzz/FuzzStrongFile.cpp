@@ -1,0 +1,156 @@
+// Feeds arbitrary files to the strong format's readers, and locks arbitrary bytes to change the
+// sealed file in one place: whatever the change, the reader must say so, and whatever it opens
+// must be the bytes that were locked.
+#include "FileLayer.h"
+#include "Quarnel.h"
+#include "strong/StrongHeader.h"
+#include "strong/StrongKeys.h"
+#include "strong/StrongStream.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace tessel;
+
+class SilentBox : public InfoBox {
+public:
+    void Show(const std::string&) override {}
+};
+
+void inScratchDir() {
+    static const bool made = [] {
+        char pattern[] = "/tmp/tessel-fuzz-strong.XXXXXX";
+        return ::mkdtemp(pattern) != nullptr && ::chdir(pattern) == 0;
+    }();
+    if (!made) {
+        std::abort();
+    }
+}
+
+void writeFile(const std::string& name, const std::uint8_t* data, std::size_t size) {
+    removeIfExists(name);
+    File file = File::createNew(name);
+    file.writeAll(data, size);
+    file.close();
+}
+
+// The readers of a file as found: status, kind, owner, and a whole Decode, which must refuse
+// anything it can't prove.
+void readAsFound(const std::uint8_t* data, std::size_t size) {
+    writeFile("found", data, size);
+    SilentBox box;
+    TQuarnel quarnel(box);
+    // Kept across inputs: a file whose header is valid by chance costs one password hash a salt.
+    static const auto keyring =
+        std::make_shared<StrongKeyring>(StrongCost{StrongLimits::MinPasses, StrongLimits::MinMemoryKiB});
+    quarnel.SetStrongKeyring(keyring);
+    quarnel.GetFileStatus("found");
+    try {
+        ByteString owner;
+        quarnel.ReadOwner("found", owner);
+        if (owner.size() > TQuarnel::OwnerFieldSize) {
+            std::abort();
+        }
+    } catch (const FileError&) {
+    }
+    // A fixed-format file may well open with the built-in key words; that reader has its own target.
+    if (quarnel.GetLockedKind("found") != LockedKind::Strong) {
+        return;
+    }
+    if (size >= StrongHeader::Size) {
+        StrongHeader::Bytes bytes{};
+        std::copy_n(data, bytes.size(), bytes.begin());
+        const StrongHeader header(bytes);
+        if (header.problem() == StrongHeader::Problem::None &&
+            (header.cost().passes > StrongLimits::MinPasses || header.cost().memoryKiB > StrongLimits::MinMemoryKiB)) {
+            // Valid by chance, and costly: not worth the fuzzer's time.
+            return;
+        }
+    }
+    quarnel.SetFile_In("found");
+    quarnel.SetFile_Out("opened");
+    if (quarnel.Run('d').ok()) {
+        std::abort();
+    }
+    if (access("opened", F_OK) == 0) {
+        std::abort();
+    }
+}
+
+// Locks the fuzzer's bytes, changes the sealed file once (a bit, or its length), and opens it.
+void lockChangeAndOpen(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) {
+        return;
+    }
+    const unsigned change = data[0] % 3;
+    const std::size_t where = (std::size_t{data[1]} << 8 | data[2]) * 7;
+    const std::uint8_t* plain = data + 3;
+    const std::size_t plainSize = size - 3;
+    writeFile("plain", plain, plainSize);
+
+    sodium::Secret master(StrongFileKeys::KeySize);
+    std::fill(master.data(), master.data() + master.size(), 0x42);
+    StrongHeader::FileValue value{};
+    value[0] = data[0];
+    const StrongFileKeys keys(master, value);
+    StrongHeader header = StrongHeader::compose(StrongCost{}, {}, value, "fuzz");
+    header.bytes()[StrongHeader::ChunkLogOffset] = StrongLimits::MinChunkLog;
+    {
+        File in = File::openForReading("plain");
+        removeIfExists("locked");
+        File out = File::createNew("locked");
+        strongLock(in, plainSize, out, header, keys, [](std::uint64_t) {});
+        out.close();
+    }
+    std::string locked;
+    {
+        File file = File::openForReading("locked");
+        locked.resize(file.size());
+        file.readExact(locked.data(), locked.size());
+    }
+    bool changed = false;
+    if (change == 1 && where < locked.size() * 8) {
+        locked[where / 8] = static_cast<char>(locked[where / 8] ^ (1 << (where % 8)));
+        changed = true;
+    } else if (change == 2 && where < locked.size()) {
+        locked.resize(where);
+        changed = true;
+    }
+    writeFile("locked", reinterpret_cast<const std::uint8_t*>(locked.data()), locked.size());
+
+    StrongHeader::Bytes bytes{};
+    if (locked.size() < bytes.size()) {
+        return;
+    }
+    std::copy_n(locked.begin(), bytes.size(), bytes.begin());
+    const StrongHeader read(bytes);
+    const bool headerAccepted = read.problem() == StrongHeader::Problem::None && keys.checksHeader(read);
+    const auto layout = StrongLayout::of(locked.size(), read.chunkSize());
+    if (!headerAccepted || !layout) {
+        if (!changed) {
+            std::abort();
+        }
+        return;
+    }
+    File source = File::openForReading("locked");
+    File plainFile = File::openForReading("plain");
+    const StrongRead result = strongUnlock(source, locked.size(), read, keys, StrongSinks{nullptr, &plainFile, nullptr},
+                                           [](std::uint64_t) {});
+    if ((result.verdict == StrongRead::Verdict::Whole) == changed) {
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    inScratchDir();
+    readAsFound(data, size);
+    lockChangeAndOpen(data, size);
+    return 0;
+}

@@ -1,0 +1,288 @@
+#include "FileLayer.h"
+#include "Quarnel.h"
+#include "TestSupport.h"
+#include "strong/KeyStrength.h"
+#include "strong/Sodium.h"
+#include "strong/StrongHeader.h"
+#include "strong/StrongKeys.h"
+#include "strong/StrongStream.h"
+
+#include <gtest/gtest.h>
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <functional>
+
+namespace tessel {
+namespace {
+
+using namespace test;
+
+constexpr std::size_t kChunk = std::size_t{1} << StrongHeader::DefaultChunkLog;
+constexpr std::size_t kUnit = kChunk + StrongHeader::ChunkOverhead;
+constexpr std::size_t kBody = StrongHeader::Size;
+
+class StrongFormat : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    RecordingInfoBox box;
+    TQuarnel q{box};
+    std::shared_ptr<StrongKeyring> keyring = cheapKeyring();
+
+    void SetUp() override {
+        setKeyWords(q, "first", "second", "off1", "off2");
+        q.SetStrongKeyring(keyring);
+        q.SetStrong(true);
+        q.SetOwner("Ann");
+    }
+    OperationResult run(char action, const std::string& in, const std::string& out) {
+        q.SetFile_In(in);
+        q.SetFile_Out(out);
+        return q.Run(action);
+    }
+    // Locks plain as "doc.Tessel" and returns the locked bytes.
+    std::string lock(const std::string& plain) {
+        writeAll("doc", plain);
+        const OperationResult result = run('c', "doc", "doc.Tessel");
+        EXPECT_EQ(result.kind, OperationResult::Kind::Done) << result.detail();
+        return readAll("doc.Tessel");
+    }
+};
+
+TEST_F(StrongFormat, LocksAndOpensEverySizeAroundTheChunks) {
+    // Encode takes no file shorter than the fixed format's marker.
+    for (const std::size_t size :
+         {std::size_t{6}, kChunk - 1, kChunk, kChunk + 1, 16 * kChunk, 16 * kChunk + 1, 40 * kChunk + 12345}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        const std::string plain = randomBytes(size, static_cast<std::uint32_t>(size));
+        const std::string locked = lock(plain);
+        EXPECT_EQ(locked.size(), StrongLayout::lockedSize(size, kChunk));
+        EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+        EXPECT_EQ(q.GetFileStatus("doc.Tessel"), StatusLocked);
+        EXPECT_EQ(q.GetLockedKind("doc.Tessel"), LockedKind::Strong);
+        ByteString owner;
+        q.ReadOwner("doc.Tessel", owner);
+        EXPECT_EQ(owner, "Ann");
+
+        const OperationResult opened = run('d', "doc.Tessel", "doc");
+        EXPECT_EQ(opened.kind, OperationResult::Kind::Done) << opened.detail();
+        EXPECT_TRUE(opened.strong);
+        EXPECT_EQ(opened.integrity, OperationResult::Integrity::Checked);
+        EXPECT_EQ(readAll("doc"), plain);
+        EXPECT_EQ(listDir("."), std::vector<std::string>{"doc"});
+        ::unlink("doc");
+    }
+    // Two files of one run share the password hash; Decode knows either kind by itself.
+    EXPECT_EQ(keyring->hashesMade(), 1u);
+}
+
+TEST_F(StrongFormat, DecodeOpensTheFixedKindWhateverTheChoice) {
+    q.SetStrong(false);
+    const std::string locked = lock("a plain letter");
+    EXPECT_EQ(locked.substr(0, 6), "LOCKED");
+    EXPECT_EQ(q.GetLockedKind("doc.Tessel"), LockedKind::Fixed);
+    q.SetStrong(true);
+    EXPECT_EQ(run('d', "doc.Tessel", "doc").kind, OperationResult::Kind::Done);
+    EXPECT_EQ(readAll("doc"), "a plain letter");
+}
+
+TEST_F(StrongFormat, WrongKeyWordsChangeNothing) {
+    const std::string locked = lock(randomBytes(3000, 1));
+    // Each word counts, and where one ends: "ab" + "c" is not "a" + "bc".
+    const std::vector<std::array<const char*, 4>> wrong{{"first", "second", "off1", "off3"},
+                                                        {"firs", "tsecond", "off1", "off2"},
+                                                        {"second", "first", "off1", "off2"},
+                                                        {"first", "second", "off2", "off1"}};
+    for (const auto& words : wrong) {
+        setKeyWords(q, words[0], words[1], words[2], words[3]);
+        const OperationResult result = run('d', "doc.Tessel", "doc");
+        EXPECT_EQ(result.kind, OperationResult::Kind::Refused);
+        EXPECT_EQ(result.message, TQuarnel::MsgPasswordIncorrect);
+        EXPECT_EQ(readAll("doc.Tessel"), locked);
+        EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+    }
+}
+
+TEST(StrongWords, AreFedWithTheirLengths) {
+    const auto a = encodeWords({"ab", "c", "d", "e"});
+    const auto b = encodeWords({"a", "bc", "d", "e"});
+    EXPECT_FALSE(a.sameAs(b.span()));
+    const std::vector<std::uint8_t> expected{2, 'a', 'b', 1, 'c', 1, 'd', 1, 'e'};
+    EXPECT_TRUE(a.sameAs(expected));
+}
+
+TEST_F(StrongFormat, FilesOfOneRunOpenWithOnePasswordHash) {
+    for (const char* name : {"a", "b", "c"}) {
+        writeAll(name, std::string(10, *name));
+        ASSERT_EQ(run('c', name, std::string(name) + ".Tessel").kind, OperationResult::Kind::Done);
+    }
+    EXPECT_EQ(keyring->hashesMade(), 1u);
+    EXPECT_EQ(readAll("a.Tessel").substr(StrongHeader::SaltOffset, StrongHeader::SaltSize),
+              readAll("c.Tessel").substr(StrongHeader::SaltOffset, StrongHeader::SaltSize));
+
+    auto opener = cheapKeyring();
+    q.SetStrongKeyring(opener);
+    for (const char* name : {"a", "b", "c"}) {
+        ASSERT_EQ(run('d', std::string(name) + ".Tessel", name).kind, OperationResult::Kind::Done);
+        EXPECT_EQ(readAll(name), std::string(10, *name));
+    }
+    EXPECT_EQ(opener->hashesMade(), 1u);
+}
+
+TEST_F(StrongFormat, AChunkAfterTheLastIsRefused) {
+    std::string bytes = lock(randomBytes(2 * kChunk, 4));
+    bytes += bytes.substr(kBody, kUnit);
+    writeAll("doc.Tessel", bytes);
+    const OperationResult result = run('d', "doc.Tessel", "doc");
+    EXPECT_EQ(result.message, TQuarnel::MsgDamaged);
+    EXPECT_NE(result.detail().find("something follows its end: chunk 2 of 3"), std::string::npos) << result.detail();
+    EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+}
+
+TEST(KeyStrength, TellsGuessableWordsFromHardOnes) {
+    struct Case {
+        StrongWords words;
+        bool weak;
+    };
+    const std::vector<Case> cases{{{"Vell", "Vell", "Quarnel", "Quarnel"}, true},
+                                  {{"pass", "word", "1234", "abcd"}, true},
+                                  {{"Ann", "Ann", "1980", "1980"}, true},
+                                  {{"q7#Lx2", "Zr9!vw", "m3K&p0", "Ty8@nb"}, false}};
+    for (const Case& c : cases) {
+        const KeyStrength strength = estimateKeyStrength(c.words, "Ann");
+        EXPECT_EQ(strength.weak(), c.weak) << c.words.firstPart << " " << strength.bits;
+    }
+}
+
+// Random bytes from a fixed seed, so that a file locked through this seam is the same every time.
+class FixedRandom {
+public:
+    FixedRandom() {
+        // The library takes random bytes of its own when it starts: not from this source.
+        sodium::ensureReady();
+        s_calls = 0;
+        randombytes_set_implementation(&s_implementation);
+    }
+    ~FixedRandom() { randombytes_set_implementation(&randombytes_sysrandom_implementation); }
+    FixedRandom(const FixedRandom&) = delete;
+    FixedRandom& operator=(const FixedRandom&) = delete;
+
+private:
+    static void fill(void* buffer, std::size_t size) {
+        std::array<unsigned char, randombytes_SEEDBYTES> seed{};
+        seed[0] = static_cast<unsigned char>(s_calls++);
+        randombytes_buf_deterministic(buffer, size, seed.data());
+    }
+    static const char* name() { return "fixed"; }
+    static std::uint32_t random() {
+        std::uint32_t value = 0;
+        fill(&value, sizeof value);
+        return value;
+    }
+    static inline unsigned s_calls = 0;
+    static inline randombytes_implementation s_implementation{&name, &random, nullptr, nullptr, &fill, nullptr};
+};
+
+// Known answer: made through the fixed random source and kept in the repository, where the
+// independent reader opens it too (docs/format.md, section 10.6).
+TEST_F(StrongFormat, KnownAnswerFileIsMadeAgainByteForByte) {
+    const std::string known = std::string(TESSEL_VECTORS_DIR) + "/../strong/known.locked";
+    std::string locked;
+    {
+        const FixedRandom fixed;
+        lock(vectorPlain(100000));
+        locked = readAll("doc.Tessel");
+    }
+    if (std::getenv("TESSEL_WRITE_STRONG_VECTOR") != nullptr) {
+        writeAll(known, locked);
+    }
+    EXPECT_EQ(locked, readAll(known));
+    EXPECT_EQ(run('d', "doc.Tessel", "doc").kind, OperationResult::Kind::Done);
+    EXPECT_EQ(readAll("doc"), vectorPlain(100000));
+}
+
+// Every change to a strongly locked file is refused with the file kept and nothing written.
+struct Tampering {
+    const char* name;
+    std::function<void(std::string&)> change;
+    const char* message;
+    const char* detail;
+};
+
+void flipBit(std::string& bytes, std::size_t at) {
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
+}
+
+// Changes a header field and makes the header's checksum fit again, as a forger would.
+std::function<void(std::string&)> forged(std::size_t at, std::uint8_t value) {
+    return [at, value](std::string& bytes) {
+        bytes[at] = static_cast<char>(value);
+        StrongHeader::Bytes header{};
+        std::copy_n(bytes.begin(), header.size(), header.begin());
+        StrongHeader sealed(header);
+        sealed.seal();
+        std::copy(sealed.bytes().begin(), sealed.bytes().end(), bytes.begin());
+    };
+}
+
+class StrongTampering : public StrongFormat, public ::testing::WithParamInterface<Tampering> {};
+
+TEST_P(StrongTampering, IsRefusedAndTheFileKept) {
+    lock(randomBytes(3 * kChunk + 100, 9));
+    std::string bytes = readAll("doc.Tessel");
+    GetParam().change(bytes);
+    writeAll("doc.Tessel", bytes);
+    const std::size_t hashes = keyring->hashesMade();
+
+    const OperationResult result = run('d', "doc.Tessel", "doc");
+    EXPECT_EQ(result.kind, OperationResult::Kind::Refused);
+    EXPECT_EQ(result.message, GetParam().message);
+    EXPECT_NE(result.detail().find(GetParam().detail), std::string::npos) << result.detail();
+    EXPECT_EQ(readAll("doc.Tessel"), bytes);
+    EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+    if (std::string(GetParam().message) != TQuarnel::MsgPasswordIncorrect &&
+        std::string(GetParam().detail).find("chunk") == std::string::npos) {
+        // Judged from the header and the size alone: no key was made for it.
+        EXPECT_EQ(keyring->hashesMade(), hashes);
+    }
+}
+
+const char* const kDamaged = TQuarnel::MsgDamaged;
+
+INSTANTIATE_TEST_SUITE_P(
+    StrongFormat, StrongTampering,
+    ::testing::Values(
+        Tampering{"marker", [](std::string& b) { flipBit(b, 1); }, TQuarnel::MsgFileNotLocked, ""},
+        Tampering{"cost", [](std::string& b) { flipBit(b, StrongHeader::PassesOffset); }, kDamaged, "header"},
+        Tampering{"salt", [](std::string& b) { flipBit(b, StrongHeader::SaltOffset + 3); }, kDamaged, "header"},
+        Tampering{"owner", [](std::string& b) { flipBit(b, StrongHeader::OwnerOffset); }, kDamaged, "header"},
+        Tampering{"key_check", [](std::string& b) { flipBit(b, StrongHeader::KeyCheckOffset); }, kDamaged, "header"},
+        Tampering{"forged_owner", forged(StrongHeader::OwnerOffset, 'X'), TQuarnel::MsgPasswordIncorrect, ""},
+        Tampering{"hostile_memory", forged(StrongHeader::MemoryOffset + 3, 0x40), TQuarnel::MsgTooCostly, "MiB"},
+        Tampering{"hostile_passes", forged(StrongHeader::PassesOffset + 2, 0x01), TQuarnel::MsgTooCostly, "passes"},
+        Tampering{"huge_chunks", forged(StrongHeader::ChunkLogOffset, 40), TQuarnel::MsgTooCostly, "chunks"},
+        Tampering{"unknown_version", forged(StrongHeader::VersionOffset, 2), TQuarnel::MsgUnknownKind, "version"},
+        Tampering{"chunk", [](std::string& b) { flipBit(b, kBody + kUnit + 7); }, kDamaged, "chunk 2 of 4"},
+        Tampering{"tag", [](std::string& b) { flipBit(b, kBody + 2 * kUnit - 1); }, kDamaged, "chunk 2 of 4"},
+        Tampering{"swapped_chunks",
+                  [](std::string& b) {
+                      const std::string first = b.substr(kBody, kUnit);
+                      b.replace(kBody, kUnit, b.substr(kBody + kUnit, kUnit));
+                      b.replace(kBody + kUnit, kUnit, first);
+                  },
+                  kDamaged, "chunk 1 of 4"},
+        Tampering{"cut_after_chunk_1", [](std::string& b) { b.resize(kBody + kUnit); }, kDamaged, "cut short"},
+        Tampering{"cut_after_chunk_3", [](std::string& b) { b.resize(kBody + 3 * kUnit); }, kDamaged, "cut short"},
+        Tampering{"cut_inside_a_chunk", [](std::string& b) { b.resize(kBody + kUnit + 9); }, kDamaged,
+                  "ends inside a chunk"},
+        Tampering{"cut_inside_the_header", [](std::string& b) { b.resize(100); }, kDamaged, "header"},
+        Tampering{"bytes_appended", [](std::string& b) { b += std::string(40, 'x'); }, kDamaged, "chunk 4 of 4"},
+        Tampering{"a_chunk_appended", [](std::string& b) { b += b.substr(kBody + kUnit, kUnit); }, kDamaged,
+                  "chunk 4 of 5"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+} // namespace
+} // namespace tessel
