@@ -17,7 +17,7 @@ QString proposedOutputName(const QString& name, bool locked, const NameTaken& ta
         return name + suffix;
     }
     const bool hasSuffix = name.size() > suffix.size() && name.endsWith(suffix);
-    const QString restored = hasSuffix ? name.chopped(suffix.size()) : name;
+    QString restored = hasSuffix ? name.chopped(suffix.size()) : name;
     if (hasSuffix && !taken(restored)) {
         return restored;
     }
