@@ -37,6 +37,8 @@ struct OperationResult {
     /// The new file, as File_Out named it.
     std::string output;
     bool backupMade = false;
+    /// Where the copy was made, as the user named it; empty when none was.
+    std::string backupPath;
     /// The input was overwritten with zero bytes before it went.
     bool wiped = false;
     Integrity integrity = Integrity::NotApplicable;

@@ -495,14 +495,17 @@ std::optional<OperationResult> TQuarnel::writeOutput(bool encoding, Staged& stag
                         backupFailure(error, backup ? backup->shown() : m_backupDir + m_backupFileName, input.shown));
         }
     }
+    const std::string backupPath = backupMade ? backup->shown() : std::string();
     if (!wanted) {
         prepared.backupMade = backupMade;
+        prepared.backupPath = backupPath;
         return prepared;
     }
 
     OperationResult& result = staged.result;
     result.output = m_fileOut;
     result.backupMade = backupMade;
+    result.backupPath = backupPath;
     std::optional<Place>& output = staged.output;
     try {
         output = Place{folderOf(base, m_fileOut), fileNamePart(m_fileOut)};
@@ -685,6 +688,7 @@ OperationResult TQuarnel::abandon(Staged& staged, const Failure& failure) {
         failed.note = noteName(staged.newFile->shown()) + " was written and could not be removed again";
     }
     failed.backupMade = staged.result.backupMade;
+    failed.backupPath = staged.result.backupPath;
     return failed;
 }
 
@@ -717,6 +721,7 @@ std::optional<OperationResult> TQuarnel::keepBackup(Staged& staged) {
         }
         makeBackup(input.file, input.state, *backup);
         staged.result.backupMade = true;
+        staged.result.backupPath = backup->shown();
     } catch (const FileError& error) {
         OperationResult failed =
             make(OperationResult::Kind::Failed, MsgBackupFailedDecode,

@@ -74,8 +74,8 @@ bool DirectoryChooser::createIfConfirmed(QWidget* parent, const QString& path) {
         return true;
     }
     if (info.exists() || info.isSymLink()) {
-        MessageBoxSeam::information(parent, QString::fromLatin1(InfoBox::Caption),
-                                    QStringLiteral("\"%1\" exists and is not a directory").arg(path));
+        MessageBoxSeam::warning(parent, QString::fromLatin1(InfoBox::Caption),
+                                QStringLiteral("\"%1\" exists and is not a directory").arg(path));
         return false;
     }
     if (!MessageBoxSeam::question(parent, QStringLiteral("Confirm"),
@@ -83,8 +83,8 @@ bool DirectoryChooser::createIfConfirmed(QWidget* parent, const QString& path) {
         return false;
     }
     if (!QDir().mkpath(path)) {
-        MessageBoxSeam::information(parent, QString::fromLatin1(InfoBox::Caption),
-                                    QStringLiteral("Could not create the directory \"%1\"").arg(path));
+        MessageBoxSeam::warning(parent, QString::fromLatin1(InfoBox::Caption),
+                                QStringLiteral("Could not create the directory \"%1\"").arg(path));
         return false;
     }
     return true;

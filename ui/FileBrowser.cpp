@@ -1,6 +1,7 @@
 #include "FileBrowser.h"
 
 #include "FileLayer.h"
+#include "Quarnel.h"
 #include "TesselApplication.h"
 
 #include <QAbstractItemView>
@@ -10,6 +11,7 @@
 #include <QFileSystemModel>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStorageInfo>
 #include <QStyledItemDelegate>
@@ -86,12 +88,29 @@ private:
 
 // ---- file list
 
+TFileListBox::IconProvider::IconProvider() : m_locked(TesselApplication::programIcon()) {}
+
+QIcon TFileListBox::IconProvider::icon(const QFileInfo& info) const {
+    if (info.fileName().endsWith(QLatin1String(kLockedSuffix))) {
+        return m_locked;
+    }
+    return QFileIconProvider::icon(info);
+}
+
 TFileListBox::TFileListBox(QWidget* parent) : QListView(parent) {
     setItemDelegate(new FixedHeightDelegate(this));
     setUniformItemSizes(true);
     setIconSize(QSize(ItemHeight, ItemHeight));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A scroll of the user's own ends the following of the selection.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { m_following = false; });
+}
+
+void TFileListBox::followSelection() {
+    if (m_following && currentIndex().isValid()) {
+        scrollTo(currentIndex());
+    }
 }
 
 TFileListBox::~TFileListBox() = default;
@@ -163,6 +182,10 @@ void TFileListBox::reload(const QString& keep) {
     setModel(model.get());
     setRootIndex(root);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFileListBox::reportSelection);
+    // Rows come in while the folder is read and are sorted after it: the selected row moves.
+    connect(model.get(), &QFileSystemModel::directoryLoaded, this, &TFileListBox::followSelection);
+    connect(model.get(), &QAbstractItemModel::layoutChanged, this, &TFileListBox::followSelection);
+    connect(model.get(), &QAbstractItemModel::rowsInserted, this, &TFileListBox::followSelection);
     m_model = std::move(model);
     // The model would list a file asked for by name even when the mask hides it; keep is a file
     // that was listed a moment ago, so it matches.
@@ -177,6 +200,7 @@ void TFileListBox::select(const QModelIndex& index) {
     }
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     scrollTo(index);
+    m_following = true;
 }
 
 void TFileListBox::reportSelection() {

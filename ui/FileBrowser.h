@@ -64,10 +64,26 @@ private:
     /// Emits Click when the selected file is not the one reported last.
     void reportSelection();
 
+    /// Shows the selected file, once the model has read and sorted the folder, unless the user
+    /// scrolled meanwhile.
+    void followSelection();
+
+    // Locked files (by their name) get the program's icon, the one file managers show for them.
+    class IconProvider : public QFileIconProvider {
+    public:
+        IconProvider();
+        QIcon icon(const QFileInfo& info) const override;
+        using QFileIconProvider::icon;
+
+    private:
+        // Made once on the window's thread; the model's worker only copies it.
+        QIcon m_locked;
+    };
     // Declared before the model: the model's worker asks it for icons until the model is gone.
-    QFileIconProvider m_iconProvider;
+    IconProvider m_iconProvider;
     std::unique_ptr<QFileSystemModel> m_model;
     QString m_directory;
+    bool m_following = false;
     QStringList m_mask{QStringLiteral("*")};
     QString m_reported;
 };

@@ -3,6 +3,7 @@
 #include "InfoBox.h"
 #include "KeyEdit.h"
 #include "MessageBoxSeam.h"
+#include "ShownName.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -50,7 +51,8 @@ const std::array<const char*, 4>& KeyConfirmation::labels() {
     return names;
 }
 
-bool KeyConfirmation::confirm(QWidget* parent, const QString& file, const KeyWords& typed) {
+bool KeyConfirmation::confirm(QWidget* parent, const QString& file, const KeyWords& typed,
+                              std::optional<std::size_t>* firstDiffering) {
     std::optional<KeyWords> again;
     ConfirmationState& s = state();
     if (s.armed) {
@@ -68,6 +70,9 @@ bool KeyConfirmation::confirm(QWidget* parent, const QString& file, const KeyWor
     QStringList differing;
     for (std::size_t i = 0; i < typed.size(); ++i) {
         if ((*again)[i] != typed[i]) {
+            if (differing.isEmpty() && firstDiffering) {
+                *firstDiffering = i;
+            }
             differing << QLatin1String(labels()[i]);
         }
     }
@@ -76,7 +81,7 @@ bool KeyConfirmation::confirm(QWidget* parent, const QString& file, const KeyWor
     }
     QString which = fieldList(differing);
     which[0] = which[0].toUpper();
-    MessageBoxSeam::information(
+    MessageBoxSeam::warning(
         parent, QString::fromLatin1(InfoBox::Caption),
         QStringLiteral("%1 typed again %2 not the same as in the window: nothing was locked. Type %3 again in "
                        "the window, then press Encode.")
@@ -108,7 +113,7 @@ TKeyConfirmationDialog::TKeyConfirmationDialog(QWidget* parent, const QString& f
     setModal(true);
     auto* intro = new QLabel(QStringLiteral("Type the four key words again to lock \"%1\".\nA file locked with a "
                                             "slip of the finger can't be opened again.")
-                                 .arg(file),
+                                 .arg(shownName(file, font())),
                              this);
     intro->setTextFormat(Qt::PlainText);
     auto* form = new QFormLayout;
@@ -119,6 +124,12 @@ TKeyConfirmationDialog::TKeyConfirmationDialog(QWidget* parent, const QString& f
         form->addRow(QStringLiteral("%1:").arg(QLatin1String(KeyConfirmation::labels()[i])), field);
         m_fields[i] = field;
     }
+    new KeyShowToggle({m_fields.begin(), m_fields.end()}, this);
+    auto* capsLock = new QLabel(QString::fromLatin1(kCapsLockWarning), this);
+    capsLock->setObjectName(QStringLiteral("CapsLock"));
+    capsLock->setVisible(false);
+    connect(new CapsLockWatch({m_fields.begin(), m_fields.end()}, this), &CapsLockWatch::changed, capsLock,
+            &QLabel::setVisible);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Encode"));
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
@@ -128,6 +139,7 @@ TKeyConfirmationDialog::TKeyConfirmationDialog(QWidget* parent, const QString& f
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addLayout(form);
+    layout->addWidget(capsLock);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     for (std::size_t i = 1; i < m_fields.size(); ++i) {

@@ -27,7 +27,9 @@ public:
     /// typed again and all four are the ones given. A difference is reported in an information box
     /// that names the fields that differ, never what they hold; Cancel or Escape gives false
     /// silently.
-    static bool confirm(QWidget* parent, const QString& file, const KeyWords& typed);
+    /// firstDiffering, when given, gets the first word that differs.
+    static bool confirm(QWidget* parent, const QString& file, const KeyWords& typed,
+                        std::optional<std::size_t>* firstDiffering = nullptr);
 
     /// Test seam: the next question is answered with these words, without a dialog; nothing stands
     /// for Cancel. Queued answers are used oldest first; an armed seam with none left answers with

@@ -2,8 +2,11 @@
 
 #include "Quarnel.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 
@@ -34,7 +37,75 @@ QStyle* starEchoStyle() {
     return style;
 }
 
+// An eye, struck through while the words are hidden; the theme's own where it has one.
+QIcon eyeIcon(bool struck) {
+    const QString name = struck ? QStringLiteral("view-hidden") : QStringLiteral("view-visible");
+    if (QIcon::hasThemeIcon(name)) {
+        return QIcon::fromTheme(name);
+    }
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = QApplication::palette().color(QPalette::Text);
+    painter.setPen(QPen(ink, 2.5));
+    painter.drawEllipse(QRectF(3, 9, 26, 14));
+    painter.setBrush(ink);
+    painter.drawEllipse(QPointF(16, 16), 4, 4);
+    if (struck) {
+        painter.drawLine(QPointF(5, 28), QPointF(27, 4));
+    }
+    return QIcon(pixmap);
+}
+
 } // namespace
+
+KeyShowToggle::KeyShowToggle(const QList<QLineEdit*>& fields, QObject* parent) : QObject(parent), m_fields(fields) {
+    for (QLineEdit* field : m_fields) {
+        QAction* action = field->addAction(eyeIcon(true), QLineEdit::TrailingPosition);
+        action->setObjectName(field->objectName() + QStringLiteral("Show"));
+        connect(action, &QAction::triggered, this, [this] { setShown(!m_shown); });
+        m_actions << action;
+    }
+    setShown(false);
+}
+
+void KeyShowToggle::setShown(bool shown) {
+    m_shown = shown;
+    const QIcon icon = eyeIcon(!shown);
+    const QString tip = shown ? QStringLiteral("Hide the key words") : QStringLiteral("Show the key words");
+    for (QLineEdit* field : m_fields) {
+        field->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    }
+    for (QAction* action : m_actions) {
+        action->setIcon(icon);
+        action->setToolTip(tip);
+        action->setText(tip);
+    }
+}
+
+CapsLockWatch::CapsLockWatch(const QList<QLineEdit*>& fields, QObject* parent) : QObject(parent) {
+    for (QLineEdit* field : fields) {
+        field->installEventFilter(this);
+    }
+}
+
+bool CapsLockWatch::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        // Only letters that have two cases tell; digits and signs leave the state as it was.
+        if (text.size() == 1 && text[0].toUpper() != text[0].toLower()) {
+            const bool shift = key->modifiers().testFlag(Qt::ShiftModifier);
+            const bool on = text[0].isUpper() != shift;
+            if (on != m_on) {
+                m_on = on;
+                emit changed(on);
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 void makeKeyField(QLineEdit* edit) {
     edit->setAcceptDrops(false);

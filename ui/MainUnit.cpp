@@ -8,18 +8,24 @@
 #include "KeyEdit.h"
 #include "MessageBoxSeam.h"
 #include "OperationSettings.h"
+#include "OutputName.h"
 #include "Panel.h"
+#include "Preflight.h"
+#include "ResultLine.h"
+#include "ShownName.h"
 #include "TesselApplication.h"
 #include "VellSplitter.h"
 #include "Version.h"
 #include "WindowPlacement.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -30,15 +36,18 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <iterator>
@@ -99,17 +108,25 @@ QString fileNamePart(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
-// What is wrong with a field, in the window's words.
-QString describe(const SettingsProblem& problem) {
+// The fixed format's marker; a strong file starts with a header of its own.
+bool startsWithFixedMarker(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(LockedHeader::MarkerSize) == LockedHeader::Marker;
+}
+
+// What is wrong with a field, in the window's words. A character is named only from a field the
+// user can read: a hidden key word gives away nothing of itself.
+QString describe(const SettingsProblem& problem, bool hidden) {
     const QString label = QLatin1String(labelOf(problem.entry));
     switch (problem.kind) {
     case SettingsProblem::Kind::Empty:
         return QStringLiteral("The %1 is empty: both parts and both offset numbers need at least one character")
             .arg(label);
     case SettingsProblem::Kind::NoByte:
-        return QStringLiteral("The %1 holds \"%2\", a character locked files can't store: use the letters, digits "
-                              "and signs of Western European languages")
-            .arg(label, QString::fromStdString(problem.character));
+        return QStringLiteral("The %1 holds %2 locked files can't store: use the letters, digits and signs of "
+                              "Western European languages")
+            .arg(label, hidden ? QStringLiteral("a character")
+                               : QStringLiteral("\"%1\", a character").arg(QString::fromStdString(problem.character)));
     case SettingsProblem::Kind::TooLong:
         break;
     }
@@ -244,14 +261,17 @@ void WindowInfoBox::ShowFailure(const std::string& text, const std::string& deta
     ++m_shown;
     // The operation's wait cursor would sit on the box; the user is asked to act here.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
-    MessageBoxSeam::information(m_window, InformationCaption, QString::fromStdString(cp1252ToUtf8(text)),
-                                QString::fromStdString(detail));
+    // The cause leads the detail, what is left where follows it after a "; ": the cause goes into
+    // the box's main text, beneath the message, so the user reads why without unfolding anything.
+    const QString details = QString::fromStdString(detail);
+    MessageBoxSeam::warning(m_window, InformationCaption, QString::fromStdString(cp1252ToUtf8(text)), details,
+                            details.section(QStringLiteral("; "), 0, 0));
     QApplication::restoreOverrideCursor();
 }
 
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
       m_infoBox(this), Quarnel(m_infoBox), m_watcher(new QFileSystemWatcher(this)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString::fromLatin1(Caption));
@@ -260,13 +280,12 @@ TMainForm::TMainForm(QWidget* parent)
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSize(8);
     setFont(font);
-    setFixedSize(ClientWidth, ClientHeight);
-    // Frame margins a window manager commonly adds; the real ones are known once it is shown.
-    placeOnScreen(QMargins(4, 30, 4, 4));
-
     buildControls();
     buildTabOrder();
     buildHints();
+    buildScroller();
+    // Frame margins a window manager commonly adds; the real ones are known once it is shown.
+    fitOnScreen(QMargins(4, 30, 4, 4));
 
     Quarnel.SetOwner(MainFormSettings::Owner);
     Quarnel.SetOffSet1(MainFormSettings::OffSet1);
@@ -298,12 +317,28 @@ TMainForm::~TMainForm() {
     // Focus moves while the controls are destroyed; the frame must not follow it any more.
     disconnect(qApp, nullptr, this, nullptr);
     if (m_placed) {
-        remember(PositionKey, pos());
+        rememberPlace();
     }
+}
+
+void TMainForm::rememberPlace() {
+    remember(PositionKey, pos());
+    remember(SizeKey, isMaximized() || isFullScreen() ? normalGeometry().size() : size());
 }
 
 void TMainForm::remember(const char* key, const QVariant& value) {
     QSettings().setValue(QLatin1String(key), value);
+}
+
+void TMainForm::fitOnScreen(QMargins frame) {
+    const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!on) {
+        return;
+    }
+    const QSize remembered = QSettings().value(QLatin1String(SizeKey)).toSize();
+    const QSize wanted = m_placed || !remembered.isValid() ? size() : remembered;
+    resize(fittingSize(wanted.expandedTo(minimumSize()), frame, on->availableGeometry(), minimumSize()));
+    placeOnScreen(frame);
 }
 
 void TMainForm::placeOnScreen(QMargins frame) {
@@ -381,8 +416,9 @@ void TMainForm::buildControls() {
     FileStatus = makeResultLabel(Panel8, "FileStatus", {5, 22, 5, 13});
     Label10 = makeLabel(Panel8, "Label10", {3, 42, 34, 13}, "Owner:");
     FileOwner = makeResultLabel(Panel8, "FileOwner", {5, 59, 5, 13});
-    // Beside the status, right-aligned in the free part of its line.
-    StatusNote = place(new QLabel(Panel8), "StatusNote", {Panel8->width() - 19, 22, 14, 14});
+    // Right-aligned beneath the status, on the line of the owner's label: a status as long as
+    // "File access denied" fills its own line.
+    StatusNote = place(new QLabel(Panel8), "StatusNote", {Panel8->width() - 19, 40, 14, 14});
     StatusNote->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(14, 14));
     StatusNote->hide();
     Label12 = makeLabel(Panel7, "Label12", {10, 264, 38, 13}, "Security");
@@ -395,6 +431,48 @@ void TMainForm::buildControls() {
     m_banner = QStringLiteral("Tessel %1 \u2014 %2 \u2014 F1: about")
                    .arg(QString::fromLatin1(kVersion), QString::fromLatin1(kTagline));
     Panel9->SetCaption(m_banner);
+}
+
+// How a control follows the window beyond its design size: the lists, the fields and the footer
+// take the extra room; what stands right of or below them moves along.
+enum Follow : unsigned { Wider = 1, Taller = 2, Right = 4, Down = 8 };
+
+void TMainForm::buildScroller() {
+    m_anchors = {{Panel2, Wider | Taller}, {Panel3, Wider},          {Panel4, Down | Wider}, {OuterFileName, Wider},
+                 {Panel5, Down | Wider},   {OwnerName, Wider},       {Panel6, Down | Wider}, {BckDirectory, Wider},
+                 {BckFileName, Wider},     {Panel7, Right | Taller}, {Label12, Down},        {CheckSecurity, Down},
+                 {ExecutePanel, Down},     {Panel9, Down | Wider}};
+    for (Anchor& anchor : m_anchors) {
+        anchor.design = anchor.widget->geometry();
+    }
+    // The controls keep their design places in a Panel1 never smaller than the design size; in a
+    // smaller window (a scaled small screen) it scrolls, so nothing is out of reach.
+    m_scroller = new QScrollArea(this);
+    m_scroller->setObjectName(QStringLiteral("Scroller"));
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setWidgetResizable(true);
+    // Tab goes through the controls only; the area scrolls to whichever has the focus.
+    m_scroller->setFocusPolicy(Qt::NoFocus);
+    Panel1->setMinimumSize(ClientWidth, ClientHeight);
+    m_scroller->setWidget(Panel1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins({});
+    layout->addWidget(m_scroller);
+    setMinimumSize(SmallestSize);
+    resize(ClientWidth, ClientHeight);
+    Panel1->installEventFilter(this);
+}
+
+void TMainForm::followSize() {
+    const int dx = std::max(0, Panel1->width() - ClientWidth);
+    const int dy = std::max(0, Panel1->height() - ClientHeight);
+    for (const Anchor& anchor : m_anchors) {
+        QRect bounds = anchor.design;
+        bounds.translate((anchor.follow & Right) ? dx : 0, (anchor.follow & Down) ? dy : 0);
+        bounds.setWidth(bounds.width() + ((anchor.follow & Wider) ? dx : 0));
+        bounds.setHeight(bounds.height() + ((anchor.follow & Taller) ? dy : 0));
+        anchor.widget->setGeometry(bounds);
+    }
 }
 
 void TMainForm::buildTabOrder() {
@@ -420,10 +498,12 @@ void TMainForm::buildHints() {
                             {OffSetNum, "First Part", "inner"}};
     for (const KeyHint& key : keys) {
         key.edit->setToolTip(QStringLiteral("Up to %1 characters.\nWith the %2 it locks the %3 layer.\nAll four key "
-                                            "words are needed to decode.")
+                                            "words are needed to decode.\nThe eye shows them; they are cleared after "
+                                            "a success\nunless you keep them (right-click).")
                                  .arg(TQuarnel::MaxPassword)
                                  .arg(QLatin1String(key.partner), QLatin1String(key.layer)));
     }
+    buildKeyHelpers();
     OwnerName->setMaxLength(static_cast<int>(TQuarnel::MaxOwner));
     OwnerName->setToolTip(QStringLiteral("Up to %1 characters, recorded in the locked file\nand shown to anyone "
                                          "who selects it; not secret.")
@@ -456,6 +536,36 @@ void TMainForm::buildHints() {
             m_focusFrame->setWidget(now);
         }
     });
+}
+
+void TMainForm::buildKeyHelpers() {
+    const QList<QLineEdit*> keys{FirstPass, SecondPass, SOffSetNum, OffSetNum};
+    m_keyToggle = new KeyShowToggle(keys, this);
+    connect(new CapsLockWatch(keys, this), &CapsLockWatch::changed, this, [this](bool on) {
+        const QString warning = QString::fromLatin1(kCapsLockWarning);
+        if (on) {
+            showOutcome(warning);
+        } else if (Panel9->Caption() == warning) {
+            showBanner();
+        }
+    });
+    KeepKeyWords = new QAction(QStringLiteral("Keep the key words after Encode and Decode, until Tessel closes"), this);
+    KeepKeyWords->setObjectName(QStringLiteral("KeepKeyWords"));
+    KeepKeyWords->setCheckable(true);
+    for (QLineEdit* key : keys) {
+        key->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(key, &QWidget::customContextMenuRequested, this, [this, key](const QPoint& at) {
+            const std::unique_ptr<QMenu> menu(key->createStandardContextMenu());
+            menu->addSeparator();
+            menu->addAction(KeepKeyWords);
+            menu->exec(key->mapToGlobal(at));
+        });
+    }
+}
+
+QLineEdit* TMainForm::entryField(Entry entry) const {
+    const std::array<QLineEdit*, 5> fields{FirstPass, SecondPass, SOffSetNum, OffSetNum, OwnerName};
+    return fields.at(static_cast<std::size_t>(entry));
 }
 
 template <typename Sender, typename Signal>
@@ -544,13 +654,18 @@ void TMainForm::FileListBoxClick() {
     m_shownFile = path;
     watchShownFile();
     Quarnel.SetFile_In(localName(path));
-    OuterFileName->setText(fileNamePart(path + QString::fromLatin1(kLockedSuffix)));
     if (BackupYN->isChecked()) {
         BckFileName->setEnabled(true);
         BckDirectory->setEnabled(true);
         BckFileName->setText(fileNamePart(path + QStringLiteral(".Backup")));
     }
     refreshStatus();
+    // Decode gives the file its name back: a locked file proposes its name without the ending.
+    const QString folder = QFileInfo(path).absolutePath();
+    OuterFileName->setText(proposedOutputName(fileNamePart(path), m_shownLocked, [&folder](const QString& name) {
+        const QFileInfo there(folder + QLatin1Char('/') + name);
+        return there.exists() || there.isSymLink();
+    }));
 }
 
 void TMainForm::refreshStatus() {
@@ -559,28 +674,46 @@ void TMainForm::refreshStatus() {
         m_watcher->addPath(m_shownFile);
     }
     // What the status box shows belongs to this file alone: nothing of the file shown before stays.
+    m_shownLocked = false;
     switch (Quarnel.GetFileStatus(name)) {
     case StatusFree:
         showStatus(QString::fromLatin1(StatusWords::Free), {}, refusalOf(name, 'c'));
         break;
     case StatusLocked: {
+        // A note that merely starts with the marker: no owner to show, nothing Decode could open.
+        const QString tooShort = QStringLiteral("Starts with LOCKED but is too short to be a locked file: Decode "
+                                                "refuses it, Encode says File Locked");
         ByteString owner;
         try {
             Quarnel.ReadOwner(name, owner);
         } catch (const FileError&) {
-            // A note that merely starts with the marker: no owner to show, nothing Decode could open.
-            showStatus(QString::fromLatin1(StatusWords::Locked), {},
-                       QStringLiteral("Starts with LOCKED but is too short to be a locked file"));
+            showStatus(QString::fromLatin1(StatusWords::Locked), {}, tooShort);
             break;
         }
+        // Long enough for an owner, not for both headers: the owner is shown, as for any file
+        // that starts with the marker.
+        m_shownLocked = !startsWithFixedMarker(m_shownFile) ||
+                        QFileInfo(m_shownFile).size() >= static_cast<qint64>(LockedHeader::BothHeaders);
         showStatus(QString::fromLatin1(StatusWords::Locked), QString::fromStdString(cp1252ToUtf8(owner)),
-                   refusalOf(name, 'd'));
+                   m_shownLocked ? refusalOf(name, 'd') : tooShort);
         break;
     }
     default:
-        showStatus(QString::fromLatin1(StatusWords::Inaccessible), {}, {});
+        showStatus(QString::fromLatin1(StatusWords::Inaccessible), {},
+                   m_shownFile.isEmpty() ? QString() : whyInaccessible(name));
         break;
     }
+}
+
+QString TMainForm::whyInaccessible(const std::string& name) {
+    Quarnel.SetFile_In(name);
+    const OperationResult check = Quarnel.Precheck('c');
+    if (check.ok() || !check.failure) {
+        return {};
+    }
+    // The reason alone: the status box already names the file.
+    const Failure& failure = *check.failure;
+    return QString::fromStdString(failure.reason.empty() ? describe(failure) : failure.reason);
 }
 
 QString TMainForm::refusalOf(const std::string& name, char action) {
@@ -618,7 +751,10 @@ void TMainForm::Label3DblClick() {
     if (!BackupYN->isChecked()) {
         return;
     }
-    if (const std::optional<QString> chosen = DirectoryChooser::choose(this, DirectoryListBox->Directory())) {
+    // The chooser opens at the folder in use for copies, while it is there.
+    const QString inUse = BckDirectory->text();
+    const QString start = !inUse.isEmpty() && QFileInfo(inUse).isDir() ? inUse : DirectoryListBox->Directory();
+    if (const std::optional<QString> chosen = DirectoryChooser::choose(this, start)) {
         BckDirectory->setText(*chosen);
         remember(BackupFolderKey, *chosen);
     }
@@ -649,7 +785,7 @@ void TMainForm::FormClose(QCloseEvent* event) {
     if (m_running) {
         event->ignore();
     } else {
-        remember(PositionKey, pos());
+        rememberPlace();
         event->accept();
     }
 }
@@ -666,8 +802,8 @@ void TMainForm::showEvent(QShowEvent* event) {
         QTimer::singleShot(0, this, [this] {
             const QRect frame = frameGeometry();
             const QRect client = geometry();
-            placeOnScreen(QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                                   frame.right() - client.right(), frame.bottom() - client.bottom()));
+            fitOnScreen(QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                                 frame.right() - client.right(), frame.bottom() - client.bottom()));
         });
     }
 }
@@ -677,6 +813,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Panel1 && event->type() == QEvent::Resize) {
+        followSize();
+    }
     if (watched == Label3 && event->type() == QEvent::MouseButtonDblClick) {
         showBanner();
         TesselApplication::runHandler([this] { Label3DblClick(); });
@@ -709,7 +848,7 @@ void TMainForm::dropEvent(QDropEvent* event) {
 void TMainForm::openPath(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) {
-        MessageBoxSeam::information(this, InformationCaption, QStringLiteral("\"%1\" does not exist").arg(path));
+        MessageBoxSeam::warning(this, InformationCaption, QStringLiteral("\"%1\" does not exist").arg(path));
         return;
     }
     if (info.isDir()) {
@@ -750,19 +889,12 @@ void TMainForm::showAbout() {
                                              : QStringLiteral(" (in %1)").arg(manualDirectory().toHtmlEscaped())));
 }
 
-std::optional<OperationSettings> TMainForm::readSettings() {
+OperationSettings TMainForm::readSettings() const {
     // In the order of Entry, which is the window's.
     const std::array<const QLineEdit*, 5> fields{FirstPass, SecondPass, SOffSetNum, OffSetNum, OwnerName};
     OperationSettings settings;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         settings.entries[i] = fields[i]->text().toStdString();
-    }
-    if (const std::optional<SettingsProblem> problem = checkSettings(settings)) {
-        MessageBoxSeam::information(this, InformationCaption, describe(*problem));
-        return std::nullopt;
-    }
-    if (!backupEntriesAcceptable()) {
-        return std::nullopt;
     }
     settings.input = localName(fileNamePart(FileListBox->FileName()));
     settings.output = localName(OuterFileName->text());
@@ -785,8 +917,8 @@ bool TMainForm::backupEntriesAcceptable() {
     if (!missing) {
         return true;
     }
-    MessageBoxSeam::information(this, InformationCaption,
-                                QStringLiteral("The %1 for the backup copy").arg(QLatin1String(missing)));
+    MessageBoxSeam::warning(this, InformationCaption,
+                            QStringLiteral("The %1 for the backup copy").arg(QLatin1String(missing)));
     return false;
 }
 
@@ -794,28 +926,50 @@ void TMainForm::runOperation(char action) {
     if (m_running) {
         return;
     }
-    const std::optional<OperationSettings> settings = readSettings();
-    if (!settings) {
+    if (!backupEntriesAcceptable()) {
         return;
     }
+    const OperationSettings settings = readSettings();
     const QString input = fileNamePart(FileListBox->FileName());
-    applySettings(*settings, Quarnel);
-    if (action == 'c' && Quarnel.GetFileStatus(settings->input) == StatusFree) {
-        // Asked only when Encode would go ahead: a refusal needs no second typing.
-        const OperationResult check = Quarnel.Precheck('c');
+    // What refuses the file or the names is said before a key word is used, asked for again or a
+    // byte is read. Encode of a locked file with a backup asked for is left to the operation: it
+    // copies the input first, and then refuses.
+    Quarnel.SetFile_In(settings.input);
+    Quarnel.SetFile_Out(settings.output);
+    Quarnel.SetBackup(settings.backup);
+    Quarnel.SetBackupDir(settings.backupDir);
+    Quarnel.SetBackupFileName(settings.backupFileName);
+    if (action == 'd' || !settings.backup || Quarnel.GetFileStatus(settings.input) != StatusLocked) {
+        const OperationResult check = Preflight(Quarnel, action);
         if (!check.ok()) {
             refreshStatus();
             Quarnel.ShowResult(check);
             return;
         }
+    }
+    if (const std::optional<SettingsProblem> problem = checkSettings(settings)) {
+        QLineEdit* named = entryField(problem->entry);
+        MessageBoxSeam::warning(this, InformationCaption, describe(*problem, named->echoMode() != QLineEdit::Normal));
+        // The field the message names takes the keyboard, ready to be corrected.
+        named->setFocus();
+        return;
+    }
+    applySettings(settings, Quarnel);
+    // A folder for copies typed into Directory is made only after asking, as the chooser does.
+    if (settings.backup && !DirectoryChooser::createIfConfirmed(this, BckDirectory->text())) {
+        return;
+    }
+    if (action == 'c' && Quarnel.GetFileStatus(settings.input) == StatusFree) {
         const KeyWords typed{FirstPass->text(), SecondPass->text(), SOffSetNum->text(), OffSetNum->text()};
-        if (!KeyConfirmation::confirm(this, input, typed)) {
+        std::optional<std::size_t> differing;
+        if (!KeyConfirmation::confirm(this, input, typed, &differing)) {
+            if (differing) {
+                entryField(static_cast<Entry>(*differing))->setFocus();
+            }
             return;
         }
     }
 
-    // Read now: selecting the new file proposes a backup name of its own.
-    const QString backupCopy = QDir::cleanPath(BckDirectory->text() + QLatin1Char('/') + BckFileName->text());
     OperationResult result;
     {
         // Ends the operation's state however Run returns.
@@ -828,12 +982,27 @@ void TMainForm::runOperation(char action) {
         } running{*this};
         m_running = true;
         m_cancelRequested = false;
-        m_progressLabel =
-            (action == 'c' ? QStringLiteral("Encoding %1...") : QStringLiteral("Decoding %1...")).arg(input);
+        m_progressLabel = (action == 'c' ? QStringLiteral("Encoding %1...") : QStringLiteral("Decoding %1..."))
+                              .arg(shownName(input, font()));
         const WaitCursor wait;
+        QElapsedTimer took;
+        took.start();
         result = Quarnel.Run(action);
+        // A long run the user turned away from: the desktop is asked to draw attention to the window.
+        if (took.elapsed() >= m_notifyAfterMs && !isActiveWindow()) {
+            ++m_notifications;
+            QApplication::alert(this);
+        }
     }
     const bool cancelAsked = std::exchange(m_cancelRequested, false);
+    // Shown key words are hidden again once they were used; after a success they are cleared,
+    // unless the user keeps them for the session.
+    m_keyToggle->setShown(false);
+    if (result.ok() && !KeepKeyWords->isChecked()) {
+        for (QLineEdit* field : {FirstPass, SecondPass, SOffSetNum, OffSetNum}) {
+            field->clear();
+        }
+    }
     FileListBox->Update();
     if (result.ok()) {
         // The new file is what the user wants to see next: selected, with its status.
@@ -852,14 +1021,10 @@ void TMainForm::runOperation(char action) {
     switch (result.kind) {
     case OperationResult::Kind::Done:
     case OperationResult::Kind::DoneWithWarning: {
-        QStringList said{(action == 'c' ? QStringLiteral("%1 locked as %2") : QStringLiteral("%1 opened as %2"))
-                             .arg(input, QFile::decodeName(QByteArray::fromStdString(result.output)))};
-        if (result.backupMade) {
-            said << QStringLiteral("copy kept as %1").arg(backupCopy);
-        }
-        if (result.wiped) {
-            said << QStringLiteral("%1 overwritten with zeros").arg(input);
-        }
+        // The footer names files as they are, without quotes: they stand alone after the name.
+        const QuoteName bare = [](const std::string& name) { return name; };
+        QStringList said{QStringLiteral("%1 %2").arg(input, QFile::decodeName(QByteArray::fromStdString(resultLine(
+                                                                action == 'c', result.output, result, bare))))};
         if (cancelAsked) {
             said << QStringLiteral("too late to cancel: %1 was already being removed").arg(input);
         }

@@ -11,6 +11,8 @@
 #include <QMargins>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QVariant>
 #include <QWidget>
 
@@ -18,7 +20,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+class QAction;
 class QCheckBox;
 class QFileInfo;
 class QFileSystemWatcher;
@@ -27,6 +31,7 @@ class QLabel;
 class QLineEdit;
 class QProgressDialog;
 class QPushButton;
+class QScrollArea;
 
 namespace tessel {
 
@@ -34,6 +39,7 @@ class TDirectoryListBox;
 class TDriveComboBox;
 class TFileListBox;
 class TFilterComboBox;
+class KeyShowToggle;
 class TPanel;
 class TVellSplitter;
 
@@ -78,6 +84,9 @@ public:
     static constexpr const char* FolderKey = "browser/folder";
     static constexpr const char* BackupFolderKey = "backup/folder";
     static constexpr const char* PositionKey = "window/position";
+    static constexpr const char* SizeKey = "window/size";
+    /// The window is never made smaller than this; below the design size it scrolls.
+    static constexpr QSize SmallestSize{200, 150};
 
     /// Builds the window on the folder browsed last, or on the process's current directory when
     /// that is gone, at its remembered place if that is still on a screen.
@@ -87,6 +96,11 @@ public:
     TQuarnel& quarnel() { return Quarnel; }
     /// Work larger than this many bytes gets the progress display.
     void SetProgressThreshold(std::uint64_t bytes) { m_progressThreshold = bytes; }
+    /// An operation that took at least this long, ending while the window is not active, asks the
+    /// desktop to draw attention to the window (about ten seconds by default).
+    void SetNotifyAfter(qint64 milliseconds) { m_notifyAfterMs = milliseconds; }
+    /// How many times the window asked for attention so far.
+    int notifications() const { return m_notifications; }
     /// Browses a folder, or a file's folder with the file selected and its status shown (the
     /// filter falls back to all files when it hides the file). A path that isn't there is
     /// reported in an information box; raises FileError when the folder can't be entered.
@@ -141,6 +155,8 @@ public:
     QPushButton* SpeedButton1;
     QPushButton* SpeedButton2;
     TPanel* Panel9;
+    /// Checked: the key words stay in their fields after a success, until the window closes.
+    QAction* KeepKeyWords;
 
     // The handlers.
     void FileListBoxClick();
@@ -165,13 +181,15 @@ private:
     void buildControls();
     void buildTabOrder();
     void buildHints();
+    void buildKeyHelpers();
+    /// The field an entry is typed into.
+    QLineEdit* entryField(Entry entry) const;
     void linkControls();
     /// Runs the handler on the signal, its errors going to the application's error display.
     template <typename Sender, typename Signal>
     void connectHandler(Sender* sender, Signal signal, void (TMainForm::*handler)());
-    /// The fields as settings for the component; nothing, after saying why in an information box,
-    /// when a field can't be used or the backup fields name no place for the copy.
-    std::optional<OperationSettings> readSettings();
+    /// The fields as settings for the component, as typed.
+    OperationSettings readSettings() const;
     /// Refuses, in an information box, backup fields that name no place for the copy.
     bool backupEntriesAcceptable();
     void runOperation(char action);
@@ -180,12 +198,20 @@ private:
     void refreshStatus();
     /// What Encode ('c') or Decode ('d') of the file would be refused with; empty when it would go ahead.
     QString refusalOf(const std::string& name, char action);
+    /// Why the file can't be used, as the operation would say; empty when it can.
+    QString whyInaccessible(const std::string& name);
     void showStatus(const QString& status, const QString& owner, const QString& reason);
     /// Watches the selected file and its folder, so the status follows changes made from outside.
     void watchShownFile();
     /// Browses the file's folder and selects it, showing every file when the filter hides it.
     void selectFile(const QFileInfo& file);
+    /// Sizes the window as remembered (or as designed) within the screen it is on, then places it.
+    void fitOnScreen(QMargins frame);
     void placeOnScreen(QMargins frame);
+    void rememberPlace();
+    void buildScroller();
+    /// Gives the room beyond the design size to the controls that take it.
+    void followSize();
     void remember(const char* key, const QVariant& value);
     /// The footer says what the last operation did, until the next action puts the banner back.
     void showOutcome(const QString& outcome);
@@ -195,6 +221,8 @@ private:
     // Declared after the box it speaks through.
     TQuarnel Quarnel;
     std::uint64_t m_progressThreshold = DefaultProgressThreshold;
+    qint64 m_notifyAfterMs = 10000;
+    int m_notifications = 0;
     std::unique_ptr<QProgressDialog> m_progress;
     QString m_progressLabel;
     bool m_running = false;
@@ -202,11 +230,21 @@ private:
     // The file whose status the window shows, and why an operation on it would be refused.
     QString m_shownFile;
     QString m_statusReason;
+    // The shown file is a locked file (not a note that merely starts with the marker).
+    bool m_shownLocked = false;
     QFileSystemWatcher* m_watcher;
     QString m_banner;
     // The footer's text when it tells why the selected file would be refused.
     QString m_footerReason;
     bool m_placed = false;
+    struct Anchor {
+        QWidget* widget;
+        unsigned follow;
+        QRect design = {};
+    };
+    std::vector<Anchor> m_anchors;
+    QScrollArea* m_scroller = nullptr;
+    KeyShowToggle* m_keyToggle = nullptr;
     QPointer<QFocusFrame> m_focusFrame;
 };
 

@@ -1,5 +1,7 @@
 #include "MessageBoxSeam.h"
 
+#include "ShownName.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,30 +26,47 @@ SeamState& state() {
 
 // Armed: records the box and hands back the answer a test queued. Otherwise returns nothing.
 bool recorded(MessageBoxSeam::Icon icon, const QString& caption, const QString& text, bool& answer,
-              const QString& detail = {}) {
+              const QString& detail = {}, const QString& cause = {}) {
     SeamState& s = state();
     if (!s.armed) {
         return false;
     }
-    s.shown.append({icon, caption, text, detail});
+    s.shown.append({icon, caption, text, detail, cause});
     answer = s.answers.isEmpty() ? false : s.answers.dequeue();
     return true;
 }
 
 } // namespace
 
-void MessageBoxSeam::information(QWidget* parent, const QString& caption, const QString& text, const QString& detail) {
+void MessageBoxSeam::information(QWidget* parent, const QString& caption, const QString& text, const QString& detail,
+                                 const QString& cause) {
     bool answer = false;
-    if (recorded(Icon::Information, caption, text, answer, detail)) {
+    if (recorded(Icon::Information, caption, text, answer, detail, cause)) {
         return;
     }
-    informationBox(parent, caption, text, detail)->exec();
+    informationBox(parent, caption, text, detail, cause)->exec();
+}
+
+void MessageBoxSeam::warning(QWidget* parent, const QString& caption, const QString& text, const QString& detail,
+                             const QString& cause) {
+    bool answer = false;
+    if (recorded(Icon::Warning, caption, text, answer, detail, cause)) {
+        return;
+    }
+    informationBox(parent, caption, text, detail, cause, Icon::Warning)->exec();
 }
 
 std::unique_ptr<QMessageBox> MessageBoxSeam::informationBox(QWidget* parent, const QString& caption,
-                                                            const QString& text, const QString& detail) {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
-    box->setDetailedText(detail);
+                                                            const QString& text, const QString& detail,
+                                                            const QString& cause, Icon icon) {
+    auto box = std::make_unique<QMessageBox>(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::Information,
+                                             caption, QString(), QMessageBox::Ok, parent);
+    box->setText(shortenedWords(text, box->font()));
+    box->setTextFormat(Qt::PlainText);
+    // A long name in the cause is cut short, so the box fits the screen; the detail keeps it whole.
+    const QString shortCause = shortenedWords(cause, box->font());
+    box->setInformativeText(shortCause);
+    box->setDetailedText(detail == shortCause ? QString() : detail);
     QPushButton* ok = qobject_cast<QPushButton*>(box->button(QMessageBox::Ok));
     box->setDefaultButton(ok);
     for (QAbstractButton* button : box->buttons()) {

@@ -14,21 +14,28 @@ namespace tessel {
 
 class MessageBoxSeam {
 public:
-    enum class Icon { Information, Critical, Question, About };
+    enum class Icon { Information, Warning, Critical, Question, About };
     struct Shown {
         Icon icon;
         QString caption;
         QString text;
         QString detail;
+        QString cause;
     };
 
     /// A modal box with the information icon and one OK button; returns when it is closed. A
-    /// detail is shown beneath the text, folded away until the user asks for it.
-    static void information(QWidget* parent, const QString& caption, const QString& text, const QString& detail = {});
-    /// The box information() shows, not yet shown. Enter closes it also after the user unfolded
-    /// the detail: the detail button gives the keyboard back to OK.
+    /// cause is shown in the box's main text beneath the text; a detail beneath that, folded away
+    /// until the user asks for it (left out where it says no more than the cause).
+    static void information(QWidget* parent, const QString& caption, const QString& text, const QString& detail = {},
+                            const QString& cause = {});
+    /// The same box with the warning icon: for a refusal or a failure, which the user must act on.
+    static void warning(QWidget* parent, const QString& caption, const QString& text, const QString& detail = {},
+                        const QString& cause = {});
+    /// The box information() shows (warning() with icon Warning), not yet shown. Enter closes it also after the user
+    /// unfolded the detail: the detail button gives the keyboard back to OK.
     static std::unique_ptr<QMessageBox> informationBox(QWidget* parent, const QString& caption, const QString& text,
-                                                       const QString& detail);
+                                                       const QString& detail, const QString& cause = {},
+                                                       Icon icon = Icon::Information);
     /// The program's About box (rich text, the program's icon, one OK button); returns when it is closed.
     static void about(QWidget* parent, const QString& caption, const QString& text);
     /// A modal box with the critical icon and one OK button; returns when it is closed.

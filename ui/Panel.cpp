@@ -23,6 +23,12 @@ void TPanel::SetCaption(const QString& caption) {
     update();
 }
 
+void TPanel::resizeEvent(QResizeEvent* event) {
+    AlignPanel::resizeEvent(event);
+    // The room changed: the caption may fit whole now, or no longer.
+    SetCaption(m_caption);
+}
+
 void TPanel::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     if (m_caption.isEmpty()) {

@@ -22,4 +22,9 @@ QPoint fittingPosition(QSize size, QMargins frame, const QList<std::optional<QPo
     return {std::max(centred.left(), fallback.left()), std::max(centred.top(), fallback.top())};
 }
 
+QSize fittingSize(QSize wanted, QMargins frame, QRect available, QSize smallest) {
+    const QSize room = available.size().shrunkBy(frame);
+    return wanted.boundedTo(room).expandedTo(smallest);
+}
+
 } // namespace tessel

@@ -1,6 +1,6 @@
-// Where the window goes on the screens there are now. A position remembered from another screen
-// setup, or the built-in one on a small or scaled screen, can leave Encode and Decode off-screen;
-// the window is fixed in size, so the user could not get them back.
+// Where the window goes on the screens there are now, and how large it may be there. A position
+// remembered from another screen setup, or the built-in one on a small or scaled screen, can leave
+// Encode and Decode off-screen.
 #pragma once
 
 #include <QList>
@@ -20,5 +20,10 @@ namespace tessel {
 /// larger than it.
 QPoint fittingPosition(QSize size, QMargins frame, const QList<std::optional<QPoint>>& wanted,
                        const QList<QRect>& screens, QRect fallback);
+
+/// The client size of a window that wants `wanted` with frame margins `frame` on a screen whose
+/// available area is `available`: as wanted where the whole frame fits, else cut to what fits (the
+/// window then scrolls its contents), but never below `smallest`.
+QSize fittingSize(QSize wanted, QMargins frame, QRect available, QSize smallest);
 
 } // namespace tessel

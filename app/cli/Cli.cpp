@@ -13,6 +13,7 @@
 #include "FileLayer.h"
 #include "OperationSettings.h"
 #include "Quarnel.h"
+#include "ResultLine.h"
 #include "Version.h"
 #include "strong/StrongKeys.h"
 
@@ -311,28 +312,6 @@ std::optional<std::vector<PlannedFile>> planFiles(const CommandLine& commandLine
     return planned;
 }
 
-// The line for a file that was done: where its data is now, and what else happened.
-std::string resultLine(bool encode, const OperationPlan& plan, const OperationResult& result) {
-    std::string line = (encode ? "locked as " : "opened as ") + quoteName(plan.shownOutput);
-    if (result.strong) {
-        line += encode ? " with the strong lock" : " (strong lock: every chunk checked)";
-    }
-    if (result.backupMade) {
-        line += ", copy kept as " + quoteName(plan.backupDir + plan.backupFileName);
-    }
-    if (result.wiped) {
-        line += ", the original overwritten";
-    }
-    if (result.integrity == OperationResult::Integrity::Unchecked) {
-        line += " (not checked for damage: the locked file carries no checksum)";
-    } else if (result.integrity == OperationResult::Integrity::Unreadable) {
-        line += " (not checked for damage: its checksum could not be read)";
-    } else if (result.integrity == OperationResult::Integrity::NotRecorded) {
-        line += " (no checksum stored: the file system keeps no extended attributes)";
-    }
-    return line;
-}
-
 int runOperation(const CommandLine& commandLine) {
     const bool encode = commandLine.command == Command::Encode;
     const bool batch = commandLine.isBatch();
@@ -411,7 +390,7 @@ int runOperation(const CommandLine& commandLine) {
         if (result.kind == OperationResult::Kind::Cancelled) {
             report.failure(plan.shownInput, "cancelled: nothing was changed");
         } else if (result.ok()) {
-            report.result(plan.shownInput, resultLine(encode, plan, result));
+            report.result(plan.shownInput, resultLine(encode, plan.shownOutput, result, quoteName));
         }
     };
     // Many files are committed in groups: their new files flushed together, their inputs removed

@@ -8,6 +8,10 @@
 #      and Encode then refuses and touches no other file.
 #   3. Encode a large file and press Cancel in its progress window: the file is byte for byte as it
 #      was and no other file is left.
+#   4. Select the locked file and press Alt+D without touching Outer File: the proposed name gives
+#      the file back under the name it had.
+#   5. With the output's name taken, Encode refuses at once: no question for the key words.
+#   6. At twice the scale on a 1024x600 screen the window fits the screen.
 # Usage: EndToEnd.sh PATH_TO_TESSEL. Exits 77 (skipped) when Xvfb or xdotool is missing or no
 # display can be started.
 set -euo pipefail
@@ -21,6 +25,9 @@ skip() {
 }
 fail() {
     echo "FAIL: $*" >&2
+    if [ -n "${TESSEL_E2E_SHOTS:-}" ] && [ -n "${DISPLAY:-}" ]; then
+        import -window root "$TESSEL_E2E_SHOTS/failed.png" 2>/dev/null || true
+    fi
     exit 1
 }
 
@@ -118,12 +125,14 @@ gone() { ! visible "$1"; }
 # The folder's names, hidden ones too, on one line.
 listing() { (cd "$files" && ls -A | tr '\n' ' '); }
 
-# Types the four key words into the focused field and the three after it.
+# Types the four key words into the focused field and the three after it, in place of what
+# they held.
 type_words() {
     local word first=1
     for word in "$@"; do
         [ $first -eq 1 ] || xdotool key Tab
         first=0
+        xdotool key ctrl+a
         xdotool type --delay 30 "$word"
     done
 }
@@ -225,6 +234,9 @@ big_sum=$(md5sum <"$files/big.bin")
 # The list now reads a.txt.Tessel, big.bin, kb.txt.
 xdotool windowfocus "$window" 2>/dev/null || true
 select_row 1
+# The key words went with the success of step 1: typed again.
+click "${first_part[@]}"
+type_words ab1 x9z q 77
 encode_asks
 type_words ab1 x9z q 77
 xdotool key Return
@@ -242,3 +254,63 @@ wait_for 60 "progress window to close after Cancel" gone '^Tessel: Encoding big\
 [ "$(md5sum <"$files/big.bin")" = "$big_sum" ] || fail "after Cancel big.bin is not as it was"
 gone '^Information$' || fail "Cancel was answered with a box"
 echo "ok: Cancel in the progress window left big.bin as it was and no other file"
+
+# ---- 4. Decode a.txt.Tessel (row 0) under the name Outer File proposes
+xdotool windowfocus "$window" 2>/dev/null || true
+select_row 0
+click "${first_part[@]}"
+type_words ab1 x9z q 77
+xdotool key alt+d
+opened() { [ -f "$files/a.txt" ] && [ ! -e "$files/a.txt.Tessel" ]; }
+wait_for 20 "a.txt.Tessel opened as a.txt" opened
+cmp -s "$files/a.txt" "$work/a.expected" || fail "a.txt did not come back byte for byte"
+[ "$(listing)" = "a.txt big.bin kb.txt " ] || fail "after Decode the folder holds: $(listing)"
+echo "ok: Decode gave a.txt back under the proposed name"
+
+# ---- 5. kb.txt (row 2) with kb.txt.Tessel taken: Encode refuses before asking for the key words
+printf 'somebody else'"'"'s file\n' >"$files/kb.txt.Tessel"
+xdotool windowfocus "$window" 2>/dev/null || true
+select_row 3
+select_row 2
+click "${first_part[@]}"
+type_words ab1 x9z q 77
+xdotool key alt+e
+wait_for 15 "box refusing the taken name" visible '^Information$'
+gone '^Confirm the key words$' || fail "the key words were asked for before the refusal"
+visible '^Information$' || fail "the box refusing the taken name went away by itself"
+cmp -s "$files/kb.txt" "$work/kb.expected" || fail "the refused Encode changed kb.txt"
+xdotool windowfocus "$found" 2>/dev/null || true
+xdotool key Return
+wait_for 10 "box to close" gone '^Information$'
+echo "ok: a taken output name was refused before the key words were asked again"
+
+# ---- 6. twice the scale on a 1024x600 screen: the window fits, and scrolls instead of leaving
+# Encode and Decode off the screen
+kill "$app_pid" 2>/dev/null || true
+wait "$app_pid" 2>/dev/null || true
+app_pid=""
+kill "$xvfb_pid" 2>/dev/null || true
+wait "$xvfb_pid" 2>/dev/null || true
+: >"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+shown_display() { [ -s "$work/display" ]; }
+wait_for 15 "second display" shown_display
+export DISPLAY=":$(head -n 1 "$work/display")"
+(cd "$work" && QT_SCALE_FACTOR=2 exec "$program" "$files") >"$work/tessel.log" 2>&1 &
+app_pid=$!
+wait_for 20 "window on the small display" find_window
+x="" y="" w="" h=""
+fits() {
+    info=$(xwininfo -id "$window")
+    x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+    y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+    w=$(awk '/Width:/ {print $2}' <<<"$info")
+    h=$(awk '/Height:/ {print $2}' <<<"$info")
+    [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1024 ] && [ $((y + h)) -le 600 ]
+}
+wait_for 10 "window to fit the 1024x600 screen at twice the scale (${w}x${h}+${x}+${y})" fits
+if [ -n "${TESSEL_E2E_SHOTS:-}" ]; then
+    import -window root "$TESSEL_E2E_SHOTS/scale2-1024x600.png"
+fi
+echo "ok: at twice the scale the window (${w}x${h}+${x}+${y}) fits a 1024x600 screen"

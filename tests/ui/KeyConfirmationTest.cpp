@@ -3,6 +3,7 @@
 #include "MessageBoxSeam.h"
 #include "UiTestSupport.h"
 
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -42,6 +43,36 @@ private slots:
         QVERIFY(MessageBoxSeam::takeShown().isEmpty());
         MessageBoxSeam::disarm();
         KeyConfirmation::disarm();
+    }
+
+    // The eye shows the four words typed here; a capital without Shift warns of Caps Lock.
+    void showAndCapsLock() {
+        const auto* capsLock = m_dialog->findChild<QLabel*>(QStringLiteral("CapsLock"));
+        QVERIFY(capsLock);
+        QVERIFY(!capsLock->isVisible());
+        QTest::keyClick(m_dialog->Field(0), 'Q');
+        QVERIFY(capsLock->isVisible());
+        QTest::keyClick(m_dialog->Field(0), 'q');
+        QVERIFY(!capsLock->isVisible());
+        QCOMPARE(m_dialog->Field(2)->echoMode(), QLineEdit::Password);
+        m_dialog->findChild<QAction*>(QStringLiteral("Confirm1Show"))->trigger();
+        for (std::size_t i = 0; i < 4; ++i) {
+            QCOMPARE(m_dialog->Field(i)->echoMode(), QLineEdit::Normal);
+        }
+    }
+
+    // A name of 250 characters is cut short in the middle: the dialog and its buttons stay on a
+    // small screen.
+    void longNameIsCutShort() {
+        const QString name = QString(125, QLatin1Char('a')) + QString(125, QLatin1Char('z'));
+        TKeyConfirmationDialog dialog(nullptr, name);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY2(dialog.width() < 560, qPrintable(QString::number(dialog.width())));
+        const QString intro = dialog.findChild<QLabel*>()->text();
+        QVERIFY(intro.contains(QStringLiteral("\"aaa")));
+        QVERIFY(intro.contains(QStringLiteral("zzz\"")));
+        QVERIFY(intro.contains(QChar(0x2026)));
     }
 
     // Four masked fields in the window's order, the focus in the first.

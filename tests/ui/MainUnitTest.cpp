@@ -6,6 +6,7 @@
 #include "Panel.h"
 #include "UiTestSupport.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFileSystemModel>
 #include <QFocusFrame>
@@ -15,6 +16,7 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -22,6 +24,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using tessel::DirectoryChooser;
@@ -98,6 +101,15 @@ private:
 
     QString banner() const { return m_form->Panel9->Caption(); }
 
+    // Opens the window again, as a new run that remembers value under key.
+    void reopenWith(const char* key, const QVariant& value) {
+        m_form.reset();
+        QSettings().setValue(QLatin1String(key), value);
+        m_form = std::make_unique<TMainForm>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TMainForm> m_form;
     QString m_banner;
@@ -115,13 +127,14 @@ private slots:
 
     void window() {
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Tessel v. 1.0 (.exe)"));
+        // The design size, from which the window may grow, and shrink where a screen is smaller.
         QCOMPARE(m_form->size(), QSize(490, 347));
-        QCOMPARE(m_form->minimumSize(), QSize(490, 347));
-        QCOMPARE(m_form->maximumSize(), QSize(490, 347));
+        QCOMPARE(m_form->minimumSize(), TMainForm::SmallestSize);
+        QCOMPARE(m_form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         QCOMPARE(m_form->pos(), QPoint(142, 132));
         const Qt::WindowFlags flags = m_form->windowFlags();
         QVERIFY(flags & Qt::WindowCloseButtonHint);
-        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(flags & Qt::WindowMaximizeButtonHint);
         QCOMPARE(m_form->font().pointSize(), 8);
         QVERIFY(m_form->Panel9->Caption().startsWith(QStringLiteral("Tessel ")));
     }
@@ -134,7 +147,8 @@ private slots:
         const auto row = [](const char* name, const char* parent, QRect bounds, const char* caption = "") {
             QTest::newRow(name) << QString::fromLatin1(parent) << bounds << QString::fromLatin1(caption);
         };
-        row("Panel1", "MainForm", {0, 0, 490, 347}, "Panel1");
+        // Panel1 fills the window through a scroll area, which scrolls only below the design size.
+        row("Panel1", "qt_scrollarea_viewport", {0, 0, 490, 347}, "Panel1");
         row("Panel2", "Panel1", {5, 40, 337, 147}, "Panel1");
         row("DirectoryListBox", "Panel2", {2, 2, 166, 143});
         row("Panel3", "Panel1", {5, 5, 337, 33});
@@ -189,6 +203,56 @@ private slots:
         }
         if (!caption.isEmpty()) {
             QCOMPARE(captionOf(widget), caption);
+        }
+    }
+
+    // A larger window gives its room to the lists, the fields and the footer; Panel7 moves along
+    // and Encode and Decode stay at its bottom.
+    void growsFromItsDesignSize() {
+        m_form->resize(790, 547);
+        QTRY_COMPARE(m_form->Panel1->size(), QSize(790, 547));
+        QCOMPARE(m_form->Panel2->geometry(), QRect(5, 40, 637, 347));
+        QCOMPARE(m_form->Panel4->geometry(), QRect(5, 389, 637, 33));
+        QCOMPARE(m_form->OuterFileName->geometry(), QRect(121, 6, 511, 21));
+        QCOMPARE(m_form->Panel6->geometry(), QRect(4, 459, 638, 59));
+        QCOMPARE(m_form->Panel7->geometry(), QRect(645, 5, 140, 513));
+        QCOMPARE(m_form->FirstPass->geometry(), QRect(10, 24, 121, 21));
+        QCOMPARE(m_form->ExecutePanel->geometry(), QRect(70, 464, 62, 43));
+        QCOMPARE(m_form->Panel9->geometry(), QRect(4, 520, 781, 21));
+        // The file list fills the grown panel.
+        QCOMPARE(m_form->FileListBox->geometry().bottom(), m_form->Panel2->contentsRect().bottom());
+        QCOMPARE(m_form->FileListBox->geometry().right(), m_form->Panel2->contentsRect().right());
+
+        // Back at the design size every control is at its place again.
+        m_form->resize(490, 347);
+        QTRY_COMPARE(m_form->Panel1->size(), QSize(490, 347));
+        QCOMPARE(m_form->Panel2->geometry(), QRect(5, 40, 337, 147));
+        QCOMPARE(m_form->Panel7->geometry(), QRect(345, 5, 140, 313));
+        QCOMPARE(m_form->Panel9->geometry(), QRect(4, 320, 481, 21));
+    }
+
+    // Smaller than the design size (a scaled small screen), the window scrolls: Decode and the
+    // footer are reached with the keyboard.
+    void scrollsBelowItsDesignSize() {
+        activate();
+        m_form->resize(300, 200);
+        QTRY_COMPARE(m_form->size(), QSize(300, 200));
+        QCOMPARE(m_form->Panel1->size(), QSize(490, 347));
+        auto* scroller = m_form->findChild<QScrollArea*>(QStringLiteral("Scroller"));
+        QVERIFY(scroller);
+        const auto shown = [this](QWidget* widget) {
+            const QRect at(widget->mapTo(m_form.get(), QPoint()), widget->size());
+            return m_form->rect().contains(at);
+        };
+        QVERIFY(!shown(m_form->SpeedButton2));
+        m_form->OffSetNum->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), m_form->OffSetNum);
+        // Tab goes on to Security, Encode and Decode, and the window scrolls each into sight.
+        for (QWidget* next : {static_cast<QWidget*>(m_form->CheckSecurity), static_cast<QWidget*>(m_form->SpeedButton1),
+                              static_cast<QWidget*>(m_form->SpeedButton2)}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_COMPARE(QApplication::focusWidget(), next);
+            QTRY_VERIFY(shown(next));
         }
     }
 
@@ -355,15 +419,39 @@ private slots:
         clickFile(QStringLiteral("letter.txt.Tessel"));
         QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Locked"));
         QCOMPARE(m_form->FileOwner->text(), QStringLiteral("Zoë Ærø"));
-        QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("letter.txt.Tessel.Tessel"));
+        // Decode proposes the name the file had before it was locked.
+        QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("letter.txt"));
+        // The key words went with the success: typed again for Decode.
+        QCOMPARE(m_form->FirstPass->text(), QString());
+        fillKeys();
 
-        m_form->OuterFileName->setText(QStringLiteral("letter.txt"));
         QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("letter.txt")), original);
         QVERIFY(!QFile::exists(path("letter.txt.Tessel")));
         QTRY_COMPARE(listedFiles(m_form->FileListBox), (QStringList{"letter.txt", "other.txt"}));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), (QStringList{"letter.txt", "other.txt"}));
+    }
+
+    // Where the name the file had is taken again, Decode proposes a free one that says what it is,
+    // and the file comes back under it with every byte.
+    void decodeProposesAFreeNameBesideATakenOne() {
+        writeFile(path("letter.txt"), "Dear Zoë");
+        clickFile(QStringLiteral("letter.txt"));
+        fillKeys();
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QTRY_VERIFY(QFile::exists(path("letter.txt.Tessel")));
+        writeFile(path("letter.txt"), "a new letter");
+
+        clickFile(QStringLiteral("letter.txt"));
+        clickFile(QStringLiteral("letter.txt.Tessel"));
+        QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("letter (opened).txt"));
+        fillKeys();
+        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(readFile(path("letter (opened).txt")), QByteArray("Dear Zoë"));
+        QCOMPARE(readFile(path("letter.txt")), QByteArray("a new letter"));
+        QVERIFY(!QFile::exists(path("letter.txt.Tessel")));
     }
 
     // The shortcuts press the buttons; the footer says what happened until the next action.
@@ -387,6 +475,7 @@ private slots:
         QCOMPARE(banner(), m_banner);
         m_form->CheckSecurity->click();
         m_form->OuterFileName->setText(QStringLiteral("report.pdf"));
+        fillKeys();
         QTest::keyClick(m_form.get(), Qt::Key_D, Qt::AltModifier);
         QTRY_COMPARE(readFile(path("report.pdf")), QByteArray("quarterly figures"));
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
@@ -464,7 +553,7 @@ private slots:
         info.ShowFailure("Possible Internal problem, contact Pellworth", detail.toStdString());
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Information);
+        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Warning);
         QCOMPARE(shown[0].caption, Information);
         QCOMPARE(shown[0].text, QStringLiteral("Possible Internal problem, contact Pellworth"));
         QCOMPARE(shown[0].detail, detail);
@@ -532,7 +621,7 @@ private slots:
         QFETCH(QString, status);
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
         writeFile(path("sub/doc.txt"), "some text");
-        writeFile(path("sub/doc.Tessel"), QByteArray("LOCKEDAnna%") + QByteArray(40, 'f'));
+        writeFile(path("sub/doc.Tessel"), QByteArray("LOCKEDAnna%") + QByteArray(50, 'f'));
         if (!filter.isEmpty()) {
             m_form->FilterComboBox1->setCurrentIndex(m_form->FilterComboBox1->findText(filter));
         }
@@ -559,7 +648,10 @@ private slots:
         QCOMPARE(m_form->FileListBox->FileName(), selected.isEmpty() ? QString() : plain(browsed + '/' + selected));
         QCOMPARE(m_form->FileStatus->text(), status);
         if (!selected.isEmpty()) {
-            QCOMPARE(m_form->OuterFileName->text(), selected + QStringLiteral(".Tessel"));
+            // A locked file proposes its name without the ending, the others the name with it.
+            QCOMPARE(m_form->OuterFileName->text(), status == QLatin1String("File Locked")
+                                                        ? selected.chopped(7)
+                                                        : selected + QStringLiteral(".Tessel"));
             QTRY_VERIFY(listedFiles(m_form->FileListBox).contains(selected));
             QCOMPARE(m_form->FilterComboBox1->currentIndex(), 0);
         }
@@ -588,13 +680,12 @@ private slots:
         const QByteArray locked = readFile(path("a.txt.Tessel"));
 
         clickFile(QStringLiteral("a.txt.Tessel"));
-        m_form->FirstPass->setText(QStringLiteral("two"));
-        m_form->SecondPass->setText(QStringLiteral("one"));
+        fillKeys("two", "one");
         m_form->OuterFileName->setText(QStringLiteral("a.txt"));
         QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Information);
+        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Warning);
         QCOMPARE(shown[0].caption, Information);
         QCOMPARE(shown[0].text, QStringLiteral("Password incorrect"));
         QCOMPARE(readFile(path("a.txt.Tessel")), locked);
@@ -612,20 +703,39 @@ private slots:
         QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt"));
     }
 
-    void aFailureShowsItsCauseBeneath() {
+    // What can be known before the work is said before the key words are asked again, with the
+    // component's message first and the cause in the box's main text.
+    void refusedBeforeTheConfirmation_data() {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("cause");
+        const QString internal = QStringLiteral("Possible Internal problem, contact Pellworth");
+        QTest::newRow("output exists") << "a.txt.Tessel" << internal << "\"a.txt.Tessel\" failed: it exists already";
+        QTest::newRow("name too long") << QString(300, QLatin1Char('n'))
+                                       << QString::fromLatin1(TQuarnel::MsgNameTooLong) << "its name is 300 bytes long";
+        QTest::newRow("no such folder") << "nowhere/a.Tessel" << internal << "\"nowhere\" failed";
+    }
+
+    void refusedBeforeTheConfirmation() {
+        QFETCH(QString, output);
+        QFETCH(QString, message);
+        QFETCH(QString, cause);
         writeFile(path("a.txt"), "secret text");
         writeFile(path("a.txt.Tessel"), "somebody's file");
         clickFile(QStringLiteral("a.txt"));
         fillKeys("one", "two");
+        m_form->OuterFileName->setText(output);
         QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{});
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].caption, Information);
-        QCOMPARE(shown[0].text, QStringLiteral("Possible Internal problem, contact Pellworth"));
-        QVERIFY2(shown[0].detail.contains(QStringLiteral("\"a.txt.Tessel\" failed: it exists already")),
-                 qPrintable(shown[0].detail));
+        QCOMPARE(shown[0].text, message);
+        QVERIFY2(shown[0].cause.contains(cause), qPrintable(shown[0].cause));
+        QVERIFY2(shown[0].detail.contains(cause), qPrintable(shown[0].detail));
         QCOMPARE(readFile(path("a.txt")), QByteArray("secret text"));
         QCOMPARE(readFile(path("a.txt.Tessel")), QByteArray("somebody's file"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.txt", "a.txt.Tessel"}));
         QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("a.txt")));
     }
 
@@ -645,8 +755,8 @@ private slots:
             << "The SOffSet Number is empty: both parts and both offset numbers need at least one character";
         QTest::newRow("part outside the code page")
             << true << QStringList{"ab", "cΩ", "e", "f"} << "me" << false
-            << "The Second Part holds \"Ω\", a character locked files can't store: use the letters, digits and "
-               "signs of Western European languages";
+            << "The Second Part holds a character locked files can't store: use the letters, digits and signs of "
+               "Western European languages";
         QTest::newRow("owner outside the code page")
             << true << keys << "Zoë → me" << false
             << "The Owner holds \"→\", a character locked files can't store: use the letters, digits and signs "
@@ -678,12 +788,22 @@ private slots:
 
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Information);
+        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Warning);
         QCOMPARE(shown[0].caption, Information);
         QCOMPARE(shown[0].text, message);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
         QCOMPARE(readFile(path("a.txt")), QByteArray("precious"));
         QVERIFY(!QFile::exists(QStringLiteral("/a.txt.Backup")));
+        // The field a message names takes the keyboard.
+        const std::pair<const char*, const QLineEdit*> named[] = {{"The First Part ", m_form->FirstPass},
+                                                                  {"The Second Part ", m_form->SecondPass},
+                                                                  {"The SOffSet Number ", m_form->SOffSetNum},
+                                                                  {"The Owner ", m_form->OwnerName}};
+        for (const auto& [words, field] : named) {
+            if (message.startsWith(QLatin1String(words))) {
+                QCOMPARE(m_form->focusWidget(), field);
+            }
+        }
     }
 
     void statusOfUnusableFiles() {
@@ -693,8 +813,14 @@ private slots:
         clickFile(QStringLiteral("readonly.txt"));
         QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File access denied"));
         QCOMPARE(m_form->FileOwner->text(), QString());
+        // The mark beside the status says why, as it does for a refusal.
+        QCOMPARE(m_form->statusReason(), QStringLiteral("it is read-only"));
+        QVERIFY(m_form->StatusNote->isVisibleTo(m_form.get()));
+        QVERIFY(!m_form->StatusNote->geometry().intersects(m_form->FileStatus->geometry()));
         clickFile(QStringLiteral("tiny.txt"));
         QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File access denied"));
+        QCOMPARE(m_form->statusReason(), QStringLiteral("it is shorter than 6 bytes"));
+        QCOMPARE(banner(), QStringLiteral("tiny.txt: it is shorter than 6 bytes"));
     }
 
     // A note that merely starts with the marker is locked by the status rules, but it holds no
@@ -715,7 +841,8 @@ private slots:
         QVERIFY2(m_form->statusReason().contains(QStringLiteral("too short")), qPrintable(m_form->statusReason()));
         QVERIFY(m_form->StatusNote->isVisibleTo(m_form.get()));
         QCOMPARE(m_form->StatusNote->toolTip(), m_form->statusReason());
-        QCOMPARE(banner(), QStringLiteral("door.txt: Starts with LOCKED but is too short to be a locked file"));
+        QCOMPARE(banner(), QStringLiteral("door.txt: Starts with LOCKED but is too short to be a locked file: "
+                                          "Decode refuses it, Encode says File Locked"));
         QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("door.txt.Tessel"));
 
         // Back on a file that would go ahead, the reason goes away with the file.
@@ -724,6 +851,41 @@ private slots:
         QVERIFY(m_form->statusReason().isEmpty());
         QVERIFY(!m_form->StatusNote->isVisibleTo(m_form.get()));
         QCOMPARE(banner(), m_banner);
+    }
+
+    // Encode and Decode of such a note say what it is before any key word is used, and change
+    // nothing; a note long enough for an owner but not for both headers counts as one too.
+    void shortNoteStartingWithTheMarkerIsRefused_data() {
+        QTest::addColumn<QByteArray>("note");
+        QTest::addColumn<bool>("decode");
+        QTest::addColumn<QString>("message");
+        const QByteArray twenty("LOCKED note, 20 b.\n");
+        const QByteArray forty = QByteArray("LOCKEDAnna%") + QByteArray(29, 'f');
+        const QString tooShort =
+            QStringLiteral("File starts with LOCKED but is too short to be a locked file: nothing was changed");
+        QTest::newRow("decode, 20 bytes") << twenty << true << tooShort;
+        QTest::newRow("decode, 40 bytes with an owner") << forty << true << tooShort;
+        QTest::newRow("encode") << twenty << false << QStringLiteral("File Locked");
+    }
+
+    void shortNoteStartingWithTheMarkerIsRefused() {
+        QFETCH(QByteArray, note);
+        QFETCH(bool, decode);
+        QFETCH(QString, message);
+        writeFile(path("note.txt"), note);
+        writeFile(path("other.txt"), "x");
+        clickFile(QStringLiteral("other.txt"));
+        clickFile(QStringLiteral("note.txt"));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Locked"));
+        QVERIFY(m_form->StatusNote->isVisibleTo(m_form.get()));
+        QVERIFY2(m_form->statusReason().contains(QStringLiteral("too short")), qPrintable(m_form->statusReason()));
+        // No key word typed: the refusal comes first all the same.
+        QTest::mouseClick(decode ? m_form->SpeedButton2 : m_form->SpeedButton1, Qt::LeftButton);
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, message);
+        QCOMPARE(readFile(path("note.txt")), note);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"note.txt", "other.txt"}));
     }
 
     void backupFields() {
@@ -765,6 +927,8 @@ private slots:
         writeFile(path("a.txt"), "keep me twice");
         m_form->BackupYN->click();
         clickFile(QStringLiteral("a.txt"));
+        // The chooser hands back a folder that exists: it makes a new one after asking.
+        QVERIFY(QDir().mkpath(path("copies/new")));
         DirectoryChooser::setNextAnswer(path("copies/new"));
         doubleClick(m_form->Label3);
         fillKeys();
@@ -865,6 +1029,14 @@ private slots:
         if (!message.isEmpty()) {
             QCOMPARE(shown[0].caption, Information);
             QCOMPARE(shown[0].text, message);
+            // The first field that differs takes the keyboard.
+            const QLineEdit* fields[] = {m_form->FirstPass, m_form->SecondPass, m_form->SOffSetNum, m_form->OffSetNum};
+            const QStringList same{"ab1", "x9z", "q", "77"};
+            int first = 0;
+            while (again[first] == same[first]) {
+                ++first;
+            }
+            QCOMPARE(m_form->focusWidget(), fields[first]);
         }
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{locks ? "a.txt.Tessel" : "a.txt"});
@@ -873,6 +1045,52 @@ private slots:
             QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("a.txt")));
             QCOMPARE(banner(), m_banner);
         }
+    }
+
+    // The eye in any key field shows all four and hides them again; an operation hides them
+    // whatever it came to.
+    void keyWordsCanBeShown() {
+        writeFile(path("a.txt"), "some words");
+        clickFile(QStringLiteral("a.txt"));
+        fillKeys();
+        QLineEdit* fields[] = {m_form->FirstPass, m_form->SecondPass, m_form->SOffSetNum, m_form->OffSetNum};
+        for (const QLineEdit* field : fields) {
+            QCOMPARE(field->echoMode(), QLineEdit::Password);
+        }
+        auto* eye = m_form->findChild<QAction*>(QStringLiteral("SOffSetNumShow"));
+        QVERIFY(eye);
+        eye->trigger();
+        for (const QLineEdit* field : fields) {
+            QCOMPARE(field->echoMode(), QLineEdit::Normal);
+        }
+        m_form->KeepKeyWords->setChecked(true);
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QTRY_VERIFY(QFile::exists(path("a.txt.Tessel")));
+        for (const QLineEdit* field : fields) {
+            QCOMPARE(field->echoMode(), QLineEdit::Password);
+        }
+        // Kept for the session: the same words open the file again.
+        QCOMPARE(m_form->FirstPass->text(), QStringLiteral("ab1"));
+        m_form->OuterFileName->setText(QStringLiteral("a.txt"));
+        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(readFile(path("a.txt")), QByteArray("some words"));
+        QCOMPARE(m_form->OffSetNum->text(), QStringLiteral("77"));
+    }
+
+    // A letter that shows Caps Lock on puts a warning in the footer while it stays on.
+    void capsLockIsWarnedOf() {
+        const QString warning = QStringLiteral("Caps Lock is on: key words are told apart by case");
+        QTest::keyClick(m_form->FirstPass, 'a');
+        QCOMPARE(banner(), m_banner);
+        QTest::keyClick(m_form->FirstPass, 'B');
+        QCOMPARE(banner(), warning);
+        QTest::keyClick(m_form->SecondPass, '7');
+        QCOMPARE(banner(), warning);
+        QTest::keyClick(m_form->SecondPass, 'c', Qt::ShiftModifier);
+        QCOMPARE(banner(), warning);
+        QTest::keyClick(m_form->SecondPass, 'D', Qt::ShiftModifier);
+        QCOMPARE(banner(), m_banner);
     }
 
     // Nothing is asked when Encode would refuse anyway.
@@ -1070,11 +1288,7 @@ private slots:
     void windowPlacement() {
         QFETCH(QVariant, remembered);
         QFETCH(bool, staysThere);
-        m_form.reset();
-        QSettings().setValue(QLatin1String(TMainForm::PositionKey), remembered);
-        m_form = std::make_unique<TMainForm>();
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        reopenWith(TMainForm::PositionKey, remembered);
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         QTRY_VERIFY(available.contains(m_form->frameGeometry()));
         if (staysThere) {
@@ -1086,6 +1300,28 @@ private slots:
         m_form->move(40, 50);
         QVERIFY(m_form->close());
         QCOMPARE(QSettings().value(QLatin1String(TMainForm::PositionKey)).toPoint(), QPoint(40, 50));
+    }
+
+    // The size the user gave the window comes back, within what the screen has room for.
+    void windowSizeIsRemembered_data() {
+        QTest::addColumn<QSize>("remembered");
+        QTest::addColumn<QSize>("expected");
+        const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+        QTest::newRow("fits") << QSize(600, 400) << QSize(600, 400);
+        QTest::newRow("larger than the screen")
+            << QSize(5000, 4000) << QSize(available.width() - 8, available.height() - 34);
+        QTest::newRow("nothing remembered") << QSize() << QSize(490, 347);
+    }
+
+    void windowSizeIsRemembered() {
+        QFETCH(QSize, remembered);
+        QFETCH(QSize, expected);
+        reopenWith(TMainForm::SizeKey, remembered);
+        QTRY_COMPARE(m_form->size(), expected);
+        m_form->resize(520, 380);
+        QTRY_COMPARE(m_form->size(), QSize(520, 380));
+        QVERIFY(m_form->close());
+        QCOMPARE(QSettings().value(QLatin1String(TMainForm::SizeKey)).toSize(), QSize(520, 380));
     }
 
     // The folder browsed last and the folder chosen for copies are remembered; gone, they are
@@ -1165,6 +1401,7 @@ private slots:
             original = readFile(path(input));
             QCOMPARE(m_form->FileListBox->FileName(), plain(input));
             m_form->OuterFileName->setText(QStringLiteral("big.bin"));
+            fillKeys();
         }
         m_form->CheckSecurity->click();
         m_form->SetProgressThreshold(0);
@@ -1267,6 +1504,7 @@ private slots:
     void footerTellsOfCopyAndOverwrite() {
         writeFile(path("a.txt"), "keep me twice");
         m_form->BackupYN->click();
+        QVERIFY(QDir().mkpath(path("copies")));
         DirectoryChooser::setNextAnswer(path("copies"));
         doubleClick(m_form->Label3);
         m_form->CheckSecurity->click();
@@ -1274,13 +1512,122 @@ private slots:
         fillKeys();
         QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
-        QCOMPARE(banner(), QStringLiteral("a.txt locked as a.txt.Tessel; copy kept as %1; a.txt overwritten with zeros")
+        QCOMPARE(banner(), QStringLiteral("a.txt locked as a.txt.Tessel, copy kept as %1, the original overwritten")
                                .arg(path("copies/a.txt.Backup")));
         QCOMPARE(readFile(path("copies/a.txt.Backup")), QByteArray("keep me twice"));
         // The whole line is the footer's tooltip when the panel can't show it all.
         if (m_form->Panel9->fontMetrics().horizontalAdvance(banner()) > m_form->Panel9->contentsRect().width()) {
             QCOMPARE(m_form->Panel9->toolTip(), banner());
         }
+    }
+
+    // A locked file that lost the checksum kept beside it opens, and the footer says, as the
+    // command line does, that it was not checked for damage.
+    void footerSaysWhenNotCheckedForDamage() {
+        writeFile(path("a.txt"), "open me");
+        clickFile(QStringLiteral("a.txt"));
+        fillKeys();
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QTRY_VERIFY(QFile::exists(path("a.txt.Tessel")));
+        if (::removexattr(QFile::encodeName(path("a.txt.Tessel")).constData(), "user.tessel.checksum") != 0) {
+            QSKIP("this file system keeps no extended attributes");
+        }
+        clickFile(QStringLiteral("a.txt.Tessel"));
+        fillKeys();
+        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(readFile(path("a.txt")), QByteArray("open me"));
+        QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt (not checked for damage: the locked file "
+                                          "carries no checksum)"));
+    }
+
+    // A long operation that ends while the window is not active asks for attention; one the user
+    // watched, or a short one, does not.
+    void longOperationAsksForAttention() {
+        writeFile(path("a.txt"), "some words");
+        writeFile(path("b.txt"), "more words");
+        m_form->SetNotifyAfter(0);
+        clickFile(QStringLiteral("a.txt"));
+        fillKeys();
+        // The user is in another window when the operation ends.
+        QWidget elsewhere;
+        elsewhere.show();
+        QApplication::setActiveWindow(&elsewhere);
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        QVERIFY(!m_form->isActiveWindow());
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QTRY_VERIFY(QFile::exists(path("a.txt.Tessel")));
+        QCOMPARE(m_form->notifications(), 1);
+        activate();
+        clickFile(QStringLiteral("b.txt"));
+        fillKeys();
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QTRY_VERIFY(QFile::exists(path("b.txt.Tessel")));
+        QCOMPARE(m_form->notifications(), 1);
+    }
+
+    // A folder for copies typed into Directory is made only after asking; No locks nothing.
+    void typedBackupFolderIsMadeAfterAsking_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+
+    void typedBackupFolderIsMadeAfterAsking() {
+        QFETCH(bool, yes);
+        writeFile(path("a.txt"), "copy me");
+        m_form->BackupYN->click();
+        m_form->BckDirectory->setText(path("new/copies"));
+        clickFile(QStringLiteral("a.txt"));
+        fillKeys();
+        MessageBoxSeam::setNextAnswer(yes);
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Question);
+        QCOMPARE(shown[0].text, QStringLiteral("Create directory \"%1\"?").arg(path("new/copies")));
+        QCOMPARE(QFileInfo(path("new/copies")).isDir(), yes);
+        QCOMPARE(QFile::exists(path("a.txt.Tessel")), yes);
+        QCOMPARE(readFile(path("new/copies/a.txt.Backup")), yes ? QByteArray("copy me") : QByteArray("<missing>"));
+        QCOMPARE(KeyConfirmation::takeAsked().size(), yes ? 1 : 0);
+    }
+
+    // The chooser opens at the folder in use for copies, while it is there.
+    void chooserOpensAtTheFolderInUse() {
+        const QString here = QDir(m_dir->path()).canonicalPath();
+        QVERIFY(QDir(here).mkdir(QStringLiteral("copies")));
+        m_form->BackupYN->click();
+        m_form->BckDirectory->setText(here + QStringLiteral("/copies"));
+        DirectoryChooser::setNextAnswer(std::nullopt);
+        doubleClick(m_form->Label3);
+        QCOMPARE(DirectoryChooser::takeAsked(), QList<QString>{here + QStringLiteral("/copies")});
+        m_form->BckDirectory->setText(here + QStringLiteral("/gone"));
+        DirectoryChooser::setNextAnswer(std::nullopt);
+        doubleClick(m_form->Label3);
+        QCOMPARE(DirectoryChooser::takeAsked(), QList<QString>{here});
+    }
+
+    // A file opened by name is scrolled into sight in a long list, once the list has been read.
+    void listScrollsToTheOpenedFile() {
+        for (int i = 0; i < 80; ++i) {
+            writeFile(path(QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'))), "x");
+        }
+        writeFile(path("zz.Tessel"), QByteArray("LOCKEDAnna%") + QByteArray(60, 'f'));
+        m_form->openPath(path("zz.Tessel"));
+        const auto visible = [this] {
+            const QModelIndex index = m_form->FileListBox->currentIndex();
+            return index.isValid() &&
+                   m_form->FileListBox->viewport()->rect().contains(m_form->FileListBox->visualRect(index));
+        };
+        QTRY_COMPARE(listedFiles(m_form->FileListBox).size(), 81);
+        QTRY_VERIFY(visible());
+        QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("zz.Tessel")));
+        // Locked files show the program's icon, as file managers do.
+        const QFileSystemModel* model = m_form->FileListBox->fileModel();
+        const QImage locked = model->fileIcon(m_form->FileListBox->currentIndex()).pixmap(16).toImage();
+        QCOMPARE(locked, tessel::TesselApplication::programIcon().pixmap(16).toImage());
+        const QImage plainIcon = model->fileIcon(model->index(path("f00.txt"))).pixmap(16).toImage();
+        QVERIFY(plainIcon != locked);
     }
 
     // Once the input is being removed the step finishes; the footer says Cancel came too late.

@@ -3,6 +3,7 @@
 #include <QTest>
 
 using tessel::fittingPosition;
+using tessel::fittingSize;
 
 namespace {
 const QSize Client(490, 347);
@@ -42,6 +43,26 @@ private slots:
         QFETCH(QPoint, expected);
         const std::optional<QPoint> last = remembered == QPoint(-1, -1) ? std::nullopt : std::optional(remembered);
         QCOMPARE(fittingPosition(Client, Frame, {last, QPoint(142, 132)}, screens, screens.first()), expected);
+    }
+
+    void size_data() {
+        QTest::addColumn<QSize>("wanted");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("fits") << Client << QRect(0, 0, 1280, 760) << Client;
+        QTest::newRow("remembered larger, fits") << QSize(900, 600) << QRect(0, 0, 1280, 760) << QSize(900, 600);
+        // 1024x600 at twice the scale, less a 24-pixel panel: 512x288 in the window's pixels.
+        QTest::newRow("scaled small screen") << Client << QRect(0, 0, 512, 288) << QSize(490, 258);
+        QTest::newRow("remembered from a larger screen")
+            << QSize(1800, 1000) << QRect(0, 0, 1280, 760) << QSize(1276, 730);
+        QTest::newRow("never below the smallest") << Client << QRect(0, 0, 100, 80) << QSize(200, 150);
+    }
+
+    void size() {
+        QFETCH(QSize, wanted);
+        QFETCH(QRect, available);
+        QFETCH(QSize, expected);
+        QCOMPARE(fittingSize(wanted, Frame, available, QSize(200, 150)), expected);
     }
 };
 

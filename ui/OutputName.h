@@ -1,0 +1,19 @@
+// The name Outer File proposes for the selected file.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace tessel {
+
+/// Whether a name in the browsed folder is taken by anything (a file, a folder, a link).
+using NameTaken = std::function<bool(const QString& name)>;
+
+/// The output name proposed for the file called name. A file that isn't locked gets ".Tessel"
+/// appended. A locked file gets its name back without ".Tessel"; where it has no such ending, or
+/// that name is taken, a free name that says it was opened: "letter (opened).txt",
+/// "letter (opened 2).txt", ... (for a name without the ending: "report.lck (opened)").
+QString proposedOutputName(const QString& name, bool locked, const NameTaken& taken);
+
+} // namespace tessel
