@@ -58,6 +58,79 @@ Folder Folder::open(const Folder* base, const std::string& path, const std::stri
     return Folder(fd, shownPath == "." ? std::string() : shownPath);
 }
 
+Folder Folder::openGuarded(const Folder* base, const std::string& path, const std::string& shownPath) {
+    FaultInjection::checkpoint(Step::Folder, shownPath);
+    const auto openRoot = [&shownPath] {
+        Descriptor root(::open("/", kFolderFlags));
+        if (root.get() < 0) {
+            raiseErrno(Step::Folder, shownPath);
+        }
+        return root;
+    };
+    Descriptor current = !path.empty() && path.front() == '/'
+                             ? openRoot()
+                             : Descriptor(::openat(base != nullptr ? base->descriptor() : AT_FDCWD, ".", kFolderFlags));
+    if (current.get() < 0) {
+        raiseErrno(Step::Folder, shownPath);
+    }
+    // The parts still to go, the next one last; a link followed puts its own in front.
+    std::vector<std::string> parts;
+    const auto pushParts = [&parts](const std::string& text) {
+        std::vector<std::string> split;
+        for (std::size_t start = 0; start <= text.size();) {
+            const std::size_t slash = std::min(text.find('/', start), text.size());
+            split.push_back(text.substr(start, slash - start));
+            start = slash + 1;
+        }
+        parts.insert(parts.end(), split.rbegin(), split.rend());
+    };
+    pushParts(path);
+    for (int links = 0; !parts.empty();) {
+        const std::string part = std::move(parts.back());
+        parts.pop_back();
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        struct stat info {};
+        if (::fstatat(current.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            raiseErrno(Step::Folder, shownPath);
+        }
+        if (S_ISLNK(info.st_mode)) {
+            struct stat folder {};
+            if (::fstat(current.get(), &folder) != 0) {
+                raiseErrno(Step::Folder, shownPath);
+            }
+            const bool sharedSticky = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+            if (sharedSticky && info.st_uid != ::geteuid() && info.st_uid != folder.st_uid) {
+                throw FileError(Step::Folder, shownPath,
+                                "it leads through the link " + joinPath(shownPath, part) +
+                                    ", which another user made in a sticky folder everyone may write to");
+            }
+            std::vector<char> target(4096);
+            const ssize_t n = ::readlinkat(current.get(), part.c_str(), target.data(), target.size());
+            if (n < 0 || ++links > 40) {
+                if (n >= 0) {
+                    errno = ELOOP;
+                }
+                raiseErrno(Step::Folder, shownPath);
+            }
+            const std::string to(target.data(), static_cast<std::size_t>(n));
+            if (!to.empty() && to.front() == '/') {
+                current = openRoot();
+            }
+            pushParts(to);
+            continue;
+        }
+        // Never through a link: one put there since it was looked at fails here.
+        Descriptor next(::openat(current.get(), part.c_str(), kFolderFlags | O_NOFOLLOW));
+        if (next.get() < 0) {
+            raiseErrno(Step::Folder, shownPath);
+        }
+        current = std::move(next);
+    }
+    return Folder(current.release(), shownPath == "." ? std::string() : shownPath);
+}
+
 Folder Folder::current() {
     return open(nullptr, ".", "");
 }

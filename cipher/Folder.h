@@ -21,6 +21,12 @@ public:
     /// The folder at path as the user gave it, relative to base (absolute paths ignore it); links
     /// on the way are followed, since the user named them. Messages call it shownPath.
     static Folder open(const Folder* base, const std::string& path, const std::string& shownPath);
+    /// As open, for a path that may run through folders other users can write to: each part is
+    /// opened relative to the last, and a symbolic link on the way is followed only where the
+    /// kernel's protected-symlink rule would follow it (the folder holding it is not both sticky
+    /// and writable by everyone, or the link is ours or that folder's owner's). Raises FileError
+    /// (Step::Folder) naming the reason for a link it won't follow.
+    static Folder openGuarded(const Folder* base, const std::string& path, const std::string& shownPath);
     /// The process's current directory, named "." in nothing (bare names in messages).
     static Folder current();
     /// The folder name inside this one, never through a symbolic link (that fails with ELOOP).
