@@ -142,25 +142,47 @@ Folder Folder::child(const std::string& name) const {
     if (fd < 0) {
         raiseErrno(Step::Folder, shownPath);
     }
-    return Folder(fd, shownPath);
+    return Folder(fd, std::make_shared<const Shown>(Shown{m_shown, name}));
+}
+
+std::string Folder::path() const {
+    std::vector<const std::string*> parts;
+    for (const Shown* at = m_shown.get(); at != nullptr; at = at->parent.get()) {
+        parts.push_back(&at->part);
+    }
+    // Joined as joinPath joins, in one string: a deep folder's path is long.
+    std::string path;
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        const std::string& next = **part;
+        if (path.empty() || path == ".") {
+            path = next;
+        } else {
+            if (path.back() != '/') {
+                path += '/';
+            }
+            path += next;
+        }
+    }
+    return path;
 }
 
 std::string Folder::shown(const std::string& name) const {
-    return joinPath(m_path, name);
+    return joinPath(path(), name);
 }
 
 std::vector<std::string> Folder::names() const {
-    FaultInjection::checkpoint(Step::Folder, m_path);
+    const std::string shownPath = path();
+    FaultInjection::checkpoint(Step::Folder, shownPath);
     // fdopendir takes its own descriptor, and reads from the start whatever was read before.
     const int fd = ::openat(descriptor(), ".", kFolderFlags);
     if (fd < 0) {
-        raiseErrno(Step::Folder, m_path);
+        raiseErrno(Step::Folder, shownPath);
     }
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), &::closedir);
     if (!dir) {
         const int error = errno;
         ::close(fd);
-        throw FileError(Step::Folder, m_path, error);
+        throw FileError(Step::Folder, shownPath, error);
     }
     std::vector<std::string> names;
     errno = 0;
@@ -172,17 +194,18 @@ std::vector<std::string> Folder::names() const {
         errno = 0;
     }
     if (errno != 0) {
-        raiseErrno(Step::Read, m_path);
+        raiseErrno(Step::Read, shownPath);
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
 FileState Folder::state() const {
-    FaultInjection::checkpoint(Step::Status, m_path);
+    const std::string shownPath = path();
+    FaultInjection::checkpoint(Step::Status, shownPath);
     struct stat info {};
     if (::fstat(descriptor(), &info) != 0) {
-        raiseErrno(Step::Status, m_path);
+        raiseErrno(Step::Status, shownPath);
     }
     return FileState::of(info);
 }
@@ -279,9 +302,10 @@ void Folder::makeDirectory(const std::string& name) const {
 }
 
 void Folder::sync() const {
-    FaultInjection::checkpoint(Step::Flush, m_path.empty() ? "." : m_path);
+    const std::string shownPath = path().empty() ? "." : path();
+    FaultInjection::checkpoint(Step::Flush, shownPath);
     if (::fsync(descriptor()) != 0) {
-        raiseErrno(Step::Flush, m_path.empty() ? "." : m_path);
+        raiseErrno(Step::Flush, shownPath);
     }
 }
 

@@ -37,7 +37,7 @@ public:
 
     int descriptor() const { return m_held ? m_held->fd.get() : -1; }
     /// How messages name the folder; empty for the current directory.
-    const std::string& path() const { return m_path; }
+    std::string path() const;
     /// How messages name a file in it.
     std::string shown(const std::string& name) const;
 
@@ -90,13 +90,23 @@ private:
         std::optional<RemovalFacts> facts;
     };
 
-    Folder(int fd, std::string path) : m_held(std::make_shared<Held>(fd)), m_path(std::move(path)) {}
+    // How messages name a folder: the name of the one it was opened in and its own last part, so
+    // that a deep tree costs memory in proportion to its depth, not to the sum of its paths.
+    struct Shown {
+        std::shared_ptr<const Shown> parent;
+        std::string part;
+    };
+
+    Folder(int fd, std::string path)
+        : m_held(std::make_shared<Held>(fd)), m_shown(std::make_shared<const Shown>(Shown{nullptr, std::move(path)})) {}
+    Folder(int fd, std::shared_ptr<const Shown> shown)
+        : m_held(std::make_shared<Held>(fd)), m_shown(std::move(shown)) {}
     const RemovalFacts& removalFacts() const;
 
     // Shared: every operation on many files of one folder holds it, and a descriptor each would
     // cost two system calls per file and the limit of open files.
     std::shared_ptr<Held> m_held;
-    std::string m_path;
+    std::shared_ptr<const Shown> m_shown;
 };
 
 /// A random tag for names of our own (hex digits).
