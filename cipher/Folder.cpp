@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -168,6 +169,20 @@ std::string Folder::path() const {
 
 std::string Folder::shown(const std::string& name) const {
     return joinPath(path(), name);
+}
+
+std::optional<std::string> Folder::currentPath() const {
+    std::vector<char> buffer(PATH_MAX);
+    const std::string link = "/proc/self/fd/" + std::to_string(descriptor());
+    const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size() || buffer[0] != '/') {
+        return std::nullopt;
+    }
+    std::string path(buffer.data(), static_cast<std::size_t>(n));
+    if (path.ends_with(" (deleted)")) {
+        return std::nullopt;
+    }
+    return path;
 }
 
 std::vector<std::string> Folder::names() const {

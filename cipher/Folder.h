@@ -41,6 +41,9 @@ public:
     /// How messages name a file in it.
     std::string shown(const std::string& name) const;
 
+    /// Where the folder is now, as an absolute path the system gives for the open descriptor;
+    /// empty where it can't tell (no /proc, or the folder was removed).
+    std::optional<std::string> currentPath() const;
     /// The names in the folder, "." and ".." left out, sorted byte by byte.
     std::vector<std::string> names() const;
     /// What the folder itself is.

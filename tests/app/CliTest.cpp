@@ -669,6 +669,9 @@ TEST(Cli, RecursiveWorkIsNotRedirectedByAFolderSwappedAfterTheWalk) {
     EXPECT_EQ(box.read("elsewhere/f.txt"), "outside");
     EXPECT_FALSE(fs::exists(box.at("elsewhere/f.txt.Tessel")));
     EXPECT_TRUE(fs::exists(box.at("tree/moved/f.txt.Tessel")));
+    // Its line says where it is now.
+    const std::string moved = fs::canonical(box.at("tree/moved")).string();
+    EXPECT_NE(result.out.find(moved + "/f.txt: locked as " + moved + "/f.txt.Tessel"), std::string::npos) << result.out;
 }
 
 // The ways a batch is stopped from outside: a signal, or the reader of its standard output going
