@@ -218,8 +218,16 @@ void Batch::add(TQuarnel quarnel) {
     if (ended && underPressure(*ended) && holdsAnything()) {
         // A file fails only when it fails on its own: what the files before it hold is let go,
         // and it is tried again. Groups stay smaller from now on, so it need not happen often.
-        m_limits.files = std::max<std::size_t>(1, m_filling->entries.size() / 2);
-        m_limits.bytes = std::max<std::uint64_t>(1, m_filling->bytes / 2);
+        std::size_t pending = m_filling->entries.size();
+        std::uint64_t pendingBytes = m_filling->bytes;
+        if (m_committing) {
+            pending += m_committing->entries.size();
+            pendingBytes += m_committing->bytes;
+        }
+        if (pending > 0) {
+            m_limits.files = std::min(m_limits.files, std::max<std::size_t>(1, pending / 2));
+            m_limits.bytes = std::min(m_limits.bytes, std::max<std::uint64_t>(1, pendingBytes / 2));
+        }
         letGo();
         entry->staged = std::make_unique<Staged>();
         ended = entry->quarnel.stage(m_action, *entry->staged);

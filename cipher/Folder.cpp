@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -58,6 +59,79 @@ Folder Folder::open(const Folder* base, const std::string& path, const std::stri
     return Folder(fd, shownPath == "." ? std::string() : shownPath);
 }
 
+Folder Folder::openGuarded(const Folder* base, const std::string& path, const std::string& shownPath) {
+    FaultInjection::checkpoint(Step::Folder, shownPath);
+    const auto openRoot = [&shownPath] {
+        Descriptor root(::open("/", kFolderFlags));
+        if (root.get() < 0) {
+            raiseErrno(Step::Folder, shownPath);
+        }
+        return root;
+    };
+    Descriptor current = !path.empty() && path.front() == '/'
+                             ? openRoot()
+                             : Descriptor(::openat(base != nullptr ? base->descriptor() : AT_FDCWD, ".", kFolderFlags));
+    if (current.get() < 0) {
+        raiseErrno(Step::Folder, shownPath);
+    }
+    // The parts still to go, the next one last; a link followed puts its own in front.
+    std::vector<std::string> parts;
+    const auto pushParts = [&parts](const std::string& text) {
+        std::vector<std::string> split;
+        for (std::size_t start = 0; start <= text.size();) {
+            const std::size_t slash = std::min(text.find('/', start), text.size());
+            split.push_back(text.substr(start, slash - start));
+            start = slash + 1;
+        }
+        parts.insert(parts.end(), split.rbegin(), split.rend());
+    };
+    pushParts(path);
+    for (int links = 0; !parts.empty();) {
+        const std::string part = std::move(parts.back());
+        parts.pop_back();
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        struct stat info {};
+        if (::fstatat(current.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            raiseErrno(Step::Folder, shownPath);
+        }
+        if (S_ISLNK(info.st_mode)) {
+            struct stat folder {};
+            if (::fstat(current.get(), &folder) != 0) {
+                raiseErrno(Step::Folder, shownPath);
+            }
+            const bool sharedSticky = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+            if (sharedSticky && info.st_uid != ::geteuid() && info.st_uid != folder.st_uid) {
+                throw FileError(Step::Folder, shownPath,
+                                "it leads through the link " + joinPath(shownPath, part) +
+                                    ", which another user made in a sticky folder everyone may write to");
+            }
+            std::vector<char> target(4096);
+            const ssize_t n = ::readlinkat(current.get(), part.c_str(), target.data(), target.size());
+            if (n < 0 || ++links > 40) {
+                if (n >= 0) {
+                    errno = ELOOP;
+                }
+                raiseErrno(Step::Folder, shownPath);
+            }
+            const std::string to(target.data(), static_cast<std::size_t>(n));
+            if (!to.empty() && to.front() == '/') {
+                current = openRoot();
+            }
+            pushParts(to);
+            continue;
+        }
+        // Never through a link: one put there since it was looked at fails here.
+        Descriptor next(::openat(current.get(), part.c_str(), kFolderFlags | O_NOFOLLOW));
+        if (next.get() < 0) {
+            raiseErrno(Step::Folder, shownPath);
+        }
+        current = std::move(next);
+    }
+    return Folder(current.release(), shownPath == "." ? std::string() : shownPath);
+}
+
 Folder Folder::current() {
     return open(nullptr, ".", "");
 }
@@ -69,25 +143,61 @@ Folder Folder::child(const std::string& name) const {
     if (fd < 0) {
         raiseErrno(Step::Folder, shownPath);
     }
-    return Folder(fd, shownPath);
+    return Folder(fd, std::make_shared<const Shown>(Shown{m_shown, name}));
+}
+
+std::string Folder::path() const {
+    std::vector<const std::string*> parts;
+    for (const Shown* at = m_shown.get(); at != nullptr; at = at->parent.get()) {
+        parts.push_back(&at->part);
+    }
+    // Joined as joinPath joins, in one string: a deep folder's path is long.
+    std::string path;
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        const std::string& next = **part;
+        if (path.empty() || path == ".") {
+            path = next;
+        } else {
+            if (path.back() != '/') {
+                path += '/';
+            }
+            path += next;
+        }
+    }
+    return path;
 }
 
 std::string Folder::shown(const std::string& name) const {
-    return joinPath(m_path, name);
+    return joinPath(path(), name);
+}
+
+std::optional<std::string> Folder::currentPath() const {
+    std::vector<char> buffer(PATH_MAX);
+    const std::string link = "/proc/self/fd/" + std::to_string(descriptor());
+    const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size() || buffer[0] != '/') {
+        return std::nullopt;
+    }
+    std::string path(buffer.data(), static_cast<std::size_t>(n));
+    if (path.ends_with(" (deleted)")) {
+        return std::nullopt;
+    }
+    return path;
 }
 
 std::vector<std::string> Folder::names() const {
-    FaultInjection::checkpoint(Step::Folder, m_path);
+    const std::string shownPath = path();
+    FaultInjection::checkpoint(Step::Folder, shownPath);
     // fdopendir takes its own descriptor, and reads from the start whatever was read before.
     const int fd = ::openat(descriptor(), ".", kFolderFlags);
     if (fd < 0) {
-        raiseErrno(Step::Folder, m_path);
+        raiseErrno(Step::Folder, shownPath);
     }
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), &::closedir);
     if (!dir) {
         const int error = errno;
         ::close(fd);
-        throw FileError(Step::Folder, m_path, error);
+        throw FileError(Step::Folder, shownPath, error);
     }
     std::vector<std::string> names;
     errno = 0;
@@ -99,17 +209,18 @@ std::vector<std::string> Folder::names() const {
         errno = 0;
     }
     if (errno != 0) {
-        raiseErrno(Step::Read, m_path);
+        raiseErrno(Step::Read, shownPath);
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
 FileState Folder::state() const {
-    FaultInjection::checkpoint(Step::Status, m_path);
+    const std::string shownPath = path();
+    FaultInjection::checkpoint(Step::Status, shownPath);
     struct stat info {};
     if (::fstat(descriptor(), &info) != 0) {
-        raiseErrno(Step::Status, m_path);
+        raiseErrno(Step::Status, shownPath);
     }
     return FileState::of(info);
 }
@@ -206,9 +317,10 @@ void Folder::makeDirectory(const std::string& name) const {
 }
 
 void Folder::sync() const {
-    FaultInjection::checkpoint(Step::Flush, m_path.empty() ? "." : m_path);
+    const std::string shownPath = path().empty() ? "." : path();
+    FaultInjection::checkpoint(Step::Flush, shownPath);
     if (::fsync(descriptor()) != 0) {
-        raiseErrno(Step::Flush, m_path.empty() ? "." : m_path);
+        raiseErrno(Step::Flush, shownPath);
     }
 }
 

@@ -21,6 +21,12 @@ public:
     /// The folder at path as the user gave it, relative to base (absolute paths ignore it); links
     /// on the way are followed, since the user named them. Messages call it shownPath.
     static Folder open(const Folder* base, const std::string& path, const std::string& shownPath);
+    /// As open, for a path that may run through folders other users can write to: each part is
+    /// opened relative to the last, and a symbolic link on the way is followed only where the
+    /// kernel's protected-symlink rule would follow it (the folder holding it is not both sticky
+    /// and writable by everyone, or the link is ours or that folder's owner's). Raises FileError
+    /// (Step::Folder) naming the reason for a link it won't follow.
+    static Folder openGuarded(const Folder* base, const std::string& path, const std::string& shownPath);
     /// The process's current directory, named "." in nothing (bare names in messages).
     static Folder current();
     /// The folder name inside this one, never through a symbolic link (that fails with ELOOP).
@@ -31,10 +37,13 @@ public:
 
     int descriptor() const { return m_held ? m_held->fd.get() : -1; }
     /// How messages name the folder; empty for the current directory.
-    const std::string& path() const { return m_path; }
+    std::string path() const;
     /// How messages name a file in it.
     std::string shown(const std::string& name) const;
 
+    /// Where the folder is now, as an absolute path the system gives for the open descriptor;
+    /// empty where it can't tell (no /proc, or the folder was removed).
+    std::optional<std::string> currentPath() const;
     /// The names in the folder, "." and ".." left out, sorted byte by byte.
     std::vector<std::string> names() const;
     /// What the folder itself is.
@@ -84,13 +93,23 @@ private:
         std::optional<RemovalFacts> facts;
     };
 
-    Folder(int fd, std::string path) : m_held(std::make_shared<Held>(fd)), m_path(std::move(path)) {}
+    // How messages name a folder: the name of the one it was opened in and its own last part, so
+    // that a deep tree costs memory in proportion to its depth, not to the sum of its paths.
+    struct Shown {
+        std::shared_ptr<const Shown> parent;
+        std::string part;
+    };
+
+    Folder(int fd, std::string path)
+        : m_held(std::make_shared<Held>(fd)), m_shown(std::make_shared<const Shown>(Shown{nullptr, std::move(path)})) {}
+    Folder(int fd, std::shared_ptr<const Shown> shown)
+        : m_held(std::make_shared<Held>(fd)), m_shown(std::move(shown)) {}
     const RemovalFacts& removalFacts() const;
 
     // Shared: every operation on many files of one folder holds it, and a descriptor each would
     // cost two system calls per file and the limit of open files.
     std::shared_ptr<Held> m_held;
-    std::string m_path;
+    std::shared_ptr<const Shown> m_shown;
 };
 
 /// A random tag for names of our own (hex digits).

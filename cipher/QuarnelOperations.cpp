@@ -101,6 +101,16 @@ std::optional<OperationResult> changedWhileRead(TQuarnel::HeldInput& input, bool
                 "nothing was written");
 }
 
+// The folder of a backup copy: its path may run through folders other users can write to, where
+// a link they planted must not lead the copy over a file of ours.
+Folder backupFolderOf(const Folder& base, const std::string& path) {
+    if (path.find('/') == std::string::npos) {
+        return base.duplicate();
+    }
+    const std::string dir = directoryPart(path);
+    return Folder::openGuarded(&base, dir, dir.front() == '/' ? dir : joinPath(base.path(), dir));
+}
+
 void copyUserAttributes(File& from, File& to) {
     for (const std::string& name : from.attributeNames()) {
         if (name.rfind("user.", 0) != 0 || name == kIntegrityAttribute) {
@@ -346,7 +356,7 @@ std::optional<OperationResult> TQuarnel::checkBackupTarget(const Folder& base, c
             // Made only once it is needed; a folder that does not exist yet holds neither file.
             return std::nullopt;
         }
-        backup = Place{folderOf(base, target), fileNamePart(target)};
+        backup = Place{backupFolderOf(base, target), fileNamePart(target)};
         const FileState backupFolder = backup->folder.state();
         const Folder outputFolder = folderOf(base, m_fileOut);
         if (backupFolder.sameFile(outputFolder.state()) && backup->name == fileNamePart(m_fileOut)) {

@@ -240,6 +240,20 @@ int worse(int a, int b) {
     return rank(a) >= rank(b) ? a : b;
 }
 
+// Where a walked folder is now when its path no longer leads to it (renamed, or replaced by a
+// link, since the walk); nothing while it does, or where that can't be told.
+std::optional<std::string> movedSince(const Folder& folder) {
+    try {
+        const auto atPath = stateAt(folder.path().empty() ? "." : folder.path());
+        if (atPath && atPath->sameFile(folder.state())) {
+            return std::nullopt;
+        }
+    } catch (const FileError&) {
+        // The path can't be looked at: ask the system where the folder is.
+    }
+    return folder.currentPath();
+}
+
 // Device and inode of a regular file found; nothing for anything else.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> identityOf(const FoundFile& found) {
     if (found.device == 0 && found.inode == 0) {
@@ -403,11 +417,14 @@ int runOperation(const CommandLine& commandLine) {
                 [&](std::size_t nth, const OperationResult& result) { finished(added.at(nth), result); });
     // One password hash for the run's new files, and one for each salt among the files opened.
     const auto keyring = std::make_shared<StrongKeyring>();
+    // The walked folder looked at last, and where it is now when it was moved since the walk.
+    const WalkedFolder* lookedAt = nullptr;
+    std::optional<std::string> movedTo;
     for (std::size_t index = 0; index < files->size() && status != ExitCancelled; ++index) {
         if (cancelRequested()) {
             break;
         }
-        const auto& [plan, found] = (*files)[index];
+        auto& [plan, found] = (*files)[index];
         // A file found by the walk is worked on in the folder it was found in, opened for as long
         // as a file in it is worked on; a FILE as given is looked up once from here, as typed.
         std::shared_ptr<const Folder> folder;
@@ -419,6 +436,15 @@ int runOperation(const CommandLine& commandLine) {
                                                             [](const std::string& name) { return quoteName(name); }));
             status = worse(status, ExitFailed);
             continue;
+        }
+        if (folder && found.folder.get() != lookedAt) {
+            lookedAt = found.folder.get();
+            movedTo = movedSince(*folder);
+        }
+        if (folder && movedTo) {
+            // Work goes on in the folder itself; its lines say where it is now.
+            plan.shownInput = joinPath(*movedTo, found.name);
+            plan.shownOutput = joinPath(*movedTo, plan.outputName);
         }
         meter.beginFile(found.size);
         infoBox.setSubject(plan.shownInput);

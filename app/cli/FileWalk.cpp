@@ -13,60 +13,86 @@ namespace tessel::cli {
 
 namespace {
 
+// Goes down the tree with a list of the folders open on the way rather than by recursion: a tree
+// tens of thousands of folders deep needs no more than a few small things per level.
 class Walker {
 public:
     Walker(const WalkCallbacks& callbacks, std::vector<FoundFile>& found, std::size_t holdAtMost)
         : m_callbacks(callbacks), m_found(found), m_holdAtMost(holdAtMost) {}
 
-    void walk(const std::shared_ptr<const Folder>& folder, std::shared_ptr<const WalkedFolder> parent = nullptr,
-              const std::string& nameInParent = {}) {
-        const bool hold = m_held < m_holdAtMost;
-        m_held += hold ? 1 : 0;
-        m_walked = std::make_shared<const WalkedFolder>(folder, std::move(parent), nameInParent, hold);
-        std::vector<std::string> names;
-        try {
-            names = folder->names();
-        } catch (const FileError& error) {
-            m_callbacks.failed(folder->path(), std::strerror(error.errorNumber()));
-            return;
-        }
-        m_ours.reset();
-        for (const auto& name : names) {
-            visit(folder, name, names);
+    void walk(const std::shared_ptr<const Folder>& top) {
+        enter(top, nullptr, {});
+        while (!m_levels.empty()) {
+            Level& level = m_levels.back();
+            if (level.next == level.names.size()) {
+                m_levels.pop_back();
+                continue;
+            }
+            const std::string name = level.names[level.next++];
+            visit(level, name);
         }
     }
 
 private:
+    // A folder being listed: its entries, the next one to look at, and the names a scratch name
+    // of ours could be made from there, gathered once the first name of that shape is met.
+    struct Level {
+        std::shared_ptr<const Folder> folder;
+        std::shared_ptr<const WalkedFolder> walked;
+        std::vector<std::string> names;
+        std::size_t next = 0;
+        std::optional<std::set<std::string>> ours;
+    };
+
+    void enter(const std::shared_ptr<const Folder>& folder, std::shared_ptr<const WalkedFolder> parent,
+               const std::string& nameInParent) {
+        const bool hold = m_held < m_holdAtMost;
+        m_held += hold ? 1 : 0;
+        Level level;
+        level.folder = folder;
+        level.walked = std::make_shared<const WalkedFolder>(folder, std::move(parent), nameInParent, hold);
+        try {
+            level.names = folder->names();
+        } catch (const FileError& error) {
+            m_callbacks.failed(folder->path(), std::strerror(error.errorNumber()));
+            return;
+        }
+        m_levels.push_back(std::move(level));
+    }
+
     // Whether name has the shape of our scratch names and stands beside a file a run of ours
     // could have made it for: the input moved aside beside its new file, or a new file not yet
     // named beside its input (or a backup beside the copy it replaces).
-    bool isOurLeftover(const std::string& name, const std::vector<std::string>& names) {
+    static bool isOurLeftover(Level& level, const std::string& name) {
         const auto source = scratchNameSource(name);
         if (!source) {
             return false;
         }
-        if (!m_ours) {
+        if (!level.ours) {
             const std::string suffix = kLockedSuffix;
-            m_ours.emplace();
-            for (const auto& sibling : names) {
-                m_ours->insert(scratchNamePart(sibling));
-                m_ours->insert(scratchNamePart(sibling + suffix));
+            level.ours.emplace();
+            for (const auto& sibling : level.names) {
+                level.ours->insert(scratchNamePart(sibling));
+                level.ours->insert(scratchNamePart(sibling + suffix));
                 if (sibling.size() > suffix.size() && sibling.ends_with(suffix)) {
-                    m_ours->insert(scratchNamePart(sibling.substr(0, sibling.size() - suffix.size())));
+                    level.ours->insert(scratchNamePart(sibling.substr(0, sibling.size() - suffix.size())));
                 }
             }
         }
-        return m_ours->count(*source) != 0;
+        return level.ours->count(*source) != 0;
     }
 
-    void visit(const std::shared_ptr<const Folder>& folder, const std::string& name,
-               const std::vector<std::string>& names) {
-        const std::string path = folder->shown(name);
+    // Takes level by reference: entering a folder below adds a level, after which it must not be
+    // used any more.
+    void visit(Level& level, const std::string& name) {
+        const std::shared_ptr<const Folder> folder = level.folder;
+        // Made when needed, and never kept per level: a deep tree would hold a path for each.
+        const auto path = [&folder, &name] { return folder->shown(name); };
         std::optional<FileState> info;
         try {
             info = folder->stateOf(name);
         } catch (const FileError& error) {
-            m_callbacks.failed(path, std::strerror(error.errorNumber()));
+            m_callbacks.failed(path(), std::strerror(error.errorNumber()));
             return;
         }
         if (!info) {
@@ -74,28 +100,25 @@ private:
             return;
         }
         if (info->isSymbolicLink()) {
-            m_callbacks.skipped(path, "skipped: a symbolic link, not followed");
+            m_callbacks.skipped(path(), "skipped: a symbolic link, not followed");
         } else if (info->isDirectory()) {
-            const std::shared_ptr<const WalkedFolder> walked = m_walked;
             try {
                 // Never through a link: a folder swapped for one since it was looked at is refused.
-                walk(std::make_shared<const Folder>(folder->child(name)), walked, name);
+                enter(std::make_shared<const Folder>(folder->child(name)), level.walked, name);
             } catch (const FileError& error) {
-                m_callbacks.failed(path, std::strerror(error.errorNumber()));
+                m_callbacks.failed(path(), std::strerror(error.errorNumber()));
             }
-            m_walked = walked;
-            m_ours.reset();
-        } else if (info->isRegular() && isOurLeftover(name, names)) {
-            m_callbacks.leftover(path, "skipped: a temporary file left by an interrupted run of Tessel");
+        } else if (info->isRegular() && isOurLeftover(level, name)) {
+            m_callbacks.leftover(path(), "skipped: a temporary file left by an interrupted run of Tessel");
         } else if (info->isRegular()) {
-            const Choice choice = m_callbacks.choose(*folder, name, path);
+            const Choice choice = m_callbacks.choose(*folder, name, path());
             if (choice.take) {
-                m_found.push_back({path, m_walked, name, info->size, info->device, info->inode});
+                m_found.push_back({path(), level.walked, name, info->size, info->device, info->inode});
             } else if (!choice.note.empty()) {
-                m_callbacks.skipped(path, choice.note);
+                m_callbacks.skipped(path(), choice.note);
             }
         } else {
-            m_callbacks.skipped(path, "skipped: not a regular file");
+            m_callbacks.skipped(path(), "skipped: not a regular file");
         }
     }
 
@@ -105,11 +128,8 @@ private:
     // no descriptors for the work.
     std::size_t m_holdAtMost;
     std::size_t m_held = 0;
-    // The folder being listed.
-    std::shared_ptr<const WalkedFolder> m_walked;
-    // The names a scratch name of ours could be made from in the folder being walked, gathered
-    // once the first name of that shape is met there.
-    std::optional<std::set<std::string>> m_ours;
+    // The folders open from the top to the one being listed.
+    std::vector<Level> m_levels;
 };
 
 // A folder named by the user: the path to it as typed, its last part never through a link (it was

@@ -706,6 +706,9 @@ TEST(Cli, RecursiveWorkIsNotRedirectedByAFolderSwappedAfterTheWalk) {
     EXPECT_EQ(box.read("elsewhere/f.txt"), "outside");
     EXPECT_FALSE(fs::exists(box.at("elsewhere/f.txt.Tessel")));
     EXPECT_TRUE(fs::exists(box.at("tree/moved/f.txt.Tessel")));
+    // Its line says where it is now.
+    const std::string moved = fs::canonical(box.at("tree/moved")).string();
+    EXPECT_NE(result.out.find(moved + "/f.txt: locked as " + moved + "/f.txt.Tessel"), std::string::npos) << result.out;
 }
 
 // The ways a batch is stopped from outside: a signal, or the reader of its standard output going
@@ -889,6 +892,42 @@ TEST(CliUnderPressure, FewDescriptorsAndManyFoldersLockEveryFile) {
     for (const auto& file : files) {
         EXPECT_EQ(box.read(file), "some words in " + file);
     }
+}
+
+// A link another user planted in a sticky folder everyone may write to does not lead root's backup
+// copy over root's own file, whatever the kernel's own rule is set to; a link root made there is
+// followed.
+TEST(Cli, ABackupPathIsNotLedAwayByAnotherUsersLink) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to be another user in a child";
+    }
+    const Sandbox box;
+    // Every user may reach the shared folder.
+    fs::permissions(box.work().parent_path(), fs::perms(0755));
+    fs::permissions(box.work(), fs::perms(0755));
+    fs::create_directory(box.at("shared"));
+    ::chmod(box.at("shared").c_str(), 01777);
+    box.write("private/copy", "root's own file");
+    ::chmod(box.at("private").c_str(), 0700);
+    const int planted = inChild([&] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            return 1;
+        }
+        return ::symlink(box.at("private").c_str(), box.at("shared/theirs").c_str()) == 0 ? 0 : 2;
+    });
+    ASSERT_EQ(planted, 0);
+    fs::create_directory_symlink(box.at("private"), box.at("shared/mine"));
+    box.write("doc", "the user's words");
+
+    const Result led = box.run({"encode", "doc", "--backup", "shared/theirs/copy"});
+    EXPECT_EQ(led.exitCode, 1);
+    EXPECT_NE(led.err.find("another user made in a sticky folder"), std::string::npos) << led.err;
+    EXPECT_EQ(box.read("private/copy"), "root's own file");
+    EXPECT_EQ(box.read("doc"), "the user's words");
+
+    const Result followed = box.run({"encode", "doc", "--backup", "shared/mine/copy"});
+    EXPECT_EQ(followed.exitCode, 0) << followed.err;
+    EXPECT_EQ(box.read("private/copy"), "the user's words");
 }
 
 // A name in a walked folder that starts with our scratch prefix, and the files beside it.

@@ -17,6 +17,7 @@
 // a wrong call or a setup that failed.
 #include "Batch.h"
 #include "FileLayer.h"
+#include "LockedHeader.h"
 #include "OperationSettings.h"
 #include "Paths.h"
 #include "Quarnel.h"
@@ -335,7 +336,8 @@ struct Judged {
     // The input under a name of ours: moved aside and not yet removed. A stop between the two
     // leaves that, and a file system that commits on its own timer keeps it through a power cut
     // that comes later. Set only where that is all it is: after a crash, the complete output
-    // whole, the input gone from its name and whole there.
+    // whole, the input gone from its name and whole there, or overwritten from its start as far
+    // as the wipe came.
     std::optional<std::string> aside;
 };
 
@@ -343,6 +345,17 @@ struct Judged {
 bool isScratchNameOf(const std::string& name, const std::string& file) {
     const std::string ours = scratchName(file, "");
     return name.rfind(ours, 0) == 0 && name.find('.', ours.size()) == std::string::npos;
+}
+
+// An input cut short while it was overwritten under our name, before that name was removed:
+// zeros from its start, then the rest of it (of a locked input only its length can be told: its
+// bytes depend on the filler).
+bool partlyWiped(const std::string& path, bool encoding, const std::string& plain) {
+    const std::string kept = readAll(path);
+    if (encoding) {
+        return test::overwrittenFromStart(kept, plain);
+    }
+    return !kept.empty() && kept.front() == '\0' && kept.size() == plain.size() + LockedHeader::BothHeaders;
 }
 
 Judged judgeFile(bool encoding, const std::string& folder, const Names& names, const std::string& plain, bool finished,
@@ -360,7 +373,7 @@ Judged judgeFile(bool encoding, const std::string& folder, const Names& names, c
         std::string path = folder;
         path += "/";
         path += name;
-        if (judge(path, !encoding, plain, keyWords) == Found::Whole) {
+        if (judge(path, !encoding, plain, keyWords) == Found::Whole || partlyWiped(path, encoding, plain)) {
             judged.aside = name;
             break;
         }
