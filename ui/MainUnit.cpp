@@ -13,6 +13,7 @@
 #include "Preflight.h"
 #include "ResultLine.h"
 #include "ShownName.h"
+#include "StrongLockBox.h"
 #include "TesselApplication.h"
 #include "VellSplitter.h"
 #include "Version.h"
@@ -393,6 +394,8 @@ void TMainForm::buildControls() {
     Panel5 = makePanel(Panel1, "Panel5", {5, 224, 337, 33});
     Label2 = makeLabel(Panel5, "Label2", {7, 10, 34, 13}, "Owner:");
     OwnerName = makeEdit(Panel5, "OwnerName", {122, 6, 210, 21});
+    // In the room between the owner's label and field.
+    StrongLock = place(new StrongLockBox(Panel5), "StrongLock", {56, 8, 64, 17});
 
     Panel6 = makePanel(Panel1, "Panel6", {4, 259, 338, 59});
     Label9 = makeLabel(Panel6, "Label9", {5, 5, 40, 13}, "Backup:");
@@ -477,10 +480,9 @@ void TMainForm::followSize() {
 
 void TMainForm::buildTabOrder() {
     // Panel by panel, and within each panel in the order its fields are filled in.
-    const QWidget* chain[] = {FileListBox,   DirectoryListBox, DriveComboBox1, FilterComboBox1,
-                              OuterFileName, OwnerName,        BckDirectory,   BckFileName,
-                              BackupYN,      FirstPass,        SecondPass,     SOffSetNum,
-                              OffSetNum,     CheckSecurity,    SpeedButton1,   SpeedButton2};
+    const QWidget* chain[] = {FileListBox, DirectoryListBox, DriveComboBox1, FilterComboBox1, OuterFileName, StrongLock,
+                              OwnerName,   BckDirectory,     BckFileName,    BackupYN,        FirstPass,     SecondPass,
+                              SOffSetNum,  OffSetNum,        CheckSecurity,  SpeedButton1,    SpeedButton2};
     for (std::size_t i = 1; i < std::size(chain); ++i) {
         QWidget::setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
     }
@@ -546,6 +548,14 @@ void TMainForm::buildKeyHelpers() {
         if (on) {
             showOutcome(warning);
         } else if (Panel9->Caption() == warning) {
+            showBanner();
+        }
+    });
+    StrongLock->watchKeyWords(keys, OwnerName);
+    connect(StrongLock, &StrongLockBox::warningChanged, this, [this](const QString& now, const QString& before) {
+        if (!now.isEmpty()) {
+            showOutcome(now);
+        } else if (!before.isEmpty() && Panel9->Caption() == before) {
             showBanner();
         }
     });
@@ -694,8 +704,10 @@ void TMainForm::refreshStatus() {
         // that starts with the marker.
         m_shownLocked = !startsWithFixedMarker(m_shownFile) ||
                         QFileInfo(m_shownFile).size() >= static_cast<qint64>(LockedHeader::BothHeaders);
-        showStatus(QString::fromLatin1(StatusWords::Locked), QString::fromStdString(cp1252ToUtf8(owner)),
-                   m_shownLocked ? refusalOf(name, 'd') : tooShort);
+        // Which kind of locked file it is follows the status the component names.
+        const bool strong = Quarnel.GetLockedKind(name) == LockedKind::Strong;
+        showStatus(QString::fromLatin1(StatusWords::Locked) + (strong ? QStringLiteral(" (strong)") : QString()),
+                   QString::fromStdString(cp1252ToUtf8(owner)), m_shownLocked ? refusalOf(name, 'd') : tooShort);
         break;
     }
     default:
@@ -903,6 +915,7 @@ OperationSettings TMainForm::readSettings() const {
     settings.backupFileName = localName(BckFileName->text());
     // Security is the component's already: its box writes it when clicked.
     settings.wipe = Quarnel.Security();
+    settings.strong = StrongLock->isChecked();
     return settings;
 }
 

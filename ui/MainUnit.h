@@ -35,6 +35,7 @@ class QScrollArea;
 
 namespace tessel {
 
+class StrongLockBox;
 class TDirectoryListBox;
 class TDriveComboBox;
 class TFileListBox;
@@ -151,6 +152,8 @@ public:
     QLabel* StatusNote;
     QLabel* Label12;
     QCheckBox* CheckSecurity;
+    /// Encode writes the strong format; remembered between runs.
+    StrongLockBox* StrongLock;
     TPanel* ExecutePanel;
     QPushButton* SpeedButton1;
     QPushButton* SpeedButton2;

@@ -36,6 +36,8 @@ for tool in Xvfb xdotool xwininfo import; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessel-e2e.XXXXXX")
+# Settings of its own: the user's (or an earlier run's) remembered choices must not steer it.
+export XDG_CONFIG_HOME="$work/config"
 xvfb_pid=""
 app_pid=""
 stop() {

@@ -1,4 +1,5 @@
 #include "MainUnit.h"
+#include "StrongLockBox.h"
 
 #include "DirectoryChooser.h"
 #include "FileBrowser.h"
@@ -277,7 +278,7 @@ private slots:
         QStringList order{QApplication::focusWidget()->objectName()};
         const auto* frame = m_form->findChild<QFocusFrame*>();
         QVERIFY(frame);
-        for (int i = 0; i < 16; ++i) {
+        for (int i = 0; i < 17; ++i) {
             // Whatever has the focus shows it.
             QCOMPARE(frame->widget(), QApplication::focusWidget());
             QVERIFY(frame->isVisible());
@@ -285,8 +286,8 @@ private slots:
             order << QApplication::focusWidget()->objectName();
         }
         QCOMPARE(order, (QStringList{"FileListBox", "DirectoryListBox", "DriveComboBox1", "FilterComboBox1",
-                                     "OuterFileName", "OwnerName", "BckDirectory", "BckFileName", "BackupYN",
-                                     "FirstPass", "SecondPass", "SOffSetNum", "OffSetNum", "CheckSecurity",
+                                     "OuterFileName", "StrongLock", "OwnerName", "BckDirectory", "BckFileName",
+                                     "BackupYN", "FirstPass", "SecondPass", "SOffSetNum", "OffSetNum", "CheckSecurity",
                                      "SpeedButton1", "SpeedButton2", "FileListBox"}));
     }
 
@@ -431,6 +432,47 @@ private slots:
         QVERIFY(!QFile::exists(path("letter.txt.Tessel")));
         QTRY_COMPARE(listedFiles(m_form->FileListBox), (QStringList{"letter.txt", "other.txt"}));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), (QStringList{"letter.txt", "other.txt"}));
+    }
+
+    // The strong lock: chosen beside the owner and remembered, written by Encode, named by the
+    // status, opened by Decode without being chosen; weak key words are warned of, never refused.
+    void strongLockIsChosenRememberedAndOpened() {
+        const QByteArray original = QByteArray("Dear Zoë,\n") + QByteArray(70000, 'y');
+        writeFile(path("letter.txt"), original);
+        clickFile(QStringLiteral("letter.txt"));
+        QTest::mouseClick(m_form->StrongLock, Qt::LeftButton, {}, QPoint(6, m_form->StrongLock->height() / 2));
+        QVERIFY(m_form->StrongLock->isChecked());
+        QVERIFY(tessel::StrongLockBox(nullptr).isChecked());
+
+        fillKeys("pass", "word", "1", "2");
+        QVERIFY(!m_form->StrongLock->warning().isEmpty());
+        QVERIFY(m_form->StrongLock->toolTip().contains(QStringLiteral("easy")));
+        QVERIFY2(m_form->Panel9->Caption().startsWith(QStringLiteral("Strong lock: these key words are")),
+                 qPrintable(m_form->Panel9->Caption()));
+        for (QLineEdit* key : {m_form->FirstPass, m_form->SecondPass, m_form->SOffSetNum, m_form->OffSetNum}) {
+            key->clear();
+        }
+        fillKeys("q7#Lx2", "Zr9!vw", "m3K&p0", "Ty8@nb");
+        QVERIFY(m_form->StrongLock->warning().isEmpty());
+        QVERIFY(!m_form->Panel9->Caption().startsWith(QStringLiteral("Strong lock:")));
+        m_form->OwnerName->setText(QStringLiteral("Zoë"));
+
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QTRY_VERIFY(QFile::exists(path("letter.txt.Tessel")));
+        QVERIFY(readFile(path("letter.txt.Tessel")).startsWith("\x89TSL\r\n\x1a\n"));
+        QVERIFY(!QFile::exists(path("letter.txt")));
+
+        QTest::mouseClick(m_form->StrongLock, Qt::LeftButton, {}, QPoint(6, m_form->StrongLock->height() / 2));
+        QVERIFY(!m_form->StrongLock->isChecked());
+        clickFile(QStringLiteral("letter.txt.Tessel"));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Locked (strong)"));
+        QCOMPARE(m_form->FileOwner->text(), QStringLiteral("Zoë"));
+        fillKeys("q7#Lx2", "Zr9!vw", "m3K&p0", "Ty8@nb");
+        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QTRY_COMPARE(readFile(path("letter.txt")), original);
+        QVERIFY(!QFile::exists(path("letter.txt.Tessel")));
     }
 
     // Where the name the file had is taken again, Decode proposes a free one that says what it is,

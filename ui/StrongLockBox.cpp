@@ -1,0 +1,79 @@
+#include "StrongLockBox.h"
+
+#include "Codepage.h"
+#include "strong/KeyStrength.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSettings>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace tessel {
+
+namespace {
+
+const char* const kStrongHint =
+    "Strong lock: the file is encrypted and authenticated with keys made from the four key words by a slow "
+    "password hash (Argon2id, XChaCha20-Poly1305). Without the key words it can't be read, and any change to it "
+    "is refused when it is opened.\nWithout it, Encode writes the fixed format, which every program that knows "
+    "that format can open. Decode opens either kind by itself.";
+
+// The words as a locked file keeps them; a word with a character it can't store is estimated
+// as typed (Encode refuses it anyway).
+std::string storedBytes(const QLineEdit* edit) {
+    const std::string typed = edit->text().toStdString();
+    return utf8ToCp1252(typed).value_or(typed);
+}
+
+} // namespace
+
+StrongLockBox::StrongLockBox(QWidget* parent) : QCheckBox(QStringLiteral("Strong"), parent) {
+    setToolTip(QString::fromLatin1(kStrongHint));
+    setChecked(QSettings().value(QLatin1String(SettingKey), false).toBool());
+    connect(this, &QCheckBox::toggled, this, [this](bool on) {
+        QSettings().setValue(QLatin1String(SettingKey), on);
+        estimate();
+    });
+}
+
+void StrongLockBox::watchKeyWords(const QList<QLineEdit*>& keys, QLineEdit* owner) {
+    m_keys = keys;
+    m_owner = owner;
+    for (QLineEdit* edit : keys + QList<QLineEdit*>{owner}) {
+        connect(edit, &QLineEdit::textChanged, this, &StrongLockBox::estimate);
+    }
+    estimate();
+}
+
+void StrongLockBox::estimate() {
+    QString warning;
+    QString said = QString::fromLatin1(kStrongHint);
+    const bool typed =
+        std::any_of(m_keys.begin(), m_keys.end(), [](const QLineEdit* key) { return !key->text().isEmpty(); });
+    if (isChecked() && m_keys.size() == 4 && typed) {
+        const StrongWords words{storedBytes(m_keys[0]), storedBytes(m_keys[1]), storedBytes(m_keys[2]),
+                                storedBytes(m_keys[3])};
+        const KeyStrength strength = estimateKeyStrength(words, m_owner ? storedBytes(m_owner) : std::string());
+        const int bits = static_cast<int>(std::floor(strength.bits));
+        if (strength.weak()) {
+            warning =
+                bits < 10
+                    ? QStringLiteral("Strong lock: these key words are among the first an attacker tries")
+                    : QStringLiteral("Strong lock: these key words are easy to guess (about 2^%1 tries)").arg(bits);
+        }
+        said += QStringLiteral("\n\nThe key words now: about 2^%1 tries to guess%2.")
+                    .arg(bits)
+                    .arg(strength.weak() ? QStringLiteral(": easy; longer, less common words keep the file safer")
+                                         : QString());
+    }
+    setToolTip(said);
+    if (warning != m_warning) {
+        const QString before = std::exchange(m_warning, warning);
+        emit warningChanged(m_warning, before);
+    }
+}
+
+} // namespace tessel

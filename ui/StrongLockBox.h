@@ -1,0 +1,42 @@
+// The choice of the strong lock beside the owner, and how hard the key words are to guess while
+// it is chosen: what the strong lock is worth rests on them.
+#pragma once
+
+#include <QCheckBox>
+#include <QList>
+#include <QString>
+
+class QLineEdit;
+
+namespace tessel {
+
+class StrongLockBox : public QCheckBox {
+    Q_OBJECT
+
+public:
+    /// Where the choice is remembered between runs.
+    static constexpr const char* SettingKey = "lock/strong";
+
+    /// Checked as it was left last time.
+    explicit StrongLockBox(QWidget* parent);
+
+    /// Estimates the words of keys (in the window's order) whenever one changes, counting the
+    /// owner as known to an attacker.
+    void watchKeyWords(const QList<QLineEdit*>& keys, QLineEdit* owner);
+    /// The warning about the key words now; empty when the strong lock is not chosen or they are
+    /// hard enough to guess.
+    const QString& warning() const { return m_warning; }
+
+signals:
+    /// The warning changed; before is the one it replaces.
+    void warningChanged(const QString& now, const QString& before);
+
+private:
+    void estimate();
+
+    QList<QLineEdit*> m_keys;
+    QLineEdit* m_owner = nullptr;
+    QString m_warning;
+};
+
+} // namespace tessel
