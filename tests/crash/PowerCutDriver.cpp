@@ -23,6 +23,7 @@
 #include "Quarnel.h"
 #include "TestSupport.h"
 #include "strong/StrongKeys.h"
+#include "strong/StrongStream.h"
 
 #include <algorithm>
 #include <array>
@@ -349,13 +350,16 @@ bool isScratchNameOf(const std::string& name, const std::string& file) {
 
 // An input cut short while it was overwritten under our name, before that name was removed:
 // zeros from its start, then the rest of it (of a locked input only its length can be told: its
-// bytes depend on the filler).
+// bytes depend on the filler, or on the strong format's salt and nonces).
 bool partlyWiped(const std::string& path, bool encoding, const std::string& plain) {
     const std::string kept = readAll(path);
     if (encoding) {
         return test::overwrittenFromStart(kept, plain);
     }
-    return !kept.empty() && kept.front() == '\0' && kept.size() == plain.size() + LockedHeader::BothHeaders;
+    const std::uint64_t strongSize =
+        StrongLayout::lockedSize(plain.size(), std::size_t{1} << StrongHeader::DefaultChunkLog);
+    return !kept.empty() && kept.front() == '\0' &&
+           (kept.size() == plain.size() + LockedHeader::BothHeaders || kept.size() == strongSize);
 }
 
 Judged judgeFile(bool encoding, const std::string& folder, const Names& names, const std::string& plain, bool finished,
