@@ -4,13 +4,16 @@
 #include "DirectoryChooser.h"
 #include "FileBrowser.h"
 #include "FileError.h"
+#include "Folder.h"
 #include "KeyConfirmation.h"
 #include "KeyEdit.h"
 #include "MessageBoxSeam.h"
+#include "OperationRunner.h"
 #include "OperationSettings.h"
 #include "OutputName.h"
 #include "Panel.h"
 #include "Preflight.h"
+#include "ProgressDisplay.h"
 #include "ResultLine.h"
 #include "ShownName.h"
 #include "TesselApplication.h"
@@ -39,7 +42,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -58,46 +60,6 @@ namespace tessel {
 namespace {
 
 const QString InformationCaption = QString::fromLatin1(InfoBox::Caption);
-
-// The progress display of a long operation. Cancel, Escape and closing it ask the operation to
-// stop; the display stays until the operation has returned, which it does at its next check, with
-// the input untouched and no new file.
-class ProgressDisplay : public QProgressDialog {
-public:
-    ProgressDisplay(const QString& label, QWidget* parent) : QProgressDialog(label, QString(), 0, 1000, parent) {
-        auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-        cancel->setObjectName(QStringLiteral("CancelButton"));
-        setCancelButton(cancel);
-        // Canceling only asks; the display must not hide before the operation has stopped.
-        disconnect(this, &QProgressDialog::canceled, this, &QProgressDialog::cancel);
-        connect(this, &QProgressDialog::canceled, this, [this, cancel] {
-            cancel->setEnabled(false);
-            setLabelText(labelText() + QStringLiteral("\nCancelling: stopping before anything is changed..."));
-        });
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape) {
-            event->accept();
-            emit canceled();
-        } else {
-            QProgressDialog::keyPressEvent(event);
-        }
-    }
-    void closeEvent(QCloseEvent* event) override {
-        event->ignore();
-        emit canceled();
-    }
-};
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // File names go to the disk in the system's encoding; key words and owners are Windows-1252 bytes.
 std::string localName(const QString& name) {
@@ -272,7 +234,8 @@ void WindowInfoBox::ShowFailure(const std::string& text, const std::string& deta
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
-      m_infoBox(this), Quarnel(m_infoBox), m_watcher(new QFileSystemWatcher(this)) {
+      m_infoBox(this), Quarnel(m_infoBox), m_watcher(new QFileSystemWatcher(this)),
+      m_runner(std::make_unique<OperationRunner>()) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString::fromLatin1(Caption));
     setWindowIcon(TesselApplication::programIcon());
@@ -292,8 +255,9 @@ TMainForm::TMainForm(QWidget* parent)
     Quarnel.SetOffSet2(MainFormSettings::OffSet2);
     Quarnel.SetPassword1(MainFormSettings::Password1);
     Quarnel.SetPassword2(MainFormSettings::Password2);
-    Quarnel.SetProgress([this](std::uint64_t done, std::uint64_t total) { reportProgress(done, total); });
-    Quarnel.SetCancelCheck([this] { return m_cancelRequested; });
+    connect(m_runner.get(), &OperationRunner::progressed, this, &TMainForm::reportProgress);
+    connect(m_runner.get(), &OperationRunner::finished, this,
+            [this] { TesselApplication::runHandler([this] { endOperation(); }); });
 
     linkControls();
     // A remembered folder that is gone, or can't be entered, falls back to the current directory
@@ -970,31 +934,39 @@ void TMainForm::runOperation(char action) {
         }
     }
 
-    OperationResult result;
-    {
-        // Ends the operation's state however Run returns.
-        struct Running {
-            TMainForm& form;
-            ~Running() {
-                form.m_progress.reset();
-                form.m_running = false;
-            }
-        } running{*this};
-        m_running = true;
-        m_cancelRequested = false;
-        m_progressLabel = (action == 'c' ? QStringLiteral("Encoding %1...") : QStringLiteral("Decoding %1..."))
-                              .arg(shownName(input, font()));
-        const WaitCursor wait;
-        QElapsedTimer took;
-        took.start();
-        result = Quarnel.Run(action);
-        // A long run the user turned away from: the desktop is asked to draw attention to the window.
-        if (took.elapsed() >= m_notifyAfterMs && !isActiveWindow()) {
-            ++m_notifications;
-            QApplication::alert(this);
-        }
+    // The operation works on a copy of the component, in the folder browsed now: whatever the
+    // window does meanwhile (a click in the lists, a box ticked) can't reach the running one.
+    TQuarnel job = Quarnel;
+    job.SetFolder(std::make_shared<const Folder>(Folder::current()));
+    auto result = std::make_shared<OperationResult>();
+    m_result = result;
+    m_action = action;
+    m_input = input;
+    m_progressLabel = (action == 'c' ? QStringLiteral("Encoding %1...") : QStringLiteral("Decoding %1..."))
+                          .arg(shownName(input, font()));
+    m_running = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_took.start();
+    m_runner->start([job = std::move(job), result, action](OperationRunner::Worker& worker) mutable {
+        job.SetProgress([&worker](std::uint64_t done, std::uint64_t total) { worker.report(done, total); });
+        job.SetCancelCheck([&worker] { return worker.cancelled(); });
+        *result = job.Run(action);
+    });
+}
+
+void TMainForm::endOperation() {
+    m_progress.reset();
+    QApplication::restoreOverrideCursor();
+    m_running = false;
+    // A long run the user turned away from: the desktop is asked to draw attention to the window.
+    if (m_took.elapsed() >= m_notifyAfterMs && !isActiveWindow()) {
+        ++m_notifications;
+        QApplication::alert(this);
     }
-    const bool cancelAsked = std::exchange(m_cancelRequested, false);
+    const OperationResult result = *std::exchange(m_result, nullptr);
+    const char action = m_action;
+    const QString input = m_input;
+    const bool cancelAsked = m_runner->cancelAsked();
     // Shown key words are hidden again once they were used; after a success they are cleared,
     // unless the user keeps them for the session.
     m_keyToggle->setShown(false);
@@ -1043,8 +1015,10 @@ void TMainForm::runOperation(char action) {
     }
 }
 
-void TMainForm::reportProgress(std::uint64_t done, std::uint64_t total) {
-    if (total <= m_progressThreshold) {
+void TMainForm::reportProgress(quint64 done, quint64 total, const QString& current) {
+    Q_UNUSED(current);
+    // A report still queued when the operation ended has nothing left to show.
+    if (!m_running || total <= m_progressThreshold) {
         return;
     }
     const int permille = static_cast<int>(std::min(done, total) * 1000 / total);
@@ -1054,18 +1028,16 @@ void TMainForm::reportProgress(std::uint64_t done, std::uint64_t total) {
         m_progress->setWindowTitle(QStringLiteral("Tessel: %1").arg(m_progressLabel.chopped(3)));
         m_progress->setWindowIcon(windowIcon());
         m_progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        connect(m_progress.get(), &QProgressDialog::canceled, this, [this] { m_cancelRequested = true; });
+        connect(m_progress.get(), &ProgressDisplay::canceled, m_runner.get(), &OperationRunner::cancel);
         m_progress->setWindowModality(Qt::ApplicationModal);
         m_progress->setAutoClose(false);
         m_progress->setAutoReset(false);
         m_progress->setMinimumDuration(0);
         m_progress->show();
-    } else if (permille == m_progress->value()) {
+    } else if (permille == m_progress->permille()) {
         return;
     }
-    m_progress->setValue(permille);
-    // Paint now: nothing else runs the event loop until the operation returns.
-    QCoreApplication::processEvents();
+    m_progress->setPermille(permille);
 }
 
 } // namespace tessel

@@ -3,6 +3,7 @@
 #include "DirectoryChooser.h"
 #include "FileBrowser.h"
 #include "MessageBoxSeam.h"
+#include "OperationRunner.h"
 #include "Panel.h"
 #include "UiTestSupport.h"
 
@@ -17,15 +18,19 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
 
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 
 using tessel::DirectoryChooser;
 using tessel::KeyConfirmation;
@@ -55,6 +60,38 @@ QString captionOf(const QWidget* widget) {
     return {};
 }
 
+// Holds the operation's thread where a hook runs, the first time it runs, until the test lets it
+// go (at the latest when the holder goes), so that the test acts on the window while the
+// operation is surely under way.
+class Holder {
+public:
+    Holder() = default;
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    ~Holder() { letGo(); }
+    std::function<void()> hook() const {
+        return [state = m_state] {
+            if (!state->reached.exchange(true)) {
+                state->go.acquire();
+            }
+        };
+    }
+    bool reached() const { return m_state->reached; }
+    void letGo() {
+        if (!std::exchange(m_let, true)) {
+            m_state->go.release();
+        }
+    }
+
+private:
+    struct State {
+        std::atomic<bool> reached{false};
+        QSemaphore go;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    bool m_let = false;
+};
+
 } // namespace
 
 class MainUnitTest : public QObject {
@@ -83,6 +120,12 @@ private:
         QTest::keyClicks(m_form->SecondPass, QLatin1String(second));
         QTest::keyClicks(m_form->SOffSetNum, QLatin1String(sOffSet));
         QTest::keyClicks(m_form->OffSetNum, QLatin1String(offSet));
+    }
+
+    // Presses an action button and waits for the operation it started, if any, to end.
+    void press(QPushButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(!m_form->running());
     }
 
     void activate() {
@@ -401,7 +444,7 @@ private slots:
 
         fillKeys();
         m_form->OwnerName->setText(QStringLiteral("Zoë Ærø"));
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QTRY_COMPARE(listedFiles(m_form->FileListBox), (QStringList{"letter.txt.Tessel", "other.txt"}));
         QVERIFY(!QFile::exists(path("letter.txt")));
@@ -425,7 +468,7 @@ private slots:
         QCOMPARE(m_form->FirstPass->text(), QString());
         fillKeys();
 
-        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        press(m_form->SpeedButton2);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("letter.txt")), original);
         QVERIFY(!QFile::exists(path("letter.txt.Tessel")));
@@ -439,7 +482,7 @@ private slots:
         writeFile(path("letter.txt"), "Dear Zoë");
         clickFile(QStringLiteral("letter.txt"));
         fillKeys();
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QTRY_VERIFY(QFile::exists(path("letter.txt.Tessel")));
         writeFile(path("letter.txt"), "a new letter");
 
@@ -447,7 +490,7 @@ private slots:
         clickFile(QStringLiteral("letter.txt.Tessel"));
         QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("letter (opened).txt"));
         fillKeys();
-        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        press(m_form->SpeedButton2);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("letter (opened).txt")), QByteArray("Dear Zoë"));
         QCOMPARE(readFile(path("letter.txt")), QByteArray("a new letter"));
@@ -464,6 +507,7 @@ private slots:
         // A shortcut presses its button the way a click does, a moment later.
         QTest::keyClick(m_form.get(), Qt::Key_E, Qt::AltModifier);
         QTRY_VERIFY(QFile::exists(path("report.pdf.Tessel")));
+        QTRY_VERIFY(!m_form->running());
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"report.pdf"});
         QCOMPARE(banner(), QStringLiteral("report.pdf locked as report.pdf.Tessel"));
@@ -478,6 +522,7 @@ private slots:
         fillKeys();
         QTest::keyClick(m_form.get(), Qt::Key_D, Qt::AltModifier);
         QTRY_COMPARE(readFile(path("report.pdf")), QByteArray("quarterly figures"));
+        QTRY_VERIFY(!m_form->running());
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         // Decode does not ask again: a wrong key is refused and changes nothing.
         QVERIFY(KeyConfirmation::takeAsked().isEmpty());
@@ -529,7 +574,7 @@ private slots:
         QVERIFY(QFile::remove(path(name)));
         QTRY_VERIFY(!listedFiles(m_form->FileListBox).contains(name));
         verifyNothingSelected();
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, QStringLiteral("File not exist"));
@@ -567,7 +612,7 @@ private slots:
         clickFile(QStringLiteral("a.txt"));
         fillKeys();
         m_form->OuterFileName->setText(QStringLiteral("taken.txt"));
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 1);
         QCOMPARE(readFile(path("taken.txt")), QByteArray("somebody else's"));
         QCOMPARE(banner(), m_banner);
@@ -575,7 +620,7 @@ private slots:
         QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("taken.txt"));
 
         m_form->OuterFileName->setText(QStringLiteral("a.txt.Tessel"));
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QCOMPARE(MessageBoxSeam::takeShown().value(0).text, QString());
         QCOMPARE(banner(), QStringLiteral("a.txt locked as a.txt.Tessel"));
     }
@@ -675,14 +720,14 @@ private slots:
         writeFile(path("a.txt"), "secret text");
         clickFile(QStringLiteral("a.txt"));
         fillKeys("one", "two");
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         const QByteArray locked = readFile(path("a.txt.Tessel"));
 
         clickFile(QStringLiteral("a.txt.Tessel"));
         fillKeys("two", "one");
         m_form->OuterFileName->setText(QStringLiteral("a.txt"));
-        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        press(m_form->SpeedButton2);
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Warning);
@@ -697,7 +742,7 @@ private slots:
         QCOMPARE(banner(), m_banner);
         m_form->FirstPass->setText(QStringLiteral("one"));
         m_form->SecondPass->setText(QStringLiteral("two"));
-        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        press(m_form->SpeedButton2);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("a.txt")), QByteArray("secret text"));
         QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt"));
@@ -725,7 +770,7 @@ private slots:
         clickFile(QStringLiteral("a.txt"));
         fillKeys("one", "two");
         m_form->OuterFileName->setText(output);
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{});
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
@@ -784,7 +829,7 @@ private slots:
             m_form->BackupYN->click();
             m_form->BckDirectory->clear();
         }
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
 
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
@@ -880,7 +925,7 @@ private slots:
         QVERIFY(m_form->StatusNote->isVisibleTo(m_form.get()));
         QVERIFY2(m_form->statusReason().contains(QStringLiteral("too short")), qPrintable(m_form->statusReason()));
         // No key word typed: the refusal comes first all the same.
-        QTest::mouseClick(decode ? m_form->SpeedButton2 : m_form->SpeedButton1, Qt::LeftButton);
+        press(decode ? m_form->SpeedButton2 : m_form->SpeedButton1);
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, message);
@@ -932,62 +977,67 @@ private slots:
         DirectoryChooser::setNextAnswer(path("copies/new"));
         doubleClick(m_form->Label3);
         fillKeys();
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("copies/new/a.txt.Backup")), QByteArray("keep me twice"));
         QVERIFY(QFile::exists(path("a.txt.Tessel")));
     }
 
+    // The operation runs on a thread of its own: while it works, the window's thread shows a modal,
+    // cancellable progress display and the wait cursor, and both go when it ends.
     void largeWorkShowsProgressAndWaitCursor() {
         writeFile(path("a.txt"), QByteArray(100000, 'p'));
         clickFile(QStringLiteral("a.txt"));
         fillKeys();
         m_form->SetProgressThreshold(0);
-        // Runs on the first turn of the event loop, which only the progress display makes.
-        QPointer<QProgressDialog> progress;
-        bool modal = false;
-        bool cancellable = false;
-        bool waiting = false;
-        bool progressIcon = false;
-        QString label;
-        QTimer::singleShot(0, m_form.get(), [&] {
-            progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-            label = progress ? progress->labelText() : QString();
-            modal = progress && progress->isModal();
-            cancellable = progress && progress->findChild<QPushButton*>();
-            waiting = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-            progressIcon = progress && progress->windowIcon().cacheKey() == m_form->windowIcon().cacheKey();
-        });
+        Holder holder;
+        m_form->runner().SetWorkerHook(holder.hook());
         QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QVERIFY(m_form->running());
+        QPointer<QProgressDialog> progress;
+        QTRY_VERIFY((progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())));
+        QVERIFY(holder.reached());
+        QVERIFY(progress->isModal());
+        QVERIFY(progress->findChild<QPushButton*>());
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        QCOMPARE(progress->windowIcon().cacheKey(), m_form->windowIcon().cacheKey());
+        // It names the file it works on.
+        QCOMPARE(progress->labelText(), QStringLiteral("Encoding a.txt..."));
+        // The window's thread is free: it paints while the operation is held.
+        QVERIFY(QTest::qWaitForWindowExposed(progress));
+        // Pressing Encode again starts nothing.
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QVERIFY(KeyConfirmation::takeAsked() == QList<QString>{"a.txt"});
+        holder.letGo();
+        QTRY_VERIFY(!m_form->running());
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
-        QVERIFY(modal);
-        QVERIFY(cancellable);
-        QVERIFY(waiting);
         QVERIFY(!progress);
         QVERIFY(!QApplication::overrideCursor());
-        QVERIFY(progressIcon);
-        // It names the file it works on.
-        QCOMPARE(label, QStringLiteral("Encoding a.txt..."));
         QVERIFY(QFile::exists(path("a.txt.Tessel")));
     }
 
-    // The progress display turns the event loop during an operation; a selection that changes
-    // then must not redirect the running operation to another file.
+    // A selection that changes while the operation runs must not redirect it to another file.
     void selectionDuringAnOperationChangesNothing() {
         writeFile(path("a.txt"), QByteArray(100000, 'p'));
         writeFile(path("other.txt"), "unrelated");
         clickFile(QStringLiteral("a.txt"));
         fillKeys();
         m_form->SetProgressThreshold(0);
-        QTimer::singleShot(0, m_form.get(), [&] {
-            m_form->FileListBox->setCurrentIndex(
-                m_form->FileListBox->fileModel()->index(m_form->FileListBox->Directory() + "/other.txt"));
-        });
+        Holder holder;
+        m_form->runner().SetWorkerHook(holder.hook());
         QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QTRY_VERIFY(holder.reached());
+        m_form->FileListBox->setCurrentIndex(
+            m_form->FileListBox->fileModel()->index(m_form->FileListBox->Directory() + "/other.txt"));
+        m_form->OuterFileName->setText(QStringLiteral("elsewhere"));
+        holder.letGo();
+        QTRY_VERIFY(!m_form->running());
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("other.txt")), QByteArray("unrelated"));
         QVERIFY(QFile::exists(path("a.txt.Tessel")));
         QVERIFY(!QFile::exists(path("a.txt")));
+        QVERIFY(!QFile::exists(path("elsewhere")));
     }
 
     // Encode asks for the key words again; only the same four lock the file.
@@ -1021,7 +1071,7 @@ private slots:
         fillKeys();
         KeyConfirmation::setNextAnswer(
             cancel ? std::nullopt : std::optional<KeyWords>(KeyWords{again[0], again[1], again[2], again[3]}));
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"a.txt"});
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         const bool locks = !cancel && message.isEmpty();
@@ -1064,7 +1114,7 @@ private slots:
             QCOMPARE(field->echoMode(), QLineEdit::Normal);
         }
         m_form->KeepKeyWords->setChecked(true);
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QTRY_VERIFY(QFile::exists(path("a.txt.Tessel")));
         for (const QLineEdit* field : fields) {
             QCOMPARE(field->echoMode(), QLineEdit::Password);
@@ -1072,7 +1122,7 @@ private slots:
         // Kept for the session: the same words open the file again.
         QCOMPARE(m_form->FirstPass->text(), QStringLiteral("ab1"));
         m_form->OuterFileName->setText(QStringLiteral("a.txt"));
-        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        press(m_form->SpeedButton2);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("a.txt")), QByteArray("some words"));
         QCOMPARE(m_form->OffSetNum->text(), QStringLiteral("77"));
@@ -1098,7 +1148,7 @@ private slots:
         writeFile(path("a.Tessel"), QByteArray("LOCKEDAnna%") + QByteArray(60, 'f'));
         clickFile(QStringLiteral("a.Tessel"));
         fillKeys();
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QVERIFY(KeyConfirmation::takeAsked().isEmpty());
         QCOMPARE(MessageBoxSeam::takeShown().value(0).text, QStringLiteral("File Locked"));
     }
@@ -1272,6 +1322,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), m_form->SpeedButton1);
         QTest::keyClick(m_form->SpeedButton1, Qt::Key_Return);
         QTRY_VERIFY(QFile::exists(path("a.txt.Tessel")));
+        QTRY_VERIFY(!m_form->running());
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
     }
 
@@ -1395,7 +1446,7 @@ private slots:
         clickFile(input);
         fillKeys();
         if (action == 'd') {
-            QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+            press(m_form->SpeedButton1);
             QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
             input = QStringLiteral("big.bin.Tessel");
             original = readFile(path(input));
@@ -1405,22 +1456,24 @@ private slots:
         }
         m_form->CheckSecurity->click();
         m_form->SetProgressThreshold(0);
-        QString label;
-        QTimer::singleShot(0, m_form.get(), [&] {
-            auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-            if (!progress) {
-                return;
-            }
-            if (how == QLatin1String("button")) {
-                progress->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
-            } else if (how == QLatin1String("escape")) {
-                QTest::keyClick(progress, Qt::Key_Escape);
-            } else {
-                progress->close();
-            }
-            label = progress->labelText();
-        });
+        Holder holder;
+        m_form->runner().SetWorkerHook(holder.hook());
         QTest::mouseClick(action == 'c' ? m_form->SpeedButton1 : m_form->SpeedButton2, Qt::LeftButton);
+        QPointer<QProgressDialog> progress;
+        QTRY_VERIFY((progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())));
+        if (how == QLatin1String("button")) {
+            progress->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+        } else if (how == QLatin1String("escape")) {
+            QTest::keyClick(progress, Qt::Key_Escape);
+        } else {
+            progress->close();
+        }
+        // Cancel answers at once, while the operation is still held: the display says so and stays.
+        const QString label = progress->labelText();
+        QVERIFY(progress->isVisible());
+        QVERIFY(m_form->running());
+        holder.letGo();
+        QTRY_VERIFY(!m_form->running());
         QVERIFY2(label.contains(QStringLiteral("Cancelling")), qPrintable(label));
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path(input)), original);
@@ -1478,8 +1531,7 @@ private slots:
         const QStringList before = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         fillKeys();
         m_form->OuterFileName->setText(QStringLiteral("out"));
-        QTest::mouseClick(status == QLatin1String("File Free") ? m_form->SpeedButton1 : m_form->SpeedButton2,
-                          Qt::LeftButton);
+        press(status == QLatin1String("File Free") ? m_form->SpeedButton1 : m_form->SpeedButton2);
         QCOMPARE(MessageBoxSeam::takeShown().value(0).text, reason);
         QVERIFY(KeyConfirmation::takeAsked().isEmpty());
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
@@ -1510,7 +1562,7 @@ private slots:
         m_form->CheckSecurity->click();
         clickFile(QStringLiteral("a.txt"));
         fillKeys();
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(banner(), QStringLiteral("a.txt locked as a.txt.Tessel, copy kept as %1, the original overwritten")
                                .arg(path("copies/a.txt.Backup")));
@@ -1527,14 +1579,14 @@ private slots:
         writeFile(path("a.txt"), "open me");
         clickFile(QStringLiteral("a.txt"));
         fillKeys();
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QTRY_VERIFY(QFile::exists(path("a.txt.Tessel")));
         if (::removexattr(QFile::encodeName(path("a.txt.Tessel")).constData(), "user.tessel.checksum") != 0) {
             QSKIP("this file system keeps no extended attributes");
         }
         clickFile(QStringLiteral("a.txt.Tessel"));
         fillKeys();
-        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        press(m_form->SpeedButton2);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("a.txt")), QByteArray("open me"));
         QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt (not checked for damage: the locked file "
@@ -1555,13 +1607,13 @@ private slots:
         QApplication::setActiveWindow(&elsewhere);
         QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
         QVERIFY(!m_form->isActiveWindow());
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QTRY_VERIFY(QFile::exists(path("a.txt.Tessel")));
         QCOMPARE(m_form->notifications(), 1);
         activate();
         clickFile(QStringLiteral("b.txt"));
         fillKeys();
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QTRY_VERIFY(QFile::exists(path("b.txt.Tessel")));
         QCOMPARE(m_form->notifications(), 1);
     }
@@ -1581,7 +1633,7 @@ private slots:
         clickFile(QStringLiteral("a.txt"));
         fillKeys();
         MessageBoxSeam::setNextAnswer(yes);
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Question);
@@ -1636,15 +1688,15 @@ private slots:
         clickFile(QStringLiteral("a.txt"));
         fillKeys();
         m_form->SetProgressThreshold(0);
-        bool pressed = false;
-        m_form->quarnel().SetBeforeDestroyHook([&] {
-            if (auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
-                progress->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
-                pressed = true;
-            }
-        });
+        Holder holder;
+        m_form->quarnel().SetBeforeDestroyHook(holder.hook());
         QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
-        QVERIFY(pressed);
+        QTRY_VERIFY(holder.reached());
+        QPointer<QProgressDialog> progress;
+        QTRY_VERIFY((progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())));
+        progress->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+        holder.letGo();
+        QTRY_VERIFY(!m_form->running());
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"a.txt.Tessel"});
         QCOMPARE(banner(),
