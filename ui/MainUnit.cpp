@@ -1,5 +1,6 @@
 #include "MainUnit.h"
 
+#include "BatchRun.h"
 #include "Codepage.h"
 #include "DirectoryChooser.h"
 #include "FileBrowser.h"
@@ -39,6 +40,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -52,6 +54,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <utility>
 
@@ -180,14 +183,15 @@ QPushButton* makeActionButton(QWidget* parent, const char* name, const QRect& bo
     return button;
 }
 
-// The first local file or folder a drag carries; empty when it carries none.
-QString droppedPath(const QMimeData* data) {
+// The local files and folders a drag carries.
+QStringList droppedPaths(const QMimeData* data) {
+    QStringList paths;
     for (const QUrl& url : data->urls()) {
         if (url.isLocalFile()) {
-            return url.toLocalFile();
+            paths << url.toLocalFile();
         }
     }
-    return {};
+    return paths;
 }
 
 // A drop only names the file to open: it is taken as a copy or a link, never as a move, which
@@ -796,17 +800,45 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-    if (!m_running && !droppedPath(event->mimeData()).isEmpty()) {
+    if (!m_running && !droppedPaths(event->mimeData()).isEmpty()) {
         acceptAsCopyOrLink(event);
     }
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
-    const QString path = droppedPath(event->mimeData());
-    if (m_running || path.isEmpty() || !acceptAsCopyOrLink(event)) {
+    const QStringList paths = droppedPaths(event->mimeData());
+    if (m_running || paths.isEmpty() || !acceptAsCopyOrLink(event)) {
         return;
     }
-    TesselApplication::runHandler([&] { openPath(path); });
+    TesselApplication::runHandler([&] { openPaths(paths); });
+}
+
+void TMainForm::openPaths(const QStringList& paths) {
+    if (paths.size() == 1) {
+        openPath(paths.first());
+        return;
+    }
+    const QFileInfo first(paths.first());
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.isFile() || info.absolutePath() != first.absolutePath()) {
+            MessageBoxSeam::warning(this, InformationCaption,
+                                    QStringLiteral("Several files are taken at once only from one folder: \"%1\" is "
+                                                   "not a file beside \"%2\"; nothing was selected")
+                                        .arg(path, first.filePath()));
+            return;
+        }
+    }
+    selectFile(first);
+    QStringList listed;
+    for (const QString& path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        if (!QDir::match(FileListBox->Mask(), name)) {
+            FilterComboBox1->setCurrentIndex(0);
+        }
+        listed << FileListBox->Directory() + QLatin1Char('/') + name;
+    }
+    FileListBox->SetFileNames(listed);
 }
 
 void TMainForm::openPath(const QString& path) {
@@ -893,6 +925,10 @@ void TMainForm::runOperation(char action) {
     if (!backupEntriesAcceptable()) {
         return;
     }
+    if (const QStringList selected = FileListBox->FileNames(); selected.size() > 1) {
+        runBatch(action, selected);
+        return;
+    }
     const OperationSettings settings = readSettings();
     const QString input = fileNamePart(FileListBox->FileName());
     // What refuses the file or the names is said before a key word is used, asked for again or a
@@ -911,27 +947,11 @@ void TMainForm::runOperation(char action) {
             return;
         }
     }
-    if (const std::optional<SettingsProblem> problem = checkSettings(settings)) {
-        QLineEdit* named = entryField(problem->entry);
-        MessageBoxSeam::warning(this, InformationCaption, describe(*problem, named->echoMode() != QLineEdit::Normal));
-        // The field the message names takes the keyboard, ready to be corrected.
-        named->setFocus();
+    if (!applyAcceptedSettings(settings)) {
         return;
     }
-    applySettings(settings, Quarnel);
-    // A folder for copies typed into Directory is made only after asking, as the chooser does.
-    if (settings.backup && !DirectoryChooser::createIfConfirmed(this, BckDirectory->text())) {
+    if (action == 'c' && Quarnel.GetFileStatus(settings.input) == StatusFree && !keyWordsConfirmed(input)) {
         return;
-    }
-    if (action == 'c' && Quarnel.GetFileStatus(settings.input) == StatusFree) {
-        const KeyWords typed{FirstPass->text(), SecondPass->text(), SOffSetNum->text(), OffSetNum->text()};
-        std::optional<std::size_t> differing;
-        if (!KeyConfirmation::confirm(this, input, typed, &differing)) {
-            if (differing) {
-                entryField(static_cast<Entry>(*differing))->setFocus();
-            }
-            return;
-        }
     }
 
     // The operation works on a copy of the component, in the folder browsed now: whatever the
@@ -940,18 +960,109 @@ void TMainForm::runOperation(char action) {
     job.SetFolder(std::make_shared<const Folder>(Folder::current()));
     auto result = std::make_shared<OperationResult>();
     m_result = result;
-    m_action = action;
-    m_input = input;
-    m_progressLabel = (action == 'c' ? QStringLiteral("Encoding %1...") : QStringLiteral("Decoding %1..."))
-                          .arg(shownName(input, font()));
-    m_running = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_took.start();
-    m_runner->start([job = std::move(job), result, action](OperationRunner::Worker& worker) mutable {
+    startOperation(action, input, [job = std::move(job), result, action](OperationRunner::Worker& worker) mutable {
         job.SetProgress([&worker](std::uint64_t done, std::uint64_t total) { worker.report(done, total); });
         job.SetCancelCheck([&worker] { return worker.cancelled(); });
         *result = job.Run(action);
     });
+}
+
+bool TMainForm::applyAcceptedSettings(const OperationSettings& settings) {
+    if (const std::optional<SettingsProblem> problem = checkSettings(settings)) {
+        QLineEdit* named = entryField(problem->entry);
+        MessageBoxSeam::warning(this, InformationCaption, describe(*problem, named->echoMode() != QLineEdit::Normal));
+        // The field the message names takes the keyboard, ready to be corrected.
+        named->setFocus();
+        return false;
+    }
+    applySettings(settings, Quarnel);
+    // A folder for copies typed into Directory is made only after asking, as the chooser does.
+    return !settings.backup || DirectoryChooser::createIfConfirmed(this, BckDirectory->text());
+}
+
+bool TMainForm::keyWordsConfirmed(const QString& what) {
+    const KeyWords typed{FirstPass->text(), SecondPass->text(), SOffSetNum->text(), OffSetNum->text()};
+    std::optional<std::size_t> differing;
+    if (KeyConfirmation::confirm(this, what, typed, &differing)) {
+        return true;
+    }
+    if (differing) {
+        entryField(static_cast<Entry>(*differing))->setFocus();
+    }
+    return false;
+}
+
+void TMainForm::startOperation(char action, const QString& input, OperationRunner::Work work) {
+    m_action = action;
+    m_input = input;
+    m_progressLabel = (action == 'c' ? QStringLiteral("Encoding %1...") : QStringLiteral("Decoding %1..."))
+                          .arg(shownName(input, font()));
+    m_progressFile.clear();
+    m_running = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_took.start();
+    m_runner->start(std::move(work));
+}
+
+void TMainForm::runBatch(char action, const QStringList& paths) {
+    OperationSettings settings = readSettings();
+    if (!applyAcceptedSettings(settings)) {
+        return;
+    }
+    QStringList names;
+    for (const QString& path : paths) {
+        names << fileNamePart(path);
+    }
+    // What is refused as things stand is left out before the key words are asked for again.
+    auto batch = std::make_shared<BatchRun>(Quarnel, action, names);
+    const QString files = QStringLiteral("%1 files").arg(batch->planned());
+    if (batch->planned() == 0) {
+        showBatchOutcome(*batch);
+        return;
+    }
+    if (action == 'c' && !keyWordsConfirmed(files)) {
+        return;
+    }
+    m_batch = batch;
+    startOperation(action, files, [batch](OperationRunner::Worker& worker) { batch->run(worker); });
+}
+
+void TMainForm::showBatchOutcome(const BatchRun& batch) {
+    const QString summary = batch.summary();
+    showOutcome(summary);
+    if (batch.allDone()) {
+        MessageBoxSeam::information(this, InformationCaption, summary);
+    } else {
+        MessageBoxSeam::warning(this, InformationCaption, summary, batch.details());
+    }
+}
+
+void TMainForm::endBatch() {
+    const std::shared_ptr<BatchRun> batch = std::exchange(m_batch, nullptr);
+    if (batch->allDone() && !KeepKeyWords->isChecked()) {
+        clearKeyWords();
+    }
+    FileListBox->Update();
+    // The new files are what the user wants to see next: selected, the first one's status shown.
+    QStringList outputs;
+    for (const QString& name : batch->outputs()) {
+        outputs << FileListBox->Directory() + QLatin1Char('/') + name;
+    }
+    if (!outputs.isEmpty()) {
+        FileListBox->SetFileNames(outputs);
+    }
+    if (FileListBox->FileName() != m_shownFile) {
+        FileListBoxClick();
+    } else {
+        refreshStatus();
+    }
+    showBatchOutcome(*batch);
+}
+
+void TMainForm::clearKeyWords() {
+    for (QLineEdit* field : {FirstPass, SecondPass, SOffSetNum, OffSetNum}) {
+        field->clear();
+    }
 }
 
 void TMainForm::endOperation() {
@@ -963,17 +1074,19 @@ void TMainForm::endOperation() {
         ++m_notifications;
         QApplication::alert(this);
     }
+    // Shown key words are hidden again once they were used; after a success they are cleared,
+    // unless the user keeps them for the session.
+    m_keyToggle->setShown(false);
+    if (m_batch) {
+        endBatch();
+        return;
+    }
     const OperationResult result = *std::exchange(m_result, nullptr);
     const char action = m_action;
     const QString input = m_input;
     const bool cancelAsked = m_runner->cancelAsked();
-    // Shown key words are hidden again once they were used; after a success they are cleared,
-    // unless the user keeps them for the session.
-    m_keyToggle->setShown(false);
     if (result.ok() && !KeepKeyWords->isChecked()) {
-        for (QLineEdit* field : {FirstPass, SecondPass, SOffSetNum, OffSetNum}) {
-            field->clear();
-        }
+        clearKeyWords();
     }
     FileListBox->Update();
     if (result.ok()) {
@@ -1016,7 +1129,9 @@ void TMainForm::endOperation() {
 }
 
 void TMainForm::reportProgress(quint64 done, quint64 total, const QString& current) {
-    Q_UNUSED(current);
+    if (!current.isEmpty()) {
+        m_progressFile = current;
+    }
     // A report still queued when the operation ended has nothing left to show.
     if (!m_running || total <= m_progressThreshold) {
         return;
@@ -1034,10 +1149,24 @@ void TMainForm::reportProgress(quint64 done, quint64 total, const QString& curre
         m_progress->setAutoReset(false);
         m_progress->setMinimumDuration(0);
         m_progress->show();
-    } else if (permille == m_progress->permille()) {
+    } else if (permille == m_progress->permille() && current.isEmpty()) {
         return;
     }
     m_progress->setPermille(permille);
+    if (m_batch) {
+        // Bytes of input over the whole batch: how fast it goes and how long the rest will take.
+        const double seconds = std::max<qint64>(m_took.elapsed(), 1) / 1000.0;
+        const double speed = static_cast<double>(done) / seconds;
+        const QLocale locale;
+        QString line = QStringLiteral("%1 of %2, %3/s")
+                           .arg(locale.formattedDataSize(static_cast<qint64>(done)),
+                                locale.formattedDataSize(static_cast<qint64>(total)),
+                                locale.formattedDataSize(static_cast<qint64>(speed)));
+        if (speed > 0 && done < total) {
+            line += QStringLiteral(", about %1 s left").arg(std::ceil(static_cast<double>(total - done) / speed));
+        }
+        m_progress->setDetail(m_progressFile + QLatin1Char('\n') + line);
+    }
 }
 
 } // namespace tessel

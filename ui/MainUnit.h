@@ -4,6 +4,7 @@
 #pragma once
 
 #include "InfoBox.h"
+#include "OperationRunner.h"
 #include "OperationSettings.h"
 #include "Outcome.h"
 #include "Quarnel.h"
@@ -44,6 +45,7 @@ class TPanel;
 class TVellSplitter;
 class OperationRunner;
 class ProgressDisplay;
+class BatchRun;
 
 /// The settings the window writes into its component when it is built, in this order.
 struct MainFormSettings {
@@ -107,6 +109,10 @@ public:
     /// filter falls back to all files when it hides the file). A path that isn't there is
     /// reported in an information box; raises FileError when the folder can't be entered.
     void openPath(const QString& path);
+    /// Browses the folder of several files and selects them all, for one Encode or Decode of
+    /// them together; one path is opened as openPath does. Files from several folders, or a
+    /// folder among them, are refused in an information box.
+    void openPaths(const QStringList& paths);
     /// Shows the About box: the version, what the protection is worth, where the manual is.
     void showAbout();
     /// True from the moment an operation starts on its own thread until its outcome was shown.
@@ -199,6 +205,17 @@ private:
     /// Refuses, in an information box, backup fields that name no place for the copy.
     bool backupEntriesAcceptable();
     void runOperation(char action);
+    /// Refuses, in an information box, settings that would be refused, with the field named taking
+    /// the keyboard; otherwise gives them to the component. False when refused or not confirmed.
+    bool applyAcceptedSettings(const OperationSettings& settings);
+    /// Asks for the key words again before locking what (a file, or several).
+    bool keyWordsConfirmed(const QString& what);
+    void startOperation(char action, const QString& input, OperationRunner::Work work);
+    /// Encode or Decode of several selected files: one confirmation, one progress, one summary.
+    void runBatch(char action, const QStringList& paths);
+    void showBatchOutcome(const BatchRun& batch);
+    void endBatch();
+    void clearKeyWords();
     /// On the window's thread, once the operation's thread has ended: the window follows the disk
     /// and says what happened.
     void endOperation();
@@ -240,6 +257,9 @@ private:
     QString m_input;
     QElapsedTimer m_took;
     std::shared_ptr<OperationResult> m_result;
+    std::shared_ptr<BatchRun> m_batch;
+    // The file a batch is on now, as its progress says.
+    QString m_progressFile;
     // The file whose status the window shows, and why an operation on it would be refused.
     QString m_shownFile;
     QString m_statusReason;

@@ -8,7 +8,7 @@
 namespace tessel {
 
 ProgressDisplay::ProgressDisplay(const QString& label, QWidget* parent)
-    : QProgressDialog(label, QString(), 0, 1000, parent), m_bar(new QProgressBar(this)) {
+    : QProgressDialog(label, QString(), 0, 1000, parent), m_bar(new QProgressBar(this)), m_label(label) {
     m_bar->setRange(0, 1000);
     setBar(m_bar);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -19,8 +19,25 @@ ProgressDisplay::ProgressDisplay(const QString& label, QWidget* parent)
     disconnect(this, SIGNAL(canceled()), this, SLOT(cancel())); // NOLINT
     connect(this, &QProgressDialog::canceled, this, [this, cancel] {
         cancel->setEnabled(false);
-        setLabelText(labelText() + QStringLiteral("\nCancelling: stopping before anything is changed..."));
+        m_cancelling = true;
+        showLabel();
     });
+}
+
+void ProgressDisplay::setDetail(const QString& detail) {
+    m_detail = detail;
+    showLabel();
+}
+
+void ProgressDisplay::showLabel() {
+    QStringList lines{m_label};
+    if (!m_detail.isEmpty()) {
+        lines << m_detail;
+    }
+    if (m_cancelling) {
+        lines << QStringLiteral("Cancelling: stopping before anything is changed...");
+    }
+    setLabelText(lines.join(QLatin1Char('\n')));
 }
 
 void ProgressDisplay::setPermille(int permille) {

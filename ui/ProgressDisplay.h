@@ -17,13 +17,19 @@ public:
     /// display: the operation's end could then take the display away from under its own call.
     void setPermille(int permille);
     int permille() const;
+    /// Lines beneath the label: how far the work is, the file it is on.
+    void setDetail(const QString& detail);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void showLabel();
     QProgressBar* m_bar;
+    QString m_label;
+    QString m_detail;
+    bool m_cancelling = false;
 };
 
 } // namespace tessel

@@ -101,8 +101,8 @@ private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
     QString plain(const QString& name) const { return QDir(m_dir->path()).canonicalPath() + QLatin1Char('/') + name; }
 
-    // Clicks a file of the browsed directory, as the user would.
-    void clickFile(const QString& name) {
+    // Clicks a file of the browsed directory, as the user would; with Ctrl it is added to the selection.
+    void clickFile(const QString& name, Qt::KeyboardModifiers modifiers = {}) {
         // Listed by the model's own reading first: a row made by asking for the file by name can
         // vanish again when a reading of the folder that began before the file was written ends.
         QTRY_VERIFY(listedFiles(m_form->FileListBox).contains(name));
@@ -110,7 +110,7 @@ private:
             m_form->FileListBox->fileModel()->index(m_form->FileListBox->Directory() + '/' + name);
         QVERIFY(index.isValid());
         m_form->FileListBox->scrollTo(index);
-        QTest::mouseClick(m_form->FileListBox->viewport(), Qt::LeftButton, {},
+        QTest::mouseClick(m_form->FileListBox->viewport(), Qt::LeftButton, modifiers,
                           m_form->FileListBox->visualRect(index).center());
     }
 
@@ -1701,6 +1701,108 @@ private slots:
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"a.txt.Tessel"});
         QCOMPARE(banner(),
                  QStringLiteral("a.txt locked as a.txt.Tessel; too late to cancel: a.txt was already being removed"));
+    }
+
+    // Several files selected with Ctrl: one confirmation, one batch, one summary that names the
+    // refused file and why; the new files are selected after it, ready to be opened together.
+    void severalFilesAtOnce() {
+        writeFile(path("a.txt"), "first letter");
+        writeFile(path("b.txt"), QByteArray(70000, 'b'));
+        writeFile(path("c.txt"), "third");
+        writeFile(path("c.txt.Tessel"), "in the way");
+        clickFile(QStringLiteral("a.txt"));
+        clickFile(QStringLiteral("b.txt"), Qt::ControlModifier);
+        clickFile(QStringLiteral("c.txt"), Qt::ControlModifier);
+        QCOMPARE(m_form->FileListBox->FileNames().size(), 3);
+        fillKeys();
+        press(m_form->SpeedButton1);
+        // The refused file is left out before the key words are asked for again.
+        QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"2 files"});
+        QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Warning);
+        QCOMPARE(shown[0].text, QStringLiteral("2 locked, 1 refused"));
+        QVERIFY2(shown[0].detail.startsWith(QStringLiteral("c.txt: ")), qPrintable(shown[0].detail));
+        QCOMPARE(shown[0].detail.count(QLatin1Char('\n')), 0);
+        QCOMPARE(banner(), QStringLiteral("2 locked, 1 refused"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+                 (QStringList{"a.txt.Tessel", "b.txt.Tessel", "c.txt", "c.txt.Tessel"}));
+        QCOMPARE(readFile(path("c.txt.Tessel")), QByteArray("in the way"));
+        QCOMPARE(m_form->FirstPass->text(), QString("ab1"));
+
+        QTRY_COMPARE(m_form->FileListBox->FileNames(),
+                     (QStringList{plain(QStringLiteral("a.txt.Tessel")), plain(QStringLiteral("b.txt.Tessel"))}));
+        press(m_form->SpeedButton2);
+        QVERIFY(KeyConfirmation::takeAsked().isEmpty());
+        shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Information);
+        QCOMPARE(shown[0].text, QStringLiteral("2 opened"));
+        QCOMPARE(readFile(path("a.txt")), QByteArray("first letter"));
+        QCOMPARE(readFile(path("b.txt")), QByteArray(70000, 'b'));
+        QVERIFY(!QFile::exists(path("a.txt.Tessel")));
+        // All went well: the key words went with the success.
+        QCOMPARE(m_form->FirstPass->text(), QString());
+    }
+
+    // A batch shows one progress for all its files, with the file it is on, and Cancel leaves
+    // every file as it was.
+    void severalFilesShowOneProgressAndCancel() {
+        writeFile(path("a.txt"), QByteArray(100000, 'a'));
+        writeFile(path("b.txt"), QByteArray(100000, 'b'));
+        clickFile(QStringLiteral("a.txt"));
+        clickFile(QStringLiteral("b.txt"), Qt::ControlModifier);
+        fillKeys();
+        m_form->SetProgressThreshold(0);
+        Holder holder;
+        m_form->runner().SetWorkerHook(holder.hook());
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QPointer<QProgressDialog> progress;
+        QTRY_VERIFY((progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())));
+        QVERIFY2(progress->labelText().startsWith(QStringLiteral("Encoding 2 files...\nfile 1 of 2: a.txt\n")),
+                 qPrintable(progress->labelText()));
+        QVERIFY2(progress->labelText().contains(QStringLiteral("/s")), qPrintable(progress->labelText()));
+        // A second press while it runs starts nothing.
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        progress->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+        QVERIFY(progress->labelText().contains(QStringLiteral("Cancelling")));
+        holder.letGo();
+        QTRY_VERIFY(!m_form->running());
+        QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"2 files"});
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("0 locked, 2 cancelled, unchanged"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 (QStringList{"a.txt", "b.txt"}));
+        QCOMPARE(readFile(path("b.txt")), QByteArray(100000, 'b'));
+    }
+
+    // Several files dropped (or named on the command line) are selected together; files from two
+    // folders are refused, and nothing is selected.
+    void droppedFilesAreSelectedTogether() {
+        writeFile(path("a.txt"), "x");
+        writeFile(path("b.doc"), "y");
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
+        writeFile(path("sub/c.txt"), "z");
+        m_form->FilterComboBox1->setCurrentIndex(3);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path("a.txt")), QUrl::fromLocalFile(path("b.doc"))});
+        const QPoint at = m_form->Panel9->geometry().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(m_form.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(m_form.get(), &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(m_form->FileListBox->FileNames(),
+                 (QStringList{plain(QStringLiteral("a.txt")), plain(QStringLiteral("b.doc"))}));
+        QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("a.txt")));
+
+        m_form->openPaths({path("a.txt"), path("sub/c.txt")});
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].text.startsWith(QStringLiteral("Several files are taken at once only from one folder")),
+                 qPrintable(shown[0].text));
     }
 
     // A file in a folder that won't let it go: Encode would refuse, and the status box says so. Root
