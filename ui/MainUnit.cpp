@@ -1155,7 +1155,7 @@ void TMainForm::reportProgress(quint64 done, quint64 total, const QString& curre
     m_progress->setPermille(permille);
     if (m_batch) {
         // Bytes of input over the whole batch: how fast it goes and how long the rest will take.
-        const double seconds = std::max<qint64>(m_took.elapsed(), 1) / 1000.0;
+        const double seconds = static_cast<double>(std::max<qint64>(m_took.elapsed(), 1)) / 1000.0;
         const double speed = static_cast<double>(done) / seconds;
         const QLocale locale;
         QString line = QStringLiteral("%1 of %2, %3/s")
