@@ -101,7 +101,7 @@ TFileListBox::TFileListBox(QWidget* parent) : QListView(parent) {
     setItemDelegate(new FixedHeightDelegate(this));
     setUniformItemSizes(true);
     setIconSize(QSize(ItemHeight, ItemHeight));
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A scroll of the user's own ends the following of the selection.
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { m_following = false; });
@@ -148,6 +148,37 @@ QString TFileListBox::FileName() const {
     }
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     return selected.isEmpty() ? QString() : m_model->filePath(selected.first());
+}
+
+QStringList TFileListBox::FileNames() const {
+    if (!m_model || !selectionModel()) {
+        return {};
+    }
+    QStringList paths;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+        paths << m_model->filePath(index);
+    }
+    // By name, as the list shows them once it has sorted what it read.
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+bool TFileListBox::SetFileNames(const QStringList& paths) {
+    if (paths.size() <= 1) {
+        return SetFileName(paths.value(0));
+    }
+    bool all = SetFileName(paths.first());
+    for (const QString& path : paths.mid(1)) {
+        const QFileInfo info(path);
+        const QModelIndex index = m_model && info.isFile() && info.absolutePath() == m_directory
+                                      ? m_model->index(info.absoluteFilePath())
+                                      : QModelIndex();
+        all = all && index.isValid();
+        if (index.isValid()) {
+            selectionModel()->select(index, QItemSelectionModel::Select);
+        }
+    }
+    return all;
 }
 
 bool TFileListBox::SetFileName(const QString& path) {

@@ -36,6 +36,10 @@ public:
     void SetMask(const QStringList& patterns);
     /// The full path of the selected file; empty when none is selected.
     QString FileName() const;
+    /// Every selected file (Shift and Ctrl select several), by name.
+    QStringList FileNames() const;
+    /// Selects these files of the listed folder, and no other; false when one of them isn't listed.
+    bool SetFileNames(const QStringList& paths);
     /// Selects the file at path, a file of the listed directory. False, with nothing selected,
     /// when there is no such file.
     bool SetFileName(const QString& path);

@@ -1,16 +1,20 @@
 #include "MainUnit.h"
 
+#include "BatchRun.h"
 #include "Codepage.h"
 #include "DirectoryChooser.h"
 #include "FileBrowser.h"
 #include "FileError.h"
+#include "Folder.h"
 #include "KeyConfirmation.h"
 #include "KeyEdit.h"
 #include "MessageBoxSeam.h"
+#include "OperationRunner.h"
 #include "OperationSettings.h"
 #include "OutputName.h"
 #include "Panel.h"
 #include "Preflight.h"
+#include "ProgressDisplay.h"
 #include "ResultLine.h"
 #include "ShownName.h"
 #include "StrongLockBox.h"
@@ -37,10 +41,10 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -51,6 +55,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <utility>
 
@@ -59,46 +64,6 @@ namespace tessel {
 namespace {
 
 const QString InformationCaption = QString::fromLatin1(InfoBox::Caption);
-
-// The progress display of a long operation. Cancel, Escape and closing it ask the operation to
-// stop; the display stays until the operation has returned, which it does at its next check, with
-// the input untouched and no new file.
-class ProgressDisplay : public QProgressDialog {
-public:
-    ProgressDisplay(const QString& label, QWidget* parent) : QProgressDialog(label, QString(), 0, 1000, parent) {
-        auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-        cancel->setObjectName(QStringLiteral("CancelButton"));
-        setCancelButton(cancel);
-        // Canceling only asks; the display must not hide before the operation has stopped.
-        disconnect(this, &QProgressDialog::canceled, this, &QProgressDialog::cancel);
-        connect(this, &QProgressDialog::canceled, this, [this, cancel] {
-            cancel->setEnabled(false);
-            setLabelText(labelText() + QStringLiteral("\nCancelling: stopping before anything is changed..."));
-        });
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape) {
-            event->accept();
-            emit canceled();
-        } else {
-            QProgressDialog::keyPressEvent(event);
-        }
-    }
-    void closeEvent(QCloseEvent* event) override {
-        event->ignore();
-        emit canceled();
-    }
-};
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // File names go to the disk in the system's encoding; key words and owners are Windows-1252 bytes.
 std::string localName(const QString& name) {
@@ -219,14 +184,15 @@ QPushButton* makeActionButton(QWidget* parent, const char* name, const QRect& bo
     return button;
 }
 
-// The first local file or folder a drag carries; empty when it carries none.
-QString droppedPath(const QMimeData* data) {
+// The local files and folders a drag carries.
+QStringList droppedPaths(const QMimeData* data) {
+    QStringList paths;
     for (const QUrl& url : data->urls()) {
         if (url.isLocalFile()) {
-            return url.toLocalFile();
+            paths << url.toLocalFile();
         }
     }
-    return {};
+    return paths;
 }
 
 // A drop only names the file to open: it is taken as a copy or a link, never as a move, which
@@ -273,7 +239,8 @@ void WindowInfoBox::ShowFailure(const std::string& text, const std::string& deta
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
-      m_infoBox(this), Quarnel(m_infoBox), m_watcher(new QFileSystemWatcher(this)) {
+      m_infoBox(this), Quarnel(m_infoBox), m_watcher(new QFileSystemWatcher(this)),
+      m_runner(std::make_unique<OperationRunner>()) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString::fromLatin1(Caption));
     setWindowIcon(TesselApplication::programIcon());
@@ -293,8 +260,9 @@ TMainForm::TMainForm(QWidget* parent)
     Quarnel.SetOffSet2(MainFormSettings::OffSet2);
     Quarnel.SetPassword1(MainFormSettings::Password1);
     Quarnel.SetPassword2(MainFormSettings::Password2);
-    Quarnel.SetProgress([this](std::uint64_t done, std::uint64_t total) { reportProgress(done, total); });
-    Quarnel.SetCancelCheck([this] { return m_cancelRequested; });
+    connect(m_runner.get(), &OperationRunner::progressed, this, &TMainForm::reportProgress);
+    connect(m_runner.get(), &OperationRunner::finished, this,
+            [this] { TesselApplication::runHandler([this] { endOperation(); }); });
 
     linkControls();
     // A remembered folder that is gone, or can't be entered, falls back to the current directory
@@ -844,17 +812,45 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-    if (!m_running && !droppedPath(event->mimeData()).isEmpty()) {
+    if (!m_running && !droppedPaths(event->mimeData()).isEmpty()) {
         acceptAsCopyOrLink(event);
     }
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
-    const QString path = droppedPath(event->mimeData());
-    if (m_running || path.isEmpty() || !acceptAsCopyOrLink(event)) {
+    const QStringList paths = droppedPaths(event->mimeData());
+    if (m_running || paths.isEmpty() || !acceptAsCopyOrLink(event)) {
         return;
     }
-    TesselApplication::runHandler([&] { openPath(path); });
+    TesselApplication::runHandler([&] { openPaths(paths); });
+}
+
+void TMainForm::openPaths(const QStringList& paths) {
+    if (paths.size() == 1) {
+        openPath(paths.first());
+        return;
+    }
+    const QFileInfo first(paths.first());
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.isFile() || info.absolutePath() != first.absolutePath()) {
+            MessageBoxSeam::warning(this, InformationCaption,
+                                    QStringLiteral("Several files are taken at once only from one folder: \"%1\" is "
+                                                   "not a file beside \"%2\"; nothing was selected")
+                                        .arg(path, first.filePath()));
+            return;
+        }
+    }
+    selectFile(first);
+    QStringList listed;
+    for (const QString& path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        if (!QDir::match(FileListBox->Mask(), name)) {
+            FilterComboBox1->setCurrentIndex(0);
+        }
+        listed << FileListBox->Directory() + QLatin1Char('/') + name;
+    }
+    FileListBox->SetFileNames(listed);
 }
 
 void TMainForm::openPath(const QString& path) {
@@ -944,6 +940,10 @@ void TMainForm::runOperation(char action) {
     if (!backupEntriesAcceptable()) {
         return;
     }
+    if (const QStringList selected = FileListBox->FileNames(); selected.size() > 1) {
+        runBatch(action, selected);
+        return;
+    }
     const OperationSettings settings = readSettings();
     const QString input = fileNamePart(FileListBox->FileName());
     // What refuses the file or the names is said before a key word is used, asked for again or a
@@ -962,61 +962,146 @@ void TMainForm::runOperation(char action) {
             return;
         }
     }
+    if (!applyAcceptedSettings(settings)) {
+        return;
+    }
+    if (action == 'c' && Quarnel.GetFileStatus(settings.input) == StatusFree && !keyWordsConfirmed(input)) {
+        return;
+    }
+
+    // The operation works on a copy of the component, in the folder browsed now: whatever the
+    // window does meanwhile (a click in the lists, a box ticked) can't reach the running one.
+    TQuarnel job = Quarnel;
+    job.SetFolder(std::make_shared<const Folder>(Folder::current()));
+    auto result = std::make_shared<OperationResult>();
+    m_result = result;
+    startOperation(action, input, [job = std::move(job), result, action](OperationRunner::Worker& worker) mutable {
+        job.SetProgress([&worker](std::uint64_t done, std::uint64_t total) { worker.report(done, total); });
+        job.SetCancelCheck([&worker] { return worker.cancelled(); });
+        *result = job.Run(action);
+    });
+}
+
+bool TMainForm::applyAcceptedSettings(const OperationSettings& settings) {
     if (const std::optional<SettingsProblem> problem = checkSettings(settings)) {
         QLineEdit* named = entryField(problem->entry);
         MessageBoxSeam::warning(this, InformationCaption, describe(*problem, named->echoMode() != QLineEdit::Normal));
         // The field the message names takes the keyboard, ready to be corrected.
         named->setFocus();
-        return;
+        return false;
     }
     applySettings(settings, Quarnel);
     // A folder for copies typed into Directory is made only after asking, as the chooser does.
-    if (settings.backup && !DirectoryChooser::createIfConfirmed(this, BckDirectory->text())) {
+    return !settings.backup || DirectoryChooser::createIfConfirmed(this, BckDirectory->text());
+}
+
+bool TMainForm::keyWordsConfirmed(const QString& what) {
+    const KeyWords typed{FirstPass->text(), SecondPass->text(), SOffSetNum->text(), OffSetNum->text()};
+    std::optional<std::size_t> differing;
+    if (KeyConfirmation::confirm(this, what, typed, &differing)) {
+        return true;
+    }
+    if (differing) {
+        entryField(static_cast<Entry>(*differing))->setFocus();
+    }
+    return false;
+}
+
+void TMainForm::startOperation(char action, const QString& input, OperationRunner::Work work) {
+    m_action = action;
+    m_input = input;
+    m_progressLabel = (action == 'c' ? QStringLiteral("Encoding %1...") : QStringLiteral("Decoding %1..."))
+                          .arg(shownName(input, font()));
+    m_progressFile.clear();
+    m_running = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_took.start();
+    m_runner->start(std::move(work));
+}
+
+void TMainForm::runBatch(char action, const QStringList& paths) {
+    OperationSettings settings = readSettings();
+    if (!applyAcceptedSettings(settings)) {
         return;
     }
-    if (action == 'c' && Quarnel.GetFileStatus(settings.input) == StatusFree) {
-        const KeyWords typed{FirstPass->text(), SecondPass->text(), SOffSetNum->text(), OffSetNum->text()};
-        std::optional<std::size_t> differing;
-        if (!KeyConfirmation::confirm(this, input, typed, &differing)) {
-            if (differing) {
-                entryField(static_cast<Entry>(*differing))->setFocus();
-            }
-            return;
-        }
+    QStringList names;
+    for (const QString& path : paths) {
+        names << fileNamePart(path);
     }
+    // What is refused as things stand is left out before the key words are asked for again.
+    auto batch = std::make_shared<BatchRun>(Quarnel, action, names);
+    const QString files = QStringLiteral("%1 files").arg(batch->planned());
+    if (batch->planned() == 0) {
+        showBatchOutcome(*batch);
+        return;
+    }
+    if (action == 'c' && !keyWordsConfirmed(files)) {
+        return;
+    }
+    m_batch = batch;
+    startOperation(action, files, [batch](OperationRunner::Worker& worker) { batch->run(worker); });
+}
 
-    OperationResult result;
-    {
-        // Ends the operation's state however Run returns.
-        struct Running {
-            TMainForm& form;
-            ~Running() {
-                form.m_progress.reset();
-                form.m_running = false;
-            }
-        } running{*this};
-        m_running = true;
-        m_cancelRequested = false;
-        m_progressLabel = (action == 'c' ? QStringLiteral("Encoding %1...") : QStringLiteral("Decoding %1..."))
-                              .arg(shownName(input, font()));
-        const WaitCursor wait;
-        QElapsedTimer took;
-        took.start();
-        result = Quarnel.Run(action);
-        // A long run the user turned away from: the desktop is asked to draw attention to the window.
-        if (took.elapsed() >= m_notifyAfterMs && !isActiveWindow()) {
-            ++m_notifications;
-            QApplication::alert(this);
-        }
+void TMainForm::showBatchOutcome(const BatchRun& batch) {
+    const QString summary = batch.summary();
+    showOutcome(summary);
+    if (batch.allDone()) {
+        MessageBoxSeam::information(this, InformationCaption, summary);
+    } else {
+        MessageBoxSeam::warning(this, InformationCaption, summary, batch.details());
     }
-    const bool cancelAsked = std::exchange(m_cancelRequested, false);
+}
+
+void TMainForm::endBatch() {
+    const std::shared_ptr<BatchRun> batch = std::exchange(m_batch, nullptr);
+    if (batch->allDone() && !KeepKeyWords->isChecked()) {
+        clearKeyWords();
+    }
+    FileListBox->Update();
+    // The new files are what the user wants to see next: selected, the first one's status shown.
+    QStringList outputs;
+    for (const QString& name : batch->outputs()) {
+        outputs << FileListBox->Directory() + QLatin1Char('/') + name;
+    }
+    if (!outputs.isEmpty()) {
+        FileListBox->SetFileNames(outputs);
+    }
+    if (FileListBox->FileName() != m_shownFile) {
+        FileListBoxClick();
+    } else {
+        refreshStatus();
+    }
+    showBatchOutcome(*batch);
+}
+
+void TMainForm::clearKeyWords() {
+    for (QLineEdit* field : {FirstPass, SecondPass, SOffSetNum, OffSetNum}) {
+        field->clear();
+    }
+}
+
+void TMainForm::endOperation() {
+    m_progress.reset();
+    QApplication::restoreOverrideCursor();
+    m_running = false;
+    // A long run the user turned away from: the desktop is asked to draw attention to the window.
+    if (m_took.elapsed() >= m_notifyAfterMs && !isActiveWindow()) {
+        ++m_notifications;
+        QApplication::alert(this);
+    }
     // Shown key words are hidden again once they were used; after a success they are cleared,
     // unless the user keeps them for the session.
     m_keyToggle->setShown(false);
+    if (m_batch) {
+        endBatch();
+        return;
+    }
+    const OperationResult result = *std::exchange(m_result, nullptr);
+    const char action = m_action;
+    const QString input = m_input;
+    const bool cancelAsked = m_runner->cancelAsked();
     if (result.ok() && !KeepKeyWords->isChecked()) {
-        for (QLineEdit* field : {FirstPass, SecondPass, SOffSetNum, OffSetNum}) {
-            field->clear();
-        }
+        clearKeyWords();
     }
     FileListBox->Update();
     if (result.ok()) {
@@ -1058,8 +1143,12 @@ void TMainForm::runOperation(char action) {
     }
 }
 
-void TMainForm::reportProgress(std::uint64_t done, std::uint64_t total) {
-    if (total <= m_progressThreshold) {
+void TMainForm::reportProgress(quint64 done, quint64 total, const QString& current) {
+    if (!current.isEmpty()) {
+        m_progressFile = current;
+    }
+    // A report still queued when the operation ended has nothing left to show.
+    if (!m_running || total <= m_progressThreshold) {
         return;
     }
     const int permille = static_cast<int>(std::min(done, total) * 1000 / total);
@@ -1069,18 +1158,30 @@ void TMainForm::reportProgress(std::uint64_t done, std::uint64_t total) {
         m_progress->setWindowTitle(QStringLiteral("Tessel: %1").arg(m_progressLabel.chopped(3)));
         m_progress->setWindowIcon(windowIcon());
         m_progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        connect(m_progress.get(), &QProgressDialog::canceled, this, [this] { m_cancelRequested = true; });
+        connect(m_progress.get(), &ProgressDisplay::canceled, m_runner.get(), &OperationRunner::cancel);
         m_progress->setWindowModality(Qt::ApplicationModal);
         m_progress->setAutoClose(false);
         m_progress->setAutoReset(false);
         m_progress->setMinimumDuration(0);
         m_progress->show();
-    } else if (permille == m_progress->value()) {
+    } else if (permille == m_progress->permille() && current.isEmpty()) {
         return;
     }
-    m_progress->setValue(permille);
-    // Paint now: nothing else runs the event loop until the operation returns.
-    QCoreApplication::processEvents();
+    m_progress->setPermille(permille);
+    if (m_batch) {
+        // Bytes of input over the whole batch: how fast it goes and how long the rest will take.
+        const double seconds = static_cast<double>(std::max<qint64>(m_took.elapsed(), 1)) / 1000.0;
+        const double speed = static_cast<double>(done) / seconds;
+        const QLocale locale;
+        QString line = QStringLiteral("%1 of %2, %3/s")
+                           .arg(locale.formattedDataSize(static_cast<qint64>(done)),
+                                locale.formattedDataSize(static_cast<qint64>(total)),
+                                locale.formattedDataSize(static_cast<qint64>(speed)));
+        if (speed > 0 && done < total) {
+            line += QStringLiteral(", about %1 s left").arg(std::ceil(static_cast<double>(total - done) / speed));
+        }
+        m_progress->setDetail(m_progressFile + QLatin1Char('\n') + line);
+    }
 }
 
 } // namespace tessel

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "InfoBox.h"
+#include "OperationRunner.h"
 #include "OperationSettings.h"
 #include "Outcome.h"
 #include "Quarnel.h"
 
+#include <QElapsedTimer>
 #include <QMargins>
 #include <QPoint>
 #include <QPointer>
@@ -29,7 +31,6 @@ class QFileSystemWatcher;
 class QFocusFrame;
 class QLabel;
 class QLineEdit;
-class QProgressDialog;
 class QPushButton;
 class QScrollArea;
 
@@ -43,6 +44,9 @@ class TFilterComboBox;
 class KeyShowToggle;
 class TPanel;
 class TVellSplitter;
+class OperationRunner;
+class ProgressDisplay;
+class BatchRun;
 
 /// The settings the window writes into its component when it is built, in this order.
 struct MainFormSettings {
@@ -106,8 +110,16 @@ public:
     /// filter falls back to all files when it hides the file). A path that isn't there is
     /// reported in an information box; raises FileError when the folder can't be entered.
     void openPath(const QString& path);
+    /// Browses the folder of several files and selects them all, for one Encode or Decode of
+    /// them together; one path is opened as openPath does. Files from several folders, or a
+    /// folder among them, are refused in an information box.
+    void openPaths(const QStringList& paths);
     /// Shows the About box: the version, what the protection is worth, where the manual is.
     void showAbout();
+    /// True from the moment an operation starts on its own thread until its outcome was shown.
+    bool running() const { return m_running; }
+    /// What runs the operations off the window's thread.
+    OperationRunner& runner() { return *m_runner; }
     /// Why Encode or Decode of the selected file would be refused, as the status box tells it
     /// (its tooltip and the mark beside the status); empty when it would go ahead.
     QString statusReason() const { return m_statusReason; }
@@ -196,7 +208,21 @@ private:
     /// Refuses, in an information box, backup fields that name no place for the copy.
     bool backupEntriesAcceptable();
     void runOperation(char action);
-    void reportProgress(std::uint64_t done, std::uint64_t total);
+    /// Refuses, in an information box, settings that would be refused, with the field named taking
+    /// the keyboard; otherwise gives them to the component. False when refused or not confirmed.
+    bool applyAcceptedSettings(const OperationSettings& settings);
+    /// Asks for the key words again before locking what (a file, or several).
+    bool keyWordsConfirmed(const QString& what);
+    void startOperation(char action, const QString& input, OperationRunner::Work work);
+    /// Encode or Decode of several selected files: one confirmation, one progress, one summary.
+    void runBatch(char action, const QStringList& paths);
+    void showBatchOutcome(const BatchRun& batch);
+    void endBatch();
+    void clearKeyWords();
+    /// On the window's thread, once the operation's thread has ended: the window follows the disk
+    /// and says what happened.
+    void endOperation();
+    void reportProgress(quint64 done, quint64 total, const QString& current);
     /// Shows the selected file's status, owner and what would refuse it, as the disk has them now.
     void refreshStatus();
     /// What Encode ('c') or Decode ('d') of the file would be refused with; empty when it would go ahead.
@@ -226,10 +252,17 @@ private:
     std::uint64_t m_progressThreshold = DefaultProgressThreshold;
     qint64 m_notifyAfterMs = 10000;
     int m_notifications = 0;
-    std::unique_ptr<QProgressDialog> m_progress;
+    std::unique_ptr<ProgressDisplay> m_progress;
     QString m_progressLabel;
     bool m_running = false;
-    bool m_cancelRequested = false;
+    // The operation under way: what it does, to which file, since when, and how it ended.
+    char m_action = 0;
+    QString m_input;
+    QElapsedTimer m_took;
+    std::shared_ptr<OperationResult> m_result;
+    std::shared_ptr<BatchRun> m_batch;
+    // The file a batch is on now, as its progress says.
+    QString m_progressFile;
     // The file whose status the window shows, and why an operation on it would be refused.
     QString m_shownFile;
     QString m_statusReason;
@@ -249,6 +282,8 @@ private:
     QScrollArea* m_scroller = nullptr;
     KeyShowToggle* m_keyToggle = nullptr;
     QPointer<QFocusFrame> m_focusFrame;
+    // Last: it waits for a running operation before anything that operation reports to goes.
+    std::unique_ptr<OperationRunner> m_runner;
 };
 
 } // namespace tessel

@@ -18,10 +18,10 @@ int main(int argc, char** argv) {
     try {
         tessel::TMainForm MainForm;
         MainForm.show();
-        // Qt has taken its own options out already; what is left is the path to open.
+        // Qt has taken its own options out already; what is left are the paths to open.
         const QStringList arguments = QCoreApplication::arguments();
         if (arguments.size() > 1) {
-            tessel::TesselApplication::runHandler([&] { MainForm.openPath(arguments.at(1)); });
+            tessel::TesselApplication::runHandler([&] { MainForm.openPaths(arguments.mid(1)); });
         }
         return tessel::TesselApplication::exec();
     } catch (const std::exception& error) {

@@ -4,6 +4,7 @@
 #include "DirectoryChooser.h"
 #include "FileBrowser.h"
 #include "MessageBoxSeam.h"
+#include "OperationRunner.h"
 #include "Panel.h"
 #include "UiTestSupport.h"
 
@@ -18,15 +19,19 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
 
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 
 using tessel::DirectoryChooser;
 using tessel::KeyConfirmation;
@@ -56,6 +61,38 @@ QString captionOf(const QWidget* widget) {
     return {};
 }
 
+// Holds the operation's thread where a hook runs, the first time it runs, until the test lets it
+// go (at the latest when the holder goes), so that the test acts on the window while the
+// operation is surely under way.
+class Holder {
+public:
+    Holder() = default;
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    ~Holder() { letGo(); }
+    std::function<void()> hook() const {
+        return [state = m_state] {
+            if (!state->reached.exchange(true)) {
+                state->go.acquire();
+            }
+        };
+    }
+    bool reached() const { return m_state->reached; }
+    void letGo() {
+        if (!std::exchange(m_let, true)) {
+            m_state->go.release();
+        }
+    }
+
+private:
+    struct State {
+        std::atomic<bool> reached{false};
+        QSemaphore go;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    bool m_let = false;
+};
+
 } // namespace
 
 class MainUnitTest : public QObject {
@@ -65,8 +102,8 @@ private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
     QString plain(const QString& name) const { return QDir(m_dir->path()).canonicalPath() + QLatin1Char('/') + name; }
 
-    // Clicks a file of the browsed directory, as the user would.
-    void clickFile(const QString& name) {
+    // Clicks a file of the browsed directory, as the user would; with Ctrl it is added to the selection.
+    void clickFile(const QString& name, Qt::KeyboardModifiers modifiers = {}) {
         // Listed by the model's own reading first: a row made by asking for the file by name can
         // vanish again when a reading of the folder that began before the file was written ends.
         QTRY_VERIFY(listedFiles(m_form->FileListBox).contains(name));
@@ -74,7 +111,7 @@ private:
             m_form->FileListBox->fileModel()->index(m_form->FileListBox->Directory() + '/' + name);
         QVERIFY(index.isValid());
         m_form->FileListBox->scrollTo(index);
-        QTest::mouseClick(m_form->FileListBox->viewport(), Qt::LeftButton, {},
+        QTest::mouseClick(m_form->FileListBox->viewport(), Qt::LeftButton, modifiers,
                           m_form->FileListBox->visualRect(index).center());
     }
 
@@ -84,6 +121,12 @@ private:
         QTest::keyClicks(m_form->SecondPass, QLatin1String(second));
         QTest::keyClicks(m_form->SOffSetNum, QLatin1String(sOffSet));
         QTest::keyClicks(m_form->OffSetNum, QLatin1String(offSet));
+    }
+
+    // Presses an action button and waits for the operation it started, if any, to end.
+    void press(QPushButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(!m_form->running());
     }
 
     void activate() {
@@ -402,7 +445,7 @@ private slots:
 
         fillKeys();
         m_form->OwnerName->setText(QStringLiteral("Zoë Ærø"));
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QTRY_COMPARE(listedFiles(m_form->FileListBox), (QStringList{"letter.txt.Tessel", "other.txt"}));
         QVERIFY(!QFile::exists(path("letter.txt")));
@@ -426,7 +469,7 @@ private slots:
         QCOMPARE(m_form->FirstPass->text(), QString());
         fillKeys();
 
-        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        press(m_form->SpeedButton2);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("letter.txt")), original);
         QVERIFY(!QFile::exists(path("letter.txt.Tessel")));
@@ -481,7 +524,7 @@ private slots:
         writeFile(path("letter.txt"), "Dear Zoë");
         clickFile(QStringLiteral("letter.txt"));
         fillKeys();
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QTRY_VERIFY(QFile::exists(path("letter.txt.Tessel")));
         writeFile(path("letter.txt"), "a new letter");
 
@@ -489,7 +532,7 @@ private slots:
         clickFile(QStringLiteral("letter.txt.Tessel"));
         QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("letter (opened).txt"));
         fillKeys();
-        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        press(m_form->SpeedButton2);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("letter (opened).txt")), QByteArray("Dear Zoë"));
         QCOMPARE(readFile(path("letter.txt")), QByteArray("a new letter"));
@@ -506,6 +549,7 @@ private slots:
         // A shortcut presses its button the way a click does, a moment later.
         QTest::keyClick(m_form.get(), Qt::Key_E, Qt::AltModifier);
         QTRY_VERIFY(QFile::exists(path("report.pdf.Tessel")));
+        QTRY_VERIFY(!m_form->running());
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"report.pdf"});
         QCOMPARE(banner(), QStringLiteral("report.pdf locked as report.pdf.Tessel"));
@@ -520,6 +564,7 @@ private slots:
         fillKeys();
         QTest::keyClick(m_form.get(), Qt::Key_D, Qt::AltModifier);
         QTRY_COMPARE(readFile(path("report.pdf")), QByteArray("quarterly figures"));
+        QTRY_VERIFY(!m_form->running());
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         // Decode does not ask again: a wrong key is refused and changes nothing.
         QVERIFY(KeyConfirmation::takeAsked().isEmpty());
@@ -571,7 +616,7 @@ private slots:
         QVERIFY(QFile::remove(path(name)));
         QTRY_VERIFY(!listedFiles(m_form->FileListBox).contains(name));
         verifyNothingSelected();
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, QStringLiteral("File not exist"));
@@ -609,7 +654,7 @@ private slots:
         clickFile(QStringLiteral("a.txt"));
         fillKeys();
         m_form->OuterFileName->setText(QStringLiteral("taken.txt"));
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 1);
         QCOMPARE(readFile(path("taken.txt")), QByteArray("somebody else's"));
         QCOMPARE(banner(), m_banner);
@@ -617,7 +662,7 @@ private slots:
         QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("taken.txt"));
 
         m_form->OuterFileName->setText(QStringLiteral("a.txt.Tessel"));
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QCOMPARE(MessageBoxSeam::takeShown().value(0).text, QString());
         QCOMPARE(banner(), QStringLiteral("a.txt locked as a.txt.Tessel"));
     }
@@ -717,14 +762,14 @@ private slots:
         writeFile(path("a.txt"), "secret text");
         clickFile(QStringLiteral("a.txt"));
         fillKeys("one", "two");
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         const QByteArray locked = readFile(path("a.txt.Tessel"));
 
         clickFile(QStringLiteral("a.txt.Tessel"));
         fillKeys("two", "one");
         m_form->OuterFileName->setText(QStringLiteral("a.txt"));
-        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        press(m_form->SpeedButton2);
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Warning);
@@ -739,7 +784,7 @@ private slots:
         QCOMPARE(banner(), m_banner);
         m_form->FirstPass->setText(QStringLiteral("one"));
         m_form->SecondPass->setText(QStringLiteral("two"));
-        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        press(m_form->SpeedButton2);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("a.txt")), QByteArray("secret text"));
         QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt"));
@@ -767,7 +812,7 @@ private slots:
         clickFile(QStringLiteral("a.txt"));
         fillKeys("one", "two");
         m_form->OuterFileName->setText(output);
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{});
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
@@ -826,7 +871,7 @@ private slots:
             m_form->BackupYN->click();
             m_form->BckDirectory->clear();
         }
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
 
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
@@ -922,7 +967,7 @@ private slots:
         QVERIFY(m_form->StatusNote->isVisibleTo(m_form.get()));
         QVERIFY2(m_form->statusReason().contains(QStringLiteral("too short")), qPrintable(m_form->statusReason()));
         // No key word typed: the refusal comes first all the same.
-        QTest::mouseClick(decode ? m_form->SpeedButton2 : m_form->SpeedButton1, Qt::LeftButton);
+        press(decode ? m_form->SpeedButton2 : m_form->SpeedButton1);
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, message);
@@ -974,62 +1019,67 @@ private slots:
         DirectoryChooser::setNextAnswer(path("copies/new"));
         doubleClick(m_form->Label3);
         fillKeys();
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("copies/new/a.txt.Backup")), QByteArray("keep me twice"));
         QVERIFY(QFile::exists(path("a.txt.Tessel")));
     }
 
+    // The operation runs on a thread of its own: while it works, the window's thread shows a modal,
+    // cancellable progress display and the wait cursor, and both go when it ends.
     void largeWorkShowsProgressAndWaitCursor() {
         writeFile(path("a.txt"), QByteArray(100000, 'p'));
         clickFile(QStringLiteral("a.txt"));
         fillKeys();
         m_form->SetProgressThreshold(0);
-        // Runs on the first turn of the event loop, which only the progress display makes.
-        QPointer<QProgressDialog> progress;
-        bool modal = false;
-        bool cancellable = false;
-        bool waiting = false;
-        bool progressIcon = false;
-        QString label;
-        QTimer::singleShot(0, m_form.get(), [&] {
-            progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-            label = progress ? progress->labelText() : QString();
-            modal = progress && progress->isModal();
-            cancellable = progress && progress->findChild<QPushButton*>();
-            waiting = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-            progressIcon = progress && progress->windowIcon().cacheKey() == m_form->windowIcon().cacheKey();
-        });
+        Holder holder;
+        m_form->runner().SetWorkerHook(holder.hook());
         QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QVERIFY(m_form->running());
+        QPointer<QProgressDialog> progress;
+        QTRY_VERIFY((progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())));
+        QVERIFY(holder.reached());
+        QVERIFY(progress->isModal());
+        QVERIFY(progress->findChild<QPushButton*>());
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        QCOMPARE(progress->windowIcon().cacheKey(), m_form->windowIcon().cacheKey());
+        // It names the file it works on.
+        QCOMPARE(progress->labelText(), QStringLiteral("Encoding a.txt..."));
+        // The window's thread is free: it paints while the operation is held.
+        QVERIFY(QTest::qWaitForWindowExposed(progress));
+        // Pressing Encode again starts nothing.
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QVERIFY(KeyConfirmation::takeAsked() == QList<QString>{"a.txt"});
+        holder.letGo();
+        QTRY_VERIFY(!m_form->running());
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
-        QVERIFY(modal);
-        QVERIFY(cancellable);
-        QVERIFY(waiting);
         QVERIFY(!progress);
         QVERIFY(!QApplication::overrideCursor());
-        QVERIFY(progressIcon);
-        // It names the file it works on.
-        QCOMPARE(label, QStringLiteral("Encoding a.txt..."));
         QVERIFY(QFile::exists(path("a.txt.Tessel")));
     }
 
-    // The progress display turns the event loop during an operation; a selection that changes
-    // then must not redirect the running operation to another file.
+    // A selection that changes while the operation runs must not redirect it to another file.
     void selectionDuringAnOperationChangesNothing() {
         writeFile(path("a.txt"), QByteArray(100000, 'p'));
         writeFile(path("other.txt"), "unrelated");
         clickFile(QStringLiteral("a.txt"));
         fillKeys();
         m_form->SetProgressThreshold(0);
-        QTimer::singleShot(0, m_form.get(), [&] {
-            m_form->FileListBox->setCurrentIndex(
-                m_form->FileListBox->fileModel()->index(m_form->FileListBox->Directory() + "/other.txt"));
-        });
+        Holder holder;
+        m_form->runner().SetWorkerHook(holder.hook());
         QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QTRY_VERIFY(holder.reached());
+        m_form->FileListBox->setCurrentIndex(
+            m_form->FileListBox->fileModel()->index(m_form->FileListBox->Directory() + "/other.txt"));
+        m_form->OuterFileName->setText(QStringLiteral("elsewhere"));
+        holder.letGo();
+        QTRY_VERIFY(!m_form->running());
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("other.txt")), QByteArray("unrelated"));
         QVERIFY(QFile::exists(path("a.txt.Tessel")));
         QVERIFY(!QFile::exists(path("a.txt")));
+        QVERIFY(!QFile::exists(path("elsewhere")));
     }
 
     // Encode asks for the key words again; only the same four lock the file.
@@ -1063,7 +1113,7 @@ private slots:
         fillKeys();
         KeyConfirmation::setNextAnswer(
             cancel ? std::nullopt : std::optional<KeyWords>(KeyWords{again[0], again[1], again[2], again[3]}));
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"a.txt"});
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         const bool locks = !cancel && message.isEmpty();
@@ -1106,7 +1156,7 @@ private slots:
             QCOMPARE(field->echoMode(), QLineEdit::Normal);
         }
         m_form->KeepKeyWords->setChecked(true);
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QTRY_VERIFY(QFile::exists(path("a.txt.Tessel")));
         for (const QLineEdit* field : fields) {
             QCOMPARE(field->echoMode(), QLineEdit::Password);
@@ -1114,7 +1164,7 @@ private slots:
         // Kept for the session: the same words open the file again.
         QCOMPARE(m_form->FirstPass->text(), QStringLiteral("ab1"));
         m_form->OuterFileName->setText(QStringLiteral("a.txt"));
-        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        press(m_form->SpeedButton2);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("a.txt")), QByteArray("some words"));
         QCOMPARE(m_form->OffSetNum->text(), QStringLiteral("77"));
@@ -1140,7 +1190,7 @@ private slots:
         writeFile(path("a.Tessel"), QByteArray("LOCKEDAnna%") + QByteArray(60, 'f'));
         clickFile(QStringLiteral("a.Tessel"));
         fillKeys();
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QVERIFY(KeyConfirmation::takeAsked().isEmpty());
         QCOMPARE(MessageBoxSeam::takeShown().value(0).text, QStringLiteral("File Locked"));
     }
@@ -1314,6 +1364,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), m_form->SpeedButton1);
         QTest::keyClick(m_form->SpeedButton1, Qt::Key_Return);
         QTRY_VERIFY(QFile::exists(path("a.txt.Tessel")));
+        QTRY_VERIFY(!m_form->running());
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
     }
 
@@ -1437,7 +1488,7 @@ private slots:
         clickFile(input);
         fillKeys();
         if (action == 'd') {
-            QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+            press(m_form->SpeedButton1);
             QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
             input = QStringLiteral("big.bin.Tessel");
             original = readFile(path(input));
@@ -1447,22 +1498,24 @@ private slots:
         }
         m_form->CheckSecurity->click();
         m_form->SetProgressThreshold(0);
-        QString label;
-        QTimer::singleShot(0, m_form.get(), [&] {
-            auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-            if (!progress) {
-                return;
-            }
-            if (how == QLatin1String("button")) {
-                progress->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
-            } else if (how == QLatin1String("escape")) {
-                QTest::keyClick(progress, Qt::Key_Escape);
-            } else {
-                progress->close();
-            }
-            label = progress->labelText();
-        });
+        Holder holder;
+        m_form->runner().SetWorkerHook(holder.hook());
         QTest::mouseClick(action == 'c' ? m_form->SpeedButton1 : m_form->SpeedButton2, Qt::LeftButton);
+        QPointer<QProgressDialog> progress;
+        QTRY_VERIFY((progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())));
+        if (how == QLatin1String("button")) {
+            progress->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+        } else if (how == QLatin1String("escape")) {
+            QTest::keyClick(progress, Qt::Key_Escape);
+        } else {
+            progress->close();
+        }
+        // Cancel answers at once, while the operation is still held: the display says so and stays.
+        const QString label = progress->labelText();
+        QVERIFY(progress->isVisible());
+        QVERIFY(m_form->running());
+        holder.letGo();
+        QTRY_VERIFY(!m_form->running());
         QVERIFY2(label.contains(QStringLiteral("Cancelling")), qPrintable(label));
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path(input)), original);
@@ -1520,8 +1573,7 @@ private slots:
         const QStringList before = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         fillKeys();
         m_form->OuterFileName->setText(QStringLiteral("out"));
-        QTest::mouseClick(status == QLatin1String("File Free") ? m_form->SpeedButton1 : m_form->SpeedButton2,
-                          Qt::LeftButton);
+        press(status == QLatin1String("File Free") ? m_form->SpeedButton1 : m_form->SpeedButton2);
         QCOMPARE(MessageBoxSeam::takeShown().value(0).text, reason);
         QVERIFY(KeyConfirmation::takeAsked().isEmpty());
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
@@ -1552,7 +1604,7 @@ private slots:
         m_form->CheckSecurity->click();
         clickFile(QStringLiteral("a.txt"));
         fillKeys();
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(banner(), QStringLiteral("a.txt locked as a.txt.Tessel, copy kept as %1, the original overwritten")
                                .arg(path("copies/a.txt.Backup")));
@@ -1569,14 +1621,14 @@ private slots:
         writeFile(path("a.txt"), "open me");
         clickFile(QStringLiteral("a.txt"));
         fillKeys();
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QTRY_VERIFY(QFile::exists(path("a.txt.Tessel")));
         if (::removexattr(QFile::encodeName(path("a.txt.Tessel")).constData(), "user.tessel.checksum") != 0) {
             QSKIP("this file system keeps no extended attributes");
         }
         clickFile(QStringLiteral("a.txt.Tessel"));
         fillKeys();
-        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        press(m_form->SpeedButton2);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("a.txt")), QByteArray("open me"));
         QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt (not checked for damage: the locked file "
@@ -1597,13 +1649,13 @@ private slots:
         QApplication::setActiveWindow(&elsewhere);
         QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
         QVERIFY(!m_form->isActiveWindow());
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QTRY_VERIFY(QFile::exists(path("a.txt.Tessel")));
         QCOMPARE(m_form->notifications(), 1);
         activate();
         clickFile(QStringLiteral("b.txt"));
         fillKeys();
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QTRY_VERIFY(QFile::exists(path("b.txt.Tessel")));
         QCOMPARE(m_form->notifications(), 1);
     }
@@ -1623,7 +1675,7 @@ private slots:
         clickFile(QStringLiteral("a.txt"));
         fillKeys();
         MessageBoxSeam::setNextAnswer(yes);
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Question);
@@ -1678,19 +1730,121 @@ private slots:
         clickFile(QStringLiteral("a.txt"));
         fillKeys();
         m_form->SetProgressThreshold(0);
-        bool pressed = false;
-        m_form->quarnel().SetBeforeDestroyHook([&] {
-            if (auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
-                progress->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
-                pressed = true;
-            }
-        });
+        Holder holder;
+        m_form->quarnel().SetBeforeDestroyHook(holder.hook());
         QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
-        QVERIFY(pressed);
+        QTRY_VERIFY(holder.reached());
+        QPointer<QProgressDialog> progress;
+        QTRY_VERIFY((progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())));
+        progress->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+        holder.letGo();
+        QTRY_VERIFY(!m_form->running());
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"a.txt.Tessel"});
         QCOMPARE(banner(),
                  QStringLiteral("a.txt locked as a.txt.Tessel; too late to cancel: a.txt was already being removed"));
+    }
+
+    // Several files selected with Ctrl: one confirmation, one batch, one summary that names the
+    // refused file and why; the new files are selected after it, ready to be opened together.
+    void severalFilesAtOnce() {
+        writeFile(path("a.txt"), "first letter");
+        writeFile(path("b.txt"), QByteArray(70000, 'b'));
+        writeFile(path("c.txt"), "third");
+        writeFile(path("c.txt.Tessel"), "in the way");
+        clickFile(QStringLiteral("a.txt"));
+        clickFile(QStringLiteral("b.txt"), Qt::ControlModifier);
+        clickFile(QStringLiteral("c.txt"), Qt::ControlModifier);
+        QCOMPARE(m_form->FileListBox->FileNames().size(), 3);
+        fillKeys();
+        press(m_form->SpeedButton1);
+        // The refused file is left out before the key words are asked for again.
+        QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"2 files"});
+        QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Warning);
+        QCOMPARE(shown[0].text, QStringLiteral("2 locked, 1 refused"));
+        QVERIFY2(shown[0].detail.startsWith(QStringLiteral("c.txt: ")), qPrintable(shown[0].detail));
+        QCOMPARE(shown[0].detail.count(QLatin1Char('\n')), 0);
+        QCOMPARE(banner(), QStringLiteral("2 locked, 1 refused"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+                 (QStringList{"a.txt.Tessel", "b.txt.Tessel", "c.txt", "c.txt.Tessel"}));
+        QCOMPARE(readFile(path("c.txt.Tessel")), QByteArray("in the way"));
+        QCOMPARE(m_form->FirstPass->text(), QString("ab1"));
+
+        QTRY_COMPARE(m_form->FileListBox->FileNames(),
+                     (QStringList{plain(QStringLiteral("a.txt.Tessel")), plain(QStringLiteral("b.txt.Tessel"))}));
+        press(m_form->SpeedButton2);
+        QVERIFY(KeyConfirmation::takeAsked().isEmpty());
+        shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Information);
+        QCOMPARE(shown[0].text, QStringLiteral("2 opened"));
+        QCOMPARE(readFile(path("a.txt")), QByteArray("first letter"));
+        QCOMPARE(readFile(path("b.txt")), QByteArray(70000, 'b'));
+        QVERIFY(!QFile::exists(path("a.txt.Tessel")));
+        // All went well: the key words went with the success.
+        QCOMPARE(m_form->FirstPass->text(), QString());
+    }
+
+    // A batch shows one progress for all its files, with the file it is on, and Cancel leaves
+    // every file as it was.
+    void severalFilesShowOneProgressAndCancel() {
+        writeFile(path("a.txt"), QByteArray(100000, 'a'));
+        writeFile(path("b.txt"), QByteArray(100000, 'b'));
+        clickFile(QStringLiteral("a.txt"));
+        clickFile(QStringLiteral("b.txt"), Qt::ControlModifier);
+        fillKeys();
+        m_form->SetProgressThreshold(0);
+        Holder holder;
+        m_form->runner().SetWorkerHook(holder.hook());
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QPointer<QProgressDialog> progress;
+        QTRY_VERIFY((progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())));
+        QVERIFY2(progress->labelText().startsWith(QStringLiteral("Encoding 2 files...\nfile 1 of 2: a.txt\n")),
+                 qPrintable(progress->labelText()));
+        QVERIFY2(progress->labelText().contains(QStringLiteral("/s")), qPrintable(progress->labelText()));
+        // A second press while it runs starts nothing.
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        progress->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+        QVERIFY(progress->labelText().contains(QStringLiteral("Cancelling")));
+        holder.letGo();
+        QTRY_VERIFY(!m_form->running());
+        QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"2 files"});
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("0 locked, 2 cancelled, unchanged"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 (QStringList{"a.txt", "b.txt"}));
+        QCOMPARE(readFile(path("b.txt")), QByteArray(100000, 'b'));
+    }
+
+    // Several files dropped (or named on the command line) are selected together; files from two
+    // folders are refused, and nothing is selected.
+    void droppedFilesAreSelectedTogether() {
+        writeFile(path("a.txt"), "x");
+        writeFile(path("b.doc"), "y");
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
+        writeFile(path("sub/c.txt"), "z");
+        m_form->FilterComboBox1->setCurrentIndex(3);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path("a.txt")), QUrl::fromLocalFile(path("b.doc"))});
+        const QPoint at = m_form->Panel9->geometry().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(m_form.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(m_form.get(), &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(m_form->FileListBox->FileNames(),
+                 (QStringList{plain(QStringLiteral("a.txt")), plain(QStringLiteral("b.doc"))}));
+        QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("a.txt")));
+
+        m_form->openPaths({path("a.txt"), path("sub/c.txt")});
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].text.startsWith(QStringLiteral("Several files are taken at once only from one folder")),
+                 qPrintable(shown[0].text));
     }
 
     // A file in a folder that won't let it go: Encode would refuse, and the status box says so. Root

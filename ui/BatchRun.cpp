@@ -1,0 +1,156 @@
+#include "BatchRun.h"
+
+#include "Codepage.h"
+#include "Folder.h"
+#include "OutputName.h"
+#include "Preflight.h"
+#include "strong/StrongKeys.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <memory>
+
+namespace tessel {
+
+namespace {
+
+std::string localName(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
+
+QString said(const std::string& text) {
+    return QString::fromStdString(cp1252ToUtf8(text));
+}
+
+} // namespace
+
+BatchRun::BatchRun(const TQuarnel& model, char action, const QStringList& names) : m_action(action) {
+    // Worked on in the folder they are in now, looked up once, whatever is browsed meanwhile.
+    const auto folder = std::make_shared<const Folder>(Folder::current());
+    // One password hash for the batch's new files, and one for each salt among the files opened.
+    const auto keyring = std::make_shared<StrongKeyring>();
+    for (const QString& name : names) {
+        TQuarnel quarnel = model;
+        const std::string input = localName(name);
+        const bool locked = quarnel.GetFileStatus(input) == StatusLocked;
+        const QString output = action == 'c' ? name + QLatin1String(kLockedSuffix)
+                                             : proposedOutputName(name, locked, [](const QString& taken) {
+                                                   const QFileInfo there(taken);
+                                                   return there.exists() || there.isSymLink();
+                                               });
+        quarnel.SetFile_In(input);
+        quarnel.SetFile_Out(localName(output));
+        quarnel.SetBackupFileName(localName(name + QStringLiteral(".Backup")));
+        quarnel.SetFolder(folder);
+        quarnel.SetStrongKeyring(keyring);
+        // Encode of a locked file with a backup asked for copies first and then refuses, as one file does.
+        if (action == 'd' || !quarnel.Backup() || !locked) {
+            OperationResult check = Preflight(quarnel, action, folder.get());
+            if (!check.ok()) {
+                m_refused.emplace_back(name, std::move(check));
+                continue;
+            }
+        }
+        const QFileInfo info(name);
+        m_files.push_back({name, std::move(quarnel), static_cast<std::uint64_t>(info.size()), {}});
+    }
+}
+
+void BatchRun::run(OperationRunner::Worker& worker) {
+    std::uint64_t total = 0;
+    for (const File& file : m_files) {
+        total += file.size;
+    }
+    Batch batch(m_action, [this](std::size_t index, const OperationResult& result) { m_files[index].result = result; });
+    std::uint64_t before = 0;
+    for (std::size_t index = 0; index < m_files.size(); ++index) {
+        File& file = m_files[index];
+        worker.setCurrent(QStringLiteral("file %1 of %2: %3").arg(index + 1).arg(m_files.size()).arg(file.name));
+        TQuarnel quarnel = file.quarnel;
+        quarnel.SetProgress([&worker, before, total, size = file.size](std::uint64_t done, std::uint64_t of) {
+            worker.report(before + (of == 0 ? size : size * std::min(done, of) / of), total);
+        });
+        quarnel.SetCancelCheck([&worker] { return worker.cancelled(); });
+        worker.report(before, total);
+        batch.add(std::move(quarnel));
+        before += file.size;
+    }
+    batch.finish();
+    worker.report(total, total);
+}
+
+QString BatchRun::summary() const {
+    int done = 0;
+    int refused = static_cast<int>(m_refused.size());
+    int failed = 0;
+    int cancelled = 0;
+    for (const File& file : m_files) {
+        switch (file.result.kind) {
+        case OperationResult::Kind::Done:
+        case OperationResult::Kind::DoneWithWarning:
+            ++done;
+            break;
+        case OperationResult::Kind::Refused:
+            ++refused;
+            break;
+        case OperationResult::Kind::Failed:
+            ++failed;
+            break;
+        case OperationResult::Kind::Cancelled:
+            ++cancelled;
+            break;
+        }
+    }
+    QStringList parts{
+        QStringLiteral("%1 %2").arg(done).arg(m_action == 'c' ? QStringLiteral("locked") : QStringLiteral("opened"))};
+    if (refused > 0) {
+        parts << QStringLiteral("%1 refused").arg(refused);
+    }
+    if (failed > 0) {
+        parts << QStringLiteral("%1 failed").arg(failed);
+    }
+    if (cancelled > 0) {
+        parts << QStringLiteral("%1 cancelled, unchanged").arg(cancelled);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString BatchRun::details() const {
+    QStringList lines;
+    const auto line = [&lines](const QString& name, const OperationResult& result) {
+        if (result.kind == OperationResult::Kind::Done || result.kind == OperationResult::Kind::Cancelled) {
+            return;
+        }
+        const std::string detail = result.detail();
+        lines << QStringLiteral("%1: %2%3")
+                     .arg(name, said(result.message),
+                          detail.empty() ? QString() : QStringLiteral(" (%1)").arg(said(detail)));
+    };
+    for (const auto& [name, result] : m_refused) {
+        line(name, result);
+    }
+    for (const File& file : m_files) {
+        line(file.name, file.result);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool BatchRun::allDone() const {
+    return m_refused.empty() && std::all_of(m_files.begin(), m_files.end(), [](const File& file) {
+               return file.result.kind == OperationResult::Kind::Done;
+           });
+}
+
+QStringList BatchRun::outputs() const {
+    QStringList names;
+    for (const File& file : m_files) {
+        if (file.result.ok()) {
+            names << QFile::decodeName(QByteArray::fromStdString(file.quarnel.File_Out()));
+        }
+    }
+    return names;
+}
+
+} // namespace tessel

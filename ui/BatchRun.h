@@ -1,0 +1,56 @@
+// BatchRun: several files of one folder encoded or decoded at once, on the batch the command line
+// uses (group commit, every file with the guarantees of a single run). It is planned and checked
+// on the window's thread, run on the operation's, and summed up on the window's again.
+#pragma once
+
+#include "Batch.h"
+#include "OperationRunner.h"
+#include "Outcome.h"
+#include "Quarnel.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+namespace tessel {
+
+class BatchRun {
+public:
+    /// Plans action ('c' or 'd') for the named files of the current directory, each with the
+    /// settings of model (key words, owner, backup folder, security): Encode names each new file
+    /// with the locked-file ending, Decode gives each its name back (or a free one beside it), and
+    /// a backup copy is called after its file. Files refused as things stand (Preflight) are
+    /// refused here, before a key word is asked for again or a byte is read.
+    BatchRun(const TQuarnel& model, char action, const QStringList& names);
+
+    /// How many files the batch will work on, and how many were refused before it starts.
+    int planned() const { return static_cast<int>(m_files.size()); }
+    int refusedBefore() const { return static_cast<int>(m_refused.size()); }
+    /// On the operation's thread: runs the planned files, reporting bytes of input over the whole
+    /// batch and the file being worked on. Raises nothing.
+    void run(OperationRunner::Worker& worker);
+
+    /// "n locked, m refused" (or opened, for Decode), with failures and cancels where any.
+    QString summary() const;
+    /// One line per file that was not done as asked: its name, the message and its cause.
+    QString details() const;
+    /// True when every file was done without a warning.
+    bool allDone() const;
+    /// The new files, as named in the current directory.
+    QStringList outputs() const;
+
+private:
+    struct File {
+        QString name;
+        TQuarnel quarnel;
+        std::uint64_t size;
+        OperationResult result;
+    };
+    char m_action;
+    std::vector<File> m_files;
+    std::vector<std::pair<QString, OperationResult>> m_refused;
+};
+
+} // namespace tessel
