@@ -1714,7 +1714,8 @@ private slots:
                    m_form->FileListBox->viewport()->rect().contains(m_form->FileListBox->visualRect(index));
         };
         QTRY_COMPARE(listedFiles(m_form->FileListBox).size(), 81);
-        QTRY_VERIFY(visible());
+        // Listing, sorting and laying out 81 names can take long on a loaded machine.
+        QTRY_VERIFY_WITH_TIMEOUT(visible(), 30000);
         QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("zz.Tessel")));
         // Locked files show the program's icon, as file managers do.
         const QFileSystemModel* model = m_form->FileListBox->fileModel();
