@@ -72,6 +72,49 @@ std::optional<OperationResult> headerRefusal(const TQuarnel::HeldInput& input, c
     return std::nullopt;
 }
 
+// What a strong file is written or read with: its header (for a new file without its stream
+// header and checks yet), where its chunks are (read only), and the run's master key.
+struct Keyed {
+    StrongHeader header;
+    std::optional<StrongLayout> layout;
+    std::shared_ptr<const sodium::Secret> master;
+};
+
+// The header and master key of a new file, or those of the file read; the refusal where the
+// header can't be used. Sizes and costs are judged from the header before any memory is taken
+// for the key.
+std::optional<OperationResult> keyFor(bool encoding, TQuarnel::HeldInput& input, StrongKeyring& keyring,
+                                      const StrongWords& words, const std::string& owner, Keyed& keyed) {
+    if (encoding) {
+        const auto run = keyring.forEncoding(words);
+        if (!run) {
+            return noMemoryForKey(keyring.cost());
+        }
+        StrongHeader::FileValue value{};
+        sodium::random(value);
+        keyed.header = StrongHeader::compose(run->cost, run->salt, value, owner);
+        keyed.master = run->master;
+        return std::nullopt;
+    }
+    const std::uint64_t size = input.state.size;
+    if (size < StrongHeader::Size) {
+        return damaged(input, "it is cut short: it ends inside its header");
+    }
+    input.file.readExactAt(keyed.header.bytes().data(), StrongHeader::Size, 0);
+    if (auto refusal = headerRefusal(input, keyed.header)) {
+        return refusal;
+    }
+    keyed.layout = StrongLayout::of(size, keyed.header.chunkSize());
+    if (!keyed.layout) {
+        return damaged(input, "it ends inside a chunk: it was cut short, or bytes were added to it");
+    }
+    keyed.master = keyring.forDecoding(words, keyed.header.salt(), keyed.header.cost());
+    if (!keyed.master) {
+        return noMemoryForKey(keyed.header.cost());
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<OperationResult> TQuarnel::writeStrong(bool encoding, Staged& staged) {
@@ -79,41 +122,17 @@ std::optional<OperationResult> TQuarnel::writeStrong(bool encoding, Staged& stag
     OperationResult& result = staged.result;
     const Place& output = *staged.output;
     const std::uint64_t size = input.state.size;
-    const StrongWords words{m_password1, m_password2, m_offSet2, m_offSet1};
     if (!m_keyring) {
         m_keyring = std::make_shared<StrongKeyring>();
     }
-
-    StrongHeader header;
-    std::optional<StrongLayout> layout;
-    std::shared_ptr<const sodium::Secret> master;
-    if (encoding) {
-        const auto run = m_keyring->forEncoding(words);
-        if (!run) {
-            return noMemoryForKey(m_keyring->cost());
-        }
-        StrongHeader::FileValue value{};
-        sodium::random(value);
-        header = StrongHeader::compose(run->cost, run->salt, value, m_owner);
-        master = run->master;
-    } else {
-        // Sizes and costs are judged from the header before any memory is taken for the key.
-        if (size < StrongHeader::Size) {
-            return damaged(input, "it is cut short: it ends inside its header");
-        }
-        input.file.readExactAt(header.bytes().data(), StrongHeader::Size, 0);
-        if (auto refusal = headerRefusal(input, header)) {
-            return refusal;
-        }
-        layout = StrongLayout::of(size, header.chunkSize());
-        if (!layout) {
-            return damaged(input, "it ends inside a chunk: it was cut short, or bytes were added to it");
-        }
-        master = m_keyring->forDecoding(words, header.salt(), header.cost());
-        if (!master) {
-            return noMemoryForKey(header.cost());
-        }
+    Keyed keyed;
+    if (auto refusal = keyFor(encoding, input, *m_keyring, StrongWords{m_password1, m_password2, m_offSet2, m_offSet1},
+                              m_owner, keyed)) {
+        return refusal;
     }
+    StrongHeader& header = keyed.header;
+    std::optional<StrongLayout>& layout = keyed.layout;
+    const std::shared_ptr<const sodium::Secret>& master = keyed.master;
     const StrongFileKeys keys(*master, header.fileValue());
     if (!encoding && !keys.checksHeader(header)) {
         return refused(MsgPasswordIncorrect);

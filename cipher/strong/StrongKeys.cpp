@@ -16,6 +16,12 @@ constexpr std::size_t kMaxMasters = 64;
 
 } // namespace
 
+StrongWords::~StrongWords() {
+    for (std::string* word : {&firstPart, &secondPart, &sOffSetNumber, &offSetNumber}) {
+        sodium::wipe(std::span(reinterpret_cast<std::uint8_t*>(word->data()), word->size()));
+    }
+}
+
 sodium::Secret encodeWords(const StrongWords& words) {
     const std::array<const std::string*, 4> order{&words.firstPart, &words.secondPart, &words.sOffSetNumber,
                                                   &words.offSetNumber};

@@ -24,6 +24,8 @@ struct StrongWords {
     std::string secondPart;
     std::string sOffSetNumber;
     std::string offSetNumber;
+    /// Copies of the key words don't outlive their use.
+    ~StrongWords();
 };
 
 /// The keys one file is locked with: its stream's key, and the key of its header's key check.
