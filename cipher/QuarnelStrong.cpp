@@ -92,7 +92,7 @@ std::optional<OperationResult> keyFor(bool encoding, TQuarnel::HeldInput& input,
         }
         StrongHeader::FileValue value{};
         sodium::random(value);
-        keyed.header = StrongHeader::compose(run->cost, run->salt, value, owner);
+        keyed.header = StrongHeader::compose(run->cost, run->cipher, run->salt, value, owner);
         keyed.master = run->master;
         return std::nullopt;
     }
@@ -104,7 +104,7 @@ std::optional<OperationResult> keyFor(bool encoding, TQuarnel::HeldInput& input,
     if (auto refusal = headerRefusal(input, keyed.header)) {
         return refusal;
     }
-    keyed.layout = StrongLayout::of(size, keyed.header.chunkSize());
+    keyed.layout = StrongLayout::of(size, keyed.header);
     if (!keyed.layout) {
         return damaged(input, "it ends inside a chunk: it was cut short, or bytes were added to it");
     }
@@ -165,8 +165,8 @@ std::optional<OperationResult> TQuarnel::writeStrong(bool encoding, Staged& stag
         // The new file as the disk gives it back: its header, every chunk opened with its keys,
         // and the plain bytes the input's. A large file is read back on a second thread right
         // behind the writing, so that the second pass of the cipher costs no time of its own.
-        const std::uint64_t lockedSize = StrongLayout::lockedSize(size, header.chunkSize());
-        layout = StrongLayout::of(lockedSize, header.chunkSize());
+        const std::uint64_t lockedSize = StrongLayout::lockedSize(size, header);
+        layout = StrongLayout::of(lockedSize, header);
         const auto readBack = [&](const ChunkDone& done, WrittenSoFar* written) {
             if (written != nullptr && !written->await(StrongHeader::Size)) {
                 return StrongRead{StrongRead::Verdict::Short, 1, 0};

@@ -98,7 +98,8 @@ void lockChangeAndOpen(const std::uint8_t* data, std::size_t size) {
     StrongHeader::FileValue value{};
     value[0] = data[0];
     const StrongFileKeys keys(master, value);
-    StrongHeader header = StrongHeader::compose(StrongCost{}, {}, value, "fuzz");
+    const std::uint8_t cipher = (data[0] & 4) != 0 ? StrongHeader::CipherAesGcm : StrongHeader::CipherSecretStream;
+    StrongHeader header = StrongHeader::compose(StrongCost{}, cipher, {}, value, "fuzz");
     header.bytes()[StrongHeader::ChunkLogOffset] = StrongLimits::MinChunkLog;
     {
         File in = File::openForReading("plain");
@@ -130,7 +131,7 @@ void lockChangeAndOpen(const std::uint8_t* data, std::size_t size) {
     std::copy_n(locked.begin(), bytes.size(), bytes.begin());
     const StrongHeader read(bytes);
     const bool headerAccepted = read.problem() == StrongHeader::Problem::None && keys.checksHeader(read);
-    const auto layout = StrongLayout::of(locked.size(), read.chunkSize());
+    const auto layout = StrongLayout::of(locked.size(), read);
     if (!headerAccepted || !layout) {
         if (!changed) {
             std::abort();

@@ -34,14 +34,14 @@ bool StrongHeader::startsWithMarker(const std::uint8_t* bytes) {
     return std::equal(Marker.begin(), Marker.end(), bytes);
 }
 
-StrongHeader StrongHeader::compose(const StrongCost& cost, const Salt& salt, const FileValue& fileValue,
-                                   const std::string& owner) {
+StrongHeader StrongHeader::compose(const StrongCost& cost, std::uint8_t cipher, const Salt& salt,
+                                   const FileValue& fileValue, const std::string& owner) {
     StrongHeader header;
     Bytes& b = header.m_bytes;
     std::copy(Marker.begin(), Marker.end(), b.begin());
     b[VersionOffset] = Version;
     b[HashOffset] = HashArgon2id;
-    b[CipherOffset] = CipherSecretStream;
+    b[CipherOffset] = cipher;
     b[ChunkLogOffset] = DefaultChunkLog;
     putLittle(b.data() + PassesOffset, cost.passes);
     putLittle(b.data() + MemoryOffset, cost.memoryKiB);
@@ -62,7 +62,7 @@ StrongHeader::Problem StrongHeader::problem() const {
         return Problem::Damaged;
     }
     if (m_bytes[VersionOffset] != Version || m_bytes[HashOffset] != HashArgon2id ||
-        m_bytes[CipherOffset] != CipherSecretStream || m_bytes[OwnerLengthOffset] > MaxOwner) {
+        (cipher() != CipherSecretStream && cipher() != CipherAesGcm) || m_bytes[OwnerLengthOffset] > MaxOwner) {
         return Problem::Unknown;
     }
     const StrongCost c = cost();

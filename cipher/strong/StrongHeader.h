@@ -4,7 +4,7 @@
 //   offset   0,  8 bytes  marker 89 54 53 4C 0D 0A 1A 0A
 //   offset   8,  1 byte   version (1)
 //   offset   9,  1 byte   password hash (1: Argon2id v1.3)
-//   offset  10,  1 byte   body cipher (1: XChaCha20-Poly1305 secret stream)
+//   offset  10,  1 byte   body cipher (1: XChaCha20-Poly1305 secret stream, 2: AES-256-GCM)
 //   offset  11,  1 byte   log2 of the chunk size
 //   offset  12,  4 bytes  password hash passes, little-endian
 //   offset  16,  4 bytes  password hash memory in KiB, little-endian
@@ -12,7 +12,7 @@
 //   offset  36, 32 bytes  the file's own random value, from which its keys are derived
 //   offset  68,  1 byte   owner length (0..20)
 //   offset  69, 20 bytes  owner, zeros after it
-//   offset  89, 24 bytes  the secret stream's header
+//   offset  89, 24 bytes  the secret stream's header (zeros under AES-256-GCM)
 //   offset 113, 32 bytes  key check: keyed BLAKE2b-256 of bytes 0..112
 //   offset 145, 16 bytes  header checksum: BLAKE2b-128 of bytes 0..144
 //   offset 161            the chunks
@@ -52,6 +52,7 @@ public:
     static constexpr std::uint8_t Version = 1;
     static constexpr std::uint8_t HashArgon2id = 1;
     static constexpr std::uint8_t CipherSecretStream = 1;
+    static constexpr std::uint8_t CipherAesGcm = 2;
     static constexpr std::uint8_t DefaultChunkLog = 16;
     static constexpr std::size_t SaltSize = 16;
     static constexpr std::size_t FileValueSize = 32;
@@ -59,8 +60,11 @@ public:
     static constexpr std::size_t StreamHeaderSize = 24;
     static constexpr std::size_t KeyCheckSize = 32;
     static constexpr std::size_t ChecksumSize = 16;
-    /// A chunk's bytes beyond its plain bytes: its tag and the byte that marks the last one.
-    static constexpr std::size_t ChunkOverhead = 17;
+    static constexpr std::size_t MaxChunkSize = std::size_t{1} << StrongLimits::MaxChunkLog;
+    /// A chunk's bytes beyond its plain bytes under cipher: its tag, and for the secret stream
+    /// the byte that marks the last one.
+    static constexpr std::size_t chunkOverheadOf(std::uint8_t cipher) { return cipher == CipherAesGcm ? 16 : 17; }
+    static constexpr std::size_t MaxChunkOverhead = 17;
 
     static constexpr std::size_t VersionOffset = 8;
     static constexpr std::size_t HashOffset = 9;
@@ -100,8 +104,8 @@ public:
     /// Whether bytes (at least MarkerSize of them) begin with the marker.
     static bool startsWithMarker(const std::uint8_t* bytes);
     /// A header with every field but the stream header and the two checks.
-    static StrongHeader compose(const StrongCost& cost, const Salt& salt, const FileValue& fileValue,
-                                const std::string& owner);
+    static StrongHeader compose(const StrongCost& cost, std::uint8_t cipher, const Salt& salt,
+                                const FileValue& fileValue, const std::string& owner);
     /// What keeps this header from being used; checks the marker, the checksum, the versions
     /// and the limits, in that order.
     Problem problem() const;
@@ -110,6 +114,8 @@ public:
 
     StrongCost cost() const;
     std::size_t chunkSize() const { return std::size_t{1} << m_bytes[ChunkLogOffset]; }
+    std::uint8_t cipher() const { return m_bytes[CipherOffset]; }
+    std::size_t chunkOverhead() const { return chunkOverheadOf(cipher()); }
     Salt salt() const;
     FileValue fileValue() const;
     /// The owner as stored (at most MaxOwner bytes).

@@ -1,5 +1,7 @@
 #include "strong/StrongKeys.h"
 
+#include "strong/ChunkCipher.h"
+
 #include <algorithm>
 #include <array>
 #include <stdexcept>
@@ -77,6 +79,10 @@ bool StrongFileKeys::checksHeader(const StrongHeader& header) const {
                                                                   StrongHeader::KeyCheckSize));
 }
 
+StrongKeyring::StrongKeyring(StrongCost cost, std::optional<std::uint8_t> cipher)
+    : m_cost(cost),
+      m_cipher(cipher.value_or(aesInHardware() ? StrongHeader::CipherAesGcm : StrongHeader::CipherSecretStream)) {}
+
 void StrongKeyring::useWords(const StrongWords& words) {
     if (m_haveWords && sameWords(m_words, words)) {
         return;
@@ -126,7 +132,7 @@ std::optional<StrongKeyring::ForEncoding> StrongKeyring::forEncoding(const Stron
         m_encoding = m_masters.size() - 1;
     }
     const Master& master = m_masters[*m_encoding];
-    return ForEncoding{master.salt, master.cost, master.key};
+    return ForEncoding{master.salt, master.cost, master.key, m_cipher};
 }
 
 std::shared_ptr<const sodium::Secret>

@@ -58,15 +58,18 @@ private:
 /// threads and between the components of a batch.
 class StrongKeyring {
 public:
-    /// What new files are locked with; a test seam may lower it.
-    explicit StrongKeyring(StrongCost cost = {}) : m_cost(cost) {}
+    /// What new files are locked with: the password hash's cost (a test seam may lower it) and
+    /// the chunks' cipher, by default AES-256-GCM where the processor runs AES in hardware and
+    /// the secret stream elsewhere (either is as strong; each is the faster where it is chosen).
+    explicit StrongKeyring(StrongCost cost = {}, std::optional<std::uint8_t> cipher = std::nullopt);
 
-    /// The salt, cost and master key for new files, made the first time. Empty when the password
-    /// hash can't get its memory.
+    /// The salt, cost and master key for new files, made the first time, and their cipher. Empty
+    /// when the password hash can't get its memory.
     struct ForEncoding {
         StrongHeader::Salt salt;
         StrongCost cost;
         std::shared_ptr<const sodium::Secret> master;
+        std::uint8_t cipher;
     };
     std::optional<ForEncoding> forEncoding(const StrongWords& words);
     /// The master key of a file with this salt and cost (checked against StrongLimits already),
@@ -75,6 +78,7 @@ public:
                                                       const StrongCost& cost);
 
     const StrongCost& cost() const { return m_cost; }
+    std::uint8_t cipher() const { return m_cipher; }
     /// How many times the password hash ran.
     std::size_t hashesMade() const { return m_hashes; }
 
@@ -90,6 +94,7 @@ private:
 
     std::mutex m_mutex;
     StrongCost m_cost;
+    std::uint8_t m_cipher;
     sodium::Secret m_words;
     bool m_haveWords = false;
     std::vector<Master> m_masters;

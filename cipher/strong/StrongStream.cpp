@@ -1,20 +1,16 @@
 #include "strong/StrongStream.h"
 
 #include "FileLayer.h"
+#include "strong/ChunkCipher.h"
 #include "strong/Sodium.h"
 
 #include <algorithm>
 #include <array>
-#include <sodium.h>
 #include <stdexcept>
 
 namespace tessel {
 
 namespace {
-
-static_assert(StrongHeader::StreamHeaderSize == crypto_secretstream_xchacha20poly1305_HEADERBYTES);
-static_assert(StrongHeader::ChunkOverhead == crypto_secretstream_xchacha20poly1305_ABYTES);
-static_assert(StrongFileKeys::KeySize == crypto_secretstream_xchacha20poly1305_KEYBYTES);
 
 // A run of chunks is read and written at once: about as much as the fixed format moves a call.
 constexpr std::size_t kRunPlain = std::size_t{1} << 20;
@@ -40,7 +36,7 @@ struct RunBuffers {
             kept.compared = sodium::Secret(plainSize + 1);
         }
         const std::size_t sealedSize =
-            StrongHeader::Size + chunksPerRun(chunkSize) * (chunkSize + StrongHeader::ChunkOverhead);
+            StrongHeader::Size + chunksPerRun(chunkSize) * (chunkSize + StrongHeader::MaxChunkOverhead);
         if (kept.sealed.size() < sealedSize) {
             kept.sealed.resize(sealedSize);
         }
@@ -48,34 +44,36 @@ struct RunBuffers {
     }
 };
 
-// The secret stream's state holds the key: zeroed when done with.
-struct StreamState {
-    crypto_secretstream_xchacha20poly1305_state state{};
-    ~StreamState() { sodium_memzero(&state, sizeof state); }
-};
-
 } // namespace
 
-std::optional<StrongLayout> StrongLayout::of(std::uint64_t fileSize, std::size_t chunkSize) {
-    if (fileSize < StrongHeader::Size + StrongHeader::ChunkOverhead) {
+std::optional<StrongLayout> StrongLayout::of(std::uint64_t fileSize, std::size_t chunkSize, std::size_t overhead) {
+    if (fileSize < StrongHeader::Size + overhead) {
         return std::nullopt;
     }
     const std::uint64_t body = fileSize - StrongHeader::Size;
-    const std::uint64_t unit = chunkSize + StrongHeader::ChunkOverhead;
+    const std::uint64_t unit = chunkSize + overhead;
     const std::uint64_t full = body / unit;
     const std::uint64_t rest = body % unit;
     if (rest == 0) {
         return StrongLayout{full, full * chunkSize};
     }
-    if (rest < StrongHeader::ChunkOverhead) {
+    if (rest < overhead) {
         return std::nullopt;
     }
-    return StrongLayout{full + 1, full * chunkSize + (rest - StrongHeader::ChunkOverhead)};
+    return StrongLayout{full + 1, full * chunkSize + (rest - overhead)};
 }
 
-std::uint64_t StrongLayout::lockedSize(std::uint64_t plainSize, std::size_t chunkSize) {
+std::optional<StrongLayout> StrongLayout::of(std::uint64_t fileSize, const StrongHeader& header) {
+    return of(fileSize, header.chunkSize(), header.chunkOverhead());
+}
+
+std::uint64_t StrongLayout::lockedSize(std::uint64_t plainSize, std::size_t chunkSize, std::size_t overhead) {
     const std::uint64_t chunks = plainSize == 0 ? 1 : (plainSize + chunkSize - 1) / chunkSize;
-    return StrongHeader::Size + plainSize + chunks * StrongHeader::ChunkOverhead;
+    return StrongHeader::Size + plainSize + chunks * overhead;
+}
+
+std::uint64_t StrongLayout::lockedSize(std::uint64_t plainSize, const StrongHeader& header) {
+    return lockedSize(plainSize, header.chunkSize(), header.chunkOverhead());
 }
 
 void WrittenSoFar::advance(std::uint64_t n) {
@@ -102,12 +100,7 @@ bool WrittenSoFar::await(std::uint64_t n) {
 
 std::uint64_t strongLock(File& source, std::uint64_t plainSize, File& target, StrongHeader& header,
                          const StrongFileKeys& keys, const ChunkDone& done, WrittenSoFar* writtenSoFar) {
-    sodium::ensureReady();
-    StreamState stream;
-    if (crypto_secretstream_xchacha20poly1305_init_push(&stream.state, header.streamHeader().data(),
-                                                        keys.streamKey().data()) != 0) {
-        throw std::runtime_error("the secret stream could not start");
-    }
+    const std::unique_ptr<ChunkSealer> sealer = ChunkSealer::start(header, keys.streamKey());
     keys.signHeader(header);
     header.seal();
 
@@ -133,13 +126,9 @@ std::uint64_t strongLock(File& source, std::uint64_t plainSize, File& target, St
         for (std::size_t at = 0; at < n || (first && n == 0); at += chunkSize) {
             const std::size_t size = std::min(chunkSize, n - at);
             const bool last = moved + at + size == plainSize;
-            unsigned long long sealedSize = 0;
-            crypto_secretstream_xchacha20poly1305_push(&stream.state, out, &sealedSize, buffers.plain.data() + at, size,
-                                                       first ? header.bytes().data() : nullptr,
-                                                       first ? header.bytes().size() : 0,
-                                                       last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
-                                                            : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
-            out += sealedSize;
+            const std::span<const std::uint8_t> ad =
+                first ? std::span<const std::uint8_t>(header.bytes()) : std::span<const std::uint8_t>();
+            out += sealer->seal(out, buffers.plain.data() + at, size, ad, last);
             first = false;
             ended = last;
             if (last) {
@@ -185,19 +174,18 @@ std::string StrongRead::describe(std::uint64_t chunks) const {
 StrongRead strongUnlock(File& source, std::uint64_t sourceSize, const StrongHeader& header, const StrongFileKeys& keys,
                         const StrongSinks& sinks, const ChunkDone& done, WrittenSoFar* written) {
     File* const compareWith = sinks.compareWith;
-    sodium::ensureReady();
     const std::size_t chunkSize = header.chunkSize();
-    const std::optional<StrongLayout> layout = StrongLayout::of(sourceSize, chunkSize);
+    const std::optional<StrongLayout> layout = StrongLayout::of(sourceSize, header);
     if (!layout) {
         throw std::logic_error("strongUnlock: a size no chunk ends at");
     }
-    StreamState stream;
-    if (crypto_secretstream_xchacha20poly1305_init_pull(&stream.state, header.streamHeader().data(),
-                                                        keys.streamKey().data()) != 0) {
+    const std::unique_ptr<ChunkOpener> opener = ChunkOpener::start(header, keys.streamKey());
+    if (!opener) {
         return StrongRead{StrongRead::Verdict::BadChunk, 1, 0};
     }
     RunBuffers& buffers = RunBuffers::forChunks(chunkSize);
-    const std::size_t unit = chunkSize + StrongHeader::ChunkOverhead;
+    const std::size_t overhead = header.chunkOverhead();
+    const std::size_t unit = chunkSize + overhead;
     const std::uint64_t perRun = chunksPerRun(chunkSize);
     StrongRead read;
     std::uint64_t offset = StrongHeader::Size;
@@ -211,21 +199,19 @@ StrongRead strongUnlock(File& source, std::uint64_t sourceSize, const StrongHead
         std::size_t plainBytes = 0;
         for (std::size_t at = 0; at < want; at += unit, ++chunk) {
             const std::size_t size = std::min(unit, want - at);
-            unsigned long long opened = 0;
-            unsigned char tag = 0;
-            const bool first = chunk == 0;
-            if (crypto_secretstream_xchacha20poly1305_pull(
-                    &stream.state, buffers.plain.data() + plainBytes, &opened, &tag, buffers.sealed.data() + at, size,
-                    first ? header.bytes().data() : nullptr, first ? header.bytes().size() : 0) != 0) {
-                return StrongRead{StrongRead::Verdict::BadChunk, chunk + 1, read.moved};
-            }
+            const std::span<const std::uint8_t> ad =
+                chunk == 0 ? std::span<const std::uint8_t>(header.bytes()) : std::span<const std::uint8_t>();
             const bool last = chunk + 1 == layout->chunks;
-            const bool markedLast = tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
-            if (markedLast != last) {
+            switch (opener->open(buffers.plain.data() + plainBytes, buffers.sealed.data() + at, size, ad, last)) {
+            case ChunkOpener::Opened::AsExpected:
+                break;
+            case ChunkOpener::Opened::MarkedOtherwise:
                 return StrongRead{last ? StrongRead::Verdict::EndsEarly : StrongRead::Verdict::DataAfterEnd, chunk + 1,
                                   read.moved};
+            case ChunkOpener::Opened::Not:
+                return StrongRead{StrongRead::Verdict::BadChunk, chunk + 1, read.moved};
             }
-            plainBytes += static_cast<std::size_t>(opened);
+            plainBytes += size - overhead;
         }
         if (compareWith != nullptr) {
             // One byte more than the run tells at the end whether the other file ends there too.

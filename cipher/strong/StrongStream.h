@@ -1,6 +1,6 @@
 // The body of a strongly locked file: the plain bytes in chunks of the header's chunk size, each
-// sealed with XChaCha20-Poly1305 as one message of a secret stream; the last chunk is marked as
-// the last, the first carries the whole header as associated data.
+// sealed with the header's cipher (ChunkCipher.h); the last chunk is marked as the last, the first
+// carries the whole header as associated data.
 #pragma once
 
 #include "Integrity.h"
@@ -22,11 +22,13 @@ class File;
 struct StrongLayout {
     std::uint64_t chunks = 0;
     std::uint64_t plainSize = 0;
-    /// The layout of a file of fileSize bytes with this chunk size; empty when no chunk can end
-    /// where the file ends (it was cut short or had bytes appended).
-    static std::optional<StrongLayout> of(std::uint64_t fileSize, std::size_t chunkSize);
+    /// The layout of a file of fileSize bytes with this chunk size and overhead a chunk; empty
+    /// when no chunk can end where the file ends (it was cut short or had bytes appended).
+    static std::optional<StrongLayout> of(std::uint64_t fileSize, std::size_t chunkSize, std::size_t overhead);
+    static std::optional<StrongLayout> of(std::uint64_t fileSize, const StrongHeader& header);
     /// The size of the file that locks plainSize bytes.
-    static std::uint64_t lockedSize(std::uint64_t plainSize, std::size_t chunkSize);
+    static std::uint64_t lockedSize(std::uint64_t plainSize, std::size_t chunkSize, std::size_t overhead);
+    static std::uint64_t lockedSize(std::uint64_t plainSize, const StrongHeader& header);
 };
 
 /// How far a file being written has come: the writer tells, a reader on another thread waits.

@@ -22,8 +22,17 @@ namespace {
 using namespace test;
 
 constexpr std::size_t kChunk = std::size_t{1} << StrongHeader::DefaultChunkLog;
-constexpr std::size_t kUnit = kChunk + StrongHeader::ChunkOverhead;
 constexpr std::size_t kBody = StrongHeader::Size;
+
+// Both chunk ciphers are written and read on every machine, whichever new files get by default.
+struct CipherCase {
+    const char* name;
+    std::uint8_t id;
+    std::size_t unit() const { return kChunk + StrongHeader::chunkOverheadOf(id); }
+};
+const CipherCase kSecretStream{"secret_stream", StrongHeader::CipherSecretStream};
+const CipherCase kAesGcm{"aes_gcm", StrongHeader::CipherAesGcm};
+const std::vector<CipherCase> kCiphers{kSecretStream, kAesGcm};
 
 class StrongFormat : public ::testing::Test {
 protected:
@@ -32,6 +41,10 @@ protected:
     TQuarnel q{box};
     std::shared_ptr<StrongKeyring> keyring = cheapKeyring();
 
+    void useCipher(const CipherCase& cipher) {
+        keyring = cheapKeyring(cipher.id);
+        q.SetStrongKeyring(keyring);
+    }
     void SetUp() override {
         setKeyWords(q, "first", "second", "off1", "off2");
         q.SetStrongKeyring(keyring);
@@ -53,30 +66,34 @@ protected:
 };
 
 TEST_F(StrongFormat, LocksAndOpensEverySizeAroundTheChunks) {
-    // Encode takes no file shorter than the fixed format's marker.
-    for (const std::size_t size : {std::size_t{6}, kChunk - 1, kChunk, kChunk + 1, 16 * kChunk, 16 * kChunk + 1,
-                                   40 * kChunk + 12345, 150 * kChunk + 7}) {
-        SCOPED_TRACE("size " + std::to_string(size));
-        const std::string plain = randomBytes(size, static_cast<std::uint32_t>(size));
-        const std::string locked = lock(plain);
-        EXPECT_EQ(locked.size(), StrongLayout::lockedSize(size, kChunk));
-        EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
-        EXPECT_EQ(q.GetFileStatus("doc.Tessel"), StatusLocked);
-        EXPECT_EQ(q.GetLockedKind("doc.Tessel"), LockedKind::Strong);
-        ByteString owner;
-        q.ReadOwner("doc.Tessel", owner);
-        EXPECT_EQ(owner, "Ann");
+    for (const CipherCase& cipher : kCiphers) {
+        useCipher(cipher);
+        // Encode takes no file shorter than the fixed format's marker.
+        for (const std::size_t size : {std::size_t{6}, kChunk - 1, kChunk, kChunk + 1, 16 * kChunk, 16 * kChunk + 1,
+                                       40 * kChunk + 12345, 150 * kChunk + 7}) {
+            SCOPED_TRACE(std::string(cipher.name) + ", size " + std::to_string(size));
+            const std::string plain = randomBytes(size, static_cast<std::uint32_t>(size));
+            const std::string locked = lock(plain);
+            EXPECT_EQ(static_cast<std::uint8_t>(locked[StrongHeader::CipherOffset]), cipher.id);
+            EXPECT_EQ(locked.size(), StrongLayout::lockedSize(size, kChunk, StrongHeader::chunkOverheadOf(cipher.id)));
+            EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+            EXPECT_EQ(q.GetFileStatus("doc.Tessel"), StatusLocked);
+            EXPECT_EQ(q.GetLockedKind("doc.Tessel"), LockedKind::Strong);
+            ByteString owner;
+            q.ReadOwner("doc.Tessel", owner);
+            EXPECT_EQ(owner, "Ann");
 
-        const OperationResult opened = run('d', "doc.Tessel", "doc");
-        EXPECT_EQ(opened.kind, OperationResult::Kind::Done) << opened.detail();
-        EXPECT_TRUE(opened.strong);
-        EXPECT_EQ(opened.integrity, OperationResult::Integrity::Checked);
-        EXPECT_EQ(readAll("doc"), plain);
-        EXPECT_EQ(listDir("."), std::vector<std::string>{"doc"});
-        ::unlink("doc");
+            const OperationResult opened = run('d', "doc.Tessel", "doc");
+            EXPECT_EQ(opened.kind, OperationResult::Kind::Done) << opened.detail();
+            EXPECT_TRUE(opened.strong);
+            EXPECT_EQ(opened.integrity, OperationResult::Integrity::Checked);
+            EXPECT_EQ(readAll("doc"), plain);
+            EXPECT_EQ(listDir("."), std::vector<std::string>{"doc"});
+            ::unlink("doc");
+        }
+        // Two files of one run share the password hash; Decode knows either kind by itself.
+        EXPECT_EQ(keyring->hashesMade(), 1u);
     }
-    // Two files of one run share the password hash; Decode knows either kind by itself.
-    EXPECT_EQ(keyring->hashesMade(), 1u);
 }
 
 // A large file is read back on a second thread while it is written: a failure at any call, or a
@@ -167,13 +184,19 @@ TEST_F(StrongFormat, FilesOfOneRunOpenWithOnePasswordHash) {
 }
 
 TEST_F(StrongFormat, AChunkAfterTheLastIsRefused) {
-    std::string bytes = lock(randomBytes(2 * kChunk, 4));
-    bytes += bytes.substr(kBody, kUnit);
-    writeAll("doc.Tessel", bytes);
-    const OperationResult result = run('d', "doc.Tessel", "doc");
-    EXPECT_EQ(result.message, TQuarnel::MsgDamaged);
-    EXPECT_NE(result.detail().find("something follows its end: chunk 2 of 3"), std::string::npos) << result.detail();
-    EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+    for (const CipherCase& cipher : kCiphers) {
+        SCOPED_TRACE(cipher.name);
+        useCipher(cipher);
+        std::string bytes = lock(randomBytes(2 * kChunk, 4));
+        bytes += bytes.substr(kBody, cipher.unit());
+        writeAll("doc.Tessel", bytes);
+        const OperationResult result = run('d', "doc.Tessel", "doc");
+        EXPECT_EQ(result.message, TQuarnel::MsgDamaged);
+        EXPECT_NE(result.detail().find("something follows its end: chunk 2 of 3"), std::string::npos)
+            << result.detail();
+        EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+        ::unlink("doc.Tessel");
+    }
 }
 
 TEST(KeyStrength, TellsGuessableWordsFromHardOnes) {
@@ -220,28 +243,34 @@ private:
     static inline randombytes_implementation s_implementation{&name, &random, nullptr, nullptr, &fill, nullptr};
 };
 
-// Known answer: made through the fixed random source and kept in the repository, where the
-// independent reader opens it too (docs/format.md, section 10.6).
-TEST_F(StrongFormat, KnownAnswerFileIsMadeAgainByteForByte) {
-    const std::string known = std::string(TESSEL_VECTORS_DIR) + "/../strong/known.locked";
-    std::string locked;
-    {
-        const FixedRandom fixed;
-        lock(vectorPlain(100000));
-        locked = readAll("doc.Tessel");
+// Known answers, one a cipher: made through the fixed random source and kept in the repository,
+// where the independent reader opens them too (docs/format.md, section 10.6).
+TEST_F(StrongFormat, KnownAnswerFilesAreMadeAgainByteForByte) {
+    for (const auto& [cipher, file] :
+         {std::pair{kSecretStream, "known.locked"}, std::pair{kAesGcm, "known-aes.locked"}}) {
+        SCOPED_TRACE(file);
+        useCipher(cipher);
+        const std::string known = std::string(TESSEL_VECTORS_DIR) + "/../strong/" + file;
+        std::string locked;
+        {
+            const FixedRandom fixed;
+            lock(vectorPlain(100000));
+            locked = readAll("doc.Tessel");
+        }
+        if (std::getenv("TESSEL_WRITE_STRONG_VECTOR") != nullptr) {
+            writeAll(known, locked);
+        }
+        EXPECT_EQ(locked, readAll(known));
+        EXPECT_EQ(run('d', "doc.Tessel", "doc").kind, OperationResult::Kind::Done);
+        EXPECT_EQ(readAll("doc"), vectorPlain(100000));
+        ::unlink("doc");
     }
-    if (std::getenv("TESSEL_WRITE_STRONG_VECTOR") != nullptr) {
-        writeAll(known, locked);
-    }
-    EXPECT_EQ(locked, readAll(known));
-    EXPECT_EQ(run('d', "doc.Tessel", "doc").kind, OperationResult::Kind::Done);
-    EXPECT_EQ(readAll("doc"), vectorPlain(100000));
 }
 
 // Every change to a strongly locked file is refused with the file kept and nothing written.
 struct Tampering {
     const char* name;
-    std::function<void(std::string&)> change;
+    std::function<void(std::string&, std::size_t unit)> change;
     const char* message;
     const char* detail;
 };
@@ -251,8 +280,8 @@ void flipBit(std::string& bytes, std::size_t at) {
 }
 
 // Changes a header field and makes the header's checksum fit again, as a forger would.
-std::function<void(std::string&)> forged(std::size_t at, std::uint8_t value) {
-    return [at, value](std::string& bytes) {
+std::function<void(std::string&, std::size_t)> forged(std::size_t at, std::uint8_t value) {
+    return [at, value](std::string& bytes, std::size_t /*unit*/) {
         bytes[at] = static_cast<char>(value);
         StrongHeader::Bytes header{};
         std::copy_n(bytes.begin(), header.size(), header.begin());
@@ -262,23 +291,25 @@ std::function<void(std::string&)> forged(std::size_t at, std::uint8_t value) {
     };
 }
 
-class StrongTampering : public StrongFormat, public ::testing::WithParamInterface<Tampering> {};
+class StrongTampering : public StrongFormat, public ::testing::WithParamInterface<std::tuple<CipherCase, Tampering>> {};
 
 TEST_P(StrongTampering, IsRefusedAndTheFileKept) {
+    const auto& [cipher, tampering] = GetParam();
+    useCipher(cipher);
     lock(randomBytes(3 * kChunk + 100, 9));
     std::string bytes = readAll("doc.Tessel");
-    GetParam().change(bytes);
+    tampering.change(bytes, cipher.unit());
     writeAll("doc.Tessel", bytes);
     const std::size_t hashes = keyring->hashesMade();
 
     const OperationResult result = run('d', "doc.Tessel", "doc");
     EXPECT_EQ(result.kind, OperationResult::Kind::Refused);
-    EXPECT_EQ(result.message, GetParam().message);
-    EXPECT_NE(result.detail().find(GetParam().detail), std::string::npos) << result.detail();
+    EXPECT_EQ(result.message, tampering.message);
+    EXPECT_NE(result.detail().find(tampering.detail), std::string::npos) << result.detail();
     EXPECT_EQ(readAll("doc.Tessel"), bytes);
     EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
-    if (std::string(GetParam().message) != TQuarnel::MsgPasswordIncorrect &&
-        std::string(GetParam().detail).find("chunk") == std::string::npos) {
+    if (std::string(tampering.message) != TQuarnel::MsgPasswordIncorrect &&
+        std::string(tampering.detail).find("chunk") == std::string::npos) {
         // Judged from the header and the size alone: no key was made for it.
         EXPECT_EQ(keyring->hashesMade(), hashes);
     }
@@ -286,37 +317,101 @@ TEST_P(StrongTampering, IsRefusedAndTheFileKept) {
 
 const char* const kDamaged = TQuarnel::MsgDamaged;
 
-INSTANTIATE_TEST_SUITE_P(
-    StrongFormat, StrongTampering,
-    ::testing::Values(
-        Tampering{"marker", [](std::string& b) { flipBit(b, 1); }, TQuarnel::MsgFileNotLocked, ""},
-        Tampering{"cost", [](std::string& b) { flipBit(b, StrongHeader::PassesOffset); }, kDamaged, "header"},
-        Tampering{"salt", [](std::string& b) { flipBit(b, StrongHeader::SaltOffset + 3); }, kDamaged, "header"},
-        Tampering{"owner", [](std::string& b) { flipBit(b, StrongHeader::OwnerOffset); }, kDamaged, "header"},
-        Tampering{"key_check", [](std::string& b) { flipBit(b, StrongHeader::KeyCheckOffset); }, kDamaged, "header"},
-        Tampering{"forged_owner", forged(StrongHeader::OwnerOffset, 'X'), TQuarnel::MsgPasswordIncorrect, ""},
-        Tampering{"hostile_memory", forged(StrongHeader::MemoryOffset + 3, 0x40), TQuarnel::MsgTooCostly, "MiB"},
-        Tampering{"hostile_passes", forged(StrongHeader::PassesOffset + 2, 0x01), TQuarnel::MsgTooCostly, "passes"},
-        Tampering{"huge_chunks", forged(StrongHeader::ChunkLogOffset, 40), TQuarnel::MsgTooCostly, "chunks"},
-        Tampering{"unknown_version", forged(StrongHeader::VersionOffset, 2), TQuarnel::MsgUnknownKind, "version"},
-        Tampering{"chunk", [](std::string& b) { flipBit(b, kBody + kUnit + 7); }, kDamaged, "chunk 2 of 4"},
-        Tampering{"tag", [](std::string& b) { flipBit(b, kBody + 2 * kUnit - 1); }, kDamaged, "chunk 2 of 4"},
-        Tampering{"swapped_chunks",
-                  [](std::string& b) {
-                      const std::string first = b.substr(kBody, kUnit);
-                      b.replace(kBody, kUnit, b.substr(kBody + kUnit, kUnit));
-                      b.replace(kBody + kUnit, kUnit, first);
-                  },
-                  kDamaged, "chunk 1 of 4"},
-        Tampering{"cut_after_chunk_1", [](std::string& b) { b.resize(kBody + kUnit); }, kDamaged, "cut short"},
-        Tampering{"cut_after_chunk_3", [](std::string& b) { b.resize(kBody + 3 * kUnit); }, kDamaged, "cut short"},
-        Tampering{"cut_inside_a_chunk", [](std::string& b) { b.resize(kBody + kUnit + 9); }, kDamaged,
-                  "ends inside a chunk"},
-        Tampering{"cut_inside_the_header", [](std::string& b) { b.resize(100); }, kDamaged, "header"},
-        Tampering{"bytes_appended", [](std::string& b) { b += std::string(40, 'x'); }, kDamaged, "chunk 4 of 4"},
-        Tampering{"a_chunk_appended", [](std::string& b) { b += b.substr(kBody + kUnit, kUnit); }, kDamaged,
-                  "chunk 4 of 5"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(StrongFormat, StrongTampering,
+                         ::testing::Combine(::testing::ValuesIn(kCiphers),
+                                            ::testing::Values(Tampering{"marker",
+                                                                        [](std::string& b, std::size_t /*unit*/) {
+                                                                            flipBit(b, 1);
+                                                                        },
+                                                                        TQuarnel::MsgFileNotLocked, ""},
+                                                              Tampering{"cost",
+                                                                        [](std::string& b, std::size_t /*unit*/) {
+                                                                            flipBit(b, StrongHeader::PassesOffset);
+                                                                        },
+                                                                        kDamaged, "header"},
+                                                              Tampering{"salt",
+                                                                        [](std::string& b, std::size_t /*unit*/) {
+                                                                            flipBit(b, StrongHeader::SaltOffset + 3);
+                                                                        },
+                                                                        kDamaged, "header"},
+                                                              Tampering{"owner",
+                                                                        [](std::string& b, std::size_t /*unit*/) {
+                                                                            flipBit(b, StrongHeader::OwnerOffset);
+                                                                        },
+                                                                        kDamaged, "header"},
+                                                              Tampering{"key_check",
+                                                                        [](std::string& b, std::size_t /*unit*/) {
+                                                                            flipBit(b, StrongHeader::KeyCheckOffset);
+                                                                        },
+                                                                        kDamaged, "header"},
+                                                              Tampering{
+                                                                  "forged_owner",
+                                                                  forged(StrongHeader::OwnerOffset, 'X'),
+                                                                  TQuarnel::MsgPasswordIncorrect, ""},
+                                                              Tampering{"hostile_memory",
+                                                                        forged(StrongHeader::MemoryOffset + 3, 0x40),
+                                                                        TQuarnel::MsgTooCostly, "MiB"},
+                                                              Tampering{"hostile_passes",
+                                                                        forged(StrongHeader::PassesOffset + 2, 0x01),
+                                                                        TQuarnel::MsgTooCostly, "passes"},
+                                                              Tampering{
+                                                                  "huge_chunks",
+                                                                  forged(StrongHeader::ChunkLogOffset, 40), TQuarnel::MsgTooCostly,
+                                                                  "chunks"},
+                                                              Tampering{"unknown_version",
+                                                                        forged(StrongHeader::VersionOffset, 2),
+                                                                        TQuarnel::MsgUnknownKind, "version"},
+                                                              Tampering{
+                                                                  "chunk",
+                                                                  [](std::string& b,
+                                                                     std::size_t u) { flipBit(b, kBody + u + 7); },
+                                                                  kDamaged, "chunk 2 of 4"},
+                                                              Tampering{
+                                                                  "tag",
+                                                                  [](std::string& b,
+                                                                     std::size_t u) { flipBit(b, kBody + 2 * u - 1); },
+                                                                  kDamaged, "chunk 2 of 4"},
+                                                              Tampering{"swapped_chunks",
+                                                                        [](std::string& b, std::size_t u) {
+                                                                            const std::string first =
+                                                                                b.substr(kBody, u);
+                                                                            b.replace(kBody, u, b.substr(kBody + u, u));
+                                                                            b.replace(kBody + u, u, first);
+                                                                        },
+                                                                        kDamaged, "chunk 1 of 4"},
+                                                              Tampering{"cut_after_chunk_1",
+                                                                        [](std::string& b, std::size_t u) {
+                                                                            b.resize(kBody + u);
+                                                                        },
+                                                                        kDamaged, "cut short"},
+                                                              Tampering{"cut_after_chunk_3",
+                                                                        [](std::string& b, std::size_t u) {
+                                                                            b.resize(kBody + 3 * u);
+                                                                        },
+                                                                        kDamaged, "cut short"},
+                                                              Tampering{"cut_inside_a_chunk",
+                                                                        [](std::string& b, std::size_t u) {
+                                                                            b.resize(kBody + u + 9);
+                                                                        },
+                                                                        kDamaged, "ends inside a chunk"},
+                                                              Tampering{"cut_inside_the_header",
+                                                                        [](std::string& b, std::size_t /*unit*/) {
+                                                                            b.resize(100);
+                                                                        },
+                                                                        kDamaged, "header"},
+                                                              Tampering{"bytes_appended",
+                                                                        [](std::string& b, std::size_t /*unit*/) {
+                                                                            b += std::string(40, 'x');
+                                                                        },
+                                                                        kDamaged, "chunk 4 of 4"},
+                                                              Tampering{"a_chunk_appended",
+                                                                        [](std::string& b, std::size_t u) {
+                                                                            b += b.substr(kBody + u, u);
+                                                                        },
+                                                                        kDamaged, "chunk 4 of 5"})),
+                         [](const auto& row) {
+                             return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
+                         });
 
 } // namespace
 } // namespace tessel

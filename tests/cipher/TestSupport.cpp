@@ -131,8 +131,8 @@ void expectUnlocksTo(const std::string& locked, const std::string& plain) {
     ::unlink("peel2");
 }
 
-std::shared_ptr<StrongKeyring> cheapKeyring() {
-    return std::make_shared<StrongKeyring>(StrongCost{StrongLimits::MinPasses, StrongLimits::MinMemoryKiB});
+std::shared_ptr<StrongKeyring> cheapKeyring(std::optional<std::uint8_t> cipher) {
+    return std::make_shared<StrongKeyring>(StrongCost{StrongLimits::MinPasses, StrongLimits::MinMemoryKiB}, cipher);
 }
 
 void expectStrongUnlocksTo(const std::string& locked, const std::string& plain) {

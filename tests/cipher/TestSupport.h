@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,9 @@ void useZeroFiller(TQuarnel& quarnel);
 void setKeyWords(TQuarnel& quarnel, const std::string& part1, const std::string& part2, const std::string& offset1,
                  const std::string& offset2);
 
-/// A keyring whose password hash costs the least the format allows, for tests that lock many files.
-std::shared_ptr<StrongKeyring> cheapKeyring();
+/// A keyring whose password hash costs the least the format allows, for tests that lock many files;
+/// new files get cipher, or the one this processor would choose.
+std::shared_ptr<StrongKeyring> cheapKeyring(std::optional<std::uint8_t> cipher = std::nullopt);
 /// Opens a strongly locked file with the key words "first", "second", "off1", "off2" and expects
 /// the plain bytes.
 void expectStrongUnlocksTo(const std::string& locked, const std::string& plain);

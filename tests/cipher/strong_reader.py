@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""A second reader and writer of Tessel's strong locked files, built on PyNaCl (libsodium).
+"""A second reader and writer of Tessel's strong locked files, built on PyNaCl (libsodium) and,
+for AES-256-GCM chunks, the `cryptography` package.
 
 It shares no code with Tessel: the tests use it to prove that what Tessel writes follows the
 format notes, and that Tessel opens what another program writes from those notes.
@@ -23,6 +24,9 @@ import os
 import sys
 from dataclasses import dataclass
 
+from cryptography.exceptions import InvalidTag
+from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+
 import nacl.bindings as sodium
 import nacl.exceptions
 import nacl.utils
@@ -36,6 +40,7 @@ FILE_VALUE_SIZE = 32
 OWNER_FIELD_SIZE = 20
 STREAM_HEADER_SIZE = sodium.crypto_secretstream_xchacha20poly1305_HEADERBYTES
 SEAL_SIZE = sodium.crypto_secretstream_xchacha20poly1305_ABYTES
+GCM_TAG_SIZE = 16
 TAG_MESSAGE = sodium.crypto_secretstream_xchacha20poly1305_TAG_MESSAGE
 TAG_FINAL = sodium.crypto_secretstream_xchacha20poly1305_TAG_FINAL
 FILE_KEYS_LABEL = b"Tessel file keys"
@@ -43,6 +48,8 @@ FILE_KEYS_LABEL = b"Tessel file keys"
 VERSION = 1
 HASH_ARGON2ID13 = 1
 CIPHER_SECRETSTREAM = 1
+CIPHER_AESGCM = 2
+SEAL_SIZES = {CIPHER_SECRETSTREAM: SEAL_SIZE, CIPHER_AESGCM: GCM_TAG_SIZE}
 
 # What a reader accepts before it spends memory or time on a key.
 PASSES_RANGE = (1, 16)
@@ -126,6 +133,10 @@ class Header:
     def chunk_size(self):
         return 1 << self.chunk_bits
 
+    @property
+    def seal_size(self):
+        return SEAL_SIZES[self.body_cipher]
+
 
 @dataclass(frozen=True)
 class Opened:
@@ -171,8 +182,8 @@ def parse_header(data):
         raise UnknownKind("it does not start with the strong lock's marker")
     if blake2b(raw[:CHECKSUMMED_SIZE], 16) != raw[CHECKSUMMED_SIZE:]:
         raise DamagedHeader()
-    for offset, name in ((8, "version"), (9, "password hash"), (10, "body cipher")):
-        if raw[offset] != 1:
+    for offset, name, known in ((8, "version", (1,)), (9, "password hash", (1,)), (10, "body cipher", (1, 2))):
+        if raw[offset] not in known:
             raise UnknownKind(f"{name} {raw[offset]}")
     owner_length = raw[68]
     if owner_length > OWNER_FIELD_SIZE:
@@ -201,16 +212,16 @@ def parse_header(data):
     return header
 
 
-def chunk_units(file_size, chunk_size):
+def chunk_units(file_size, chunk_size, seal_size):
     """The sizes of the sealed chunks after the header, from the file's size alone."""
     body = file_size - HEADER_SIZE
     if body == 0:
         raise CutShort("no chunk follows the header")
-    unit = chunk_size + SEAL_SIZE
+    unit = chunk_size + seal_size
     full, rest = divmod(body, unit)
     if rest == 0:
         return [unit] * full
-    if rest < SEAL_SIZE:
+    if rest < seal_size:
         raise BadSize(file_size)
     return [unit] * full + [rest]
 
@@ -227,14 +238,45 @@ def file_keys(master, file_value):
     return keys[:32], keys[32:]
 
 
+def gcm_nonce(index, last):
+    """Chunk `index` (from 0): the index as 11 big-endian bytes, then 1 for the last chunk, else 0."""
+    return index.to_bytes(11, "big") + (b"\x01" if last else b"\x00")
+
+
+def open_gcm_chunks(header, data, units, stream_key):
+    aead = AESGCM(stream_key)
+    plain = bytearray()
+    offset = HEADER_SIZE
+    for index, size in enumerate(units):
+        sealed = bytes(data[offset : offset + size])
+        offset += size
+        last = index == len(units) - 1
+        associated = header.raw if index == 0 else None
+        try:
+            plain += aead.decrypt(gcm_nonce(index, last), sealed, associated)
+            continue
+        except InvalidTag:
+            pass
+        try:
+            aead.decrypt(gcm_nonce(index, not last), sealed, associated)
+        except InvalidTag:
+            raise ChunkDamaged(index + 1) from None
+        if last:
+            raise CutShort(f"chunk {index + 1} ends the file but is not marked as the last")
+        raise DataAfterEnd(index + 1)
+    return bytes(plain)
+
+
 def open_locked(data, words):
     """The owner and plain bytes of a strong locked file; raises a StrongFormatError subclass."""
     header = parse_header(data)
-    units = chunk_units(len(data), header.chunk_size)
+    units = chunk_units(len(data), header.chunk_size, header.seal_size)
     master = master_key(words, header.salt, header.passes, header.memory_kib)
     stream_key, check_key = file_keys(master, header.file_value)
     if not sodium.sodium_memcmp(blake2b(header.raw[:KEY_CHECKED_SIZE], 32, key=check_key), header.key_check):
         raise WrongKeyWords()
+    if header.body_cipher == CIPHER_AESGCM:
+        return Opened(owner=header.owner, plain=open_gcm_chunks(header, data, units, stream_key))
     state = sodium.crypto_secretstream_xchacha20poly1305_state()
     sodium.crypto_secretstream_xchacha20poly1305_init_pull(state, header.stream_header, stream_key)
     plain = bytearray()
@@ -265,8 +307,10 @@ def lock(
     memory_kib=DEFAULT_MEMORY_KIB,
     chunk_bits=DEFAULT_CHUNK_BITS,
     tags=None,
+    cipher=CIPHER_SECRETSTREAM,
 ):
-    """A strong locked file of `plain`. `tags` replaces the chunks' marks, to make files a reader must refuse."""
+    """A strong locked file of `plain`. `tags` replaces the chunks' marks, to make files a reader must
+    refuse (under AES-256-GCM, TAG_FINAL marks a chunk as the last and any other tag as not)."""
     owner_bytes = windows_1252(owner, "the owner") if isinstance(owner, str) else bytes(owner)
     if len(owner_bytes) > OWNER_FIELD_SIZE:
         raise ValueError(f"an owner holds at most {OWNER_FIELD_SIZE} bytes")
@@ -274,7 +318,7 @@ def lock(
     file_value = nacl.utils.random(FILE_VALUE_SIZE)
     head = (
         MARKER
-        + bytes((VERSION, HASH_ARGON2ID13, CIPHER_SECRETSTREAM, chunk_bits))
+        + bytes((VERSION, HASH_ARGON2ID13, cipher, chunk_bits))
         + passes.to_bytes(4, "little")
         + memory_kib.to_bytes(4, "little")
         + salt
@@ -284,7 +328,10 @@ def lock(
     )
     stream_key, check_key = file_keys(master_key(words, salt, passes, memory_kib), file_value)
     state = sodium.crypto_secretstream_xchacha20poly1305_state()
-    head += sodium.crypto_secretstream_xchacha20poly1305_init_push(state, stream_key)
+    if cipher == CIPHER_AESGCM:
+        head += bytes(STREAM_HEADER_SIZE)
+    else:
+        head += sodium.crypto_secretstream_xchacha20poly1305_init_push(state, stream_key)
     head += blake2b(head, 32, key=check_key)
     head += blake2b(head, 16)
     assert len(head) == HEADER_SIZE
@@ -297,6 +344,10 @@ def lock(
     out = bytearray(head)
     for number, tag in enumerate(tags):
         piece = bytes(plain[number * chunk_size : (number + 1) * chunk_size])
+        if cipher == CIPHER_AESGCM:
+            nonce = gcm_nonce(number, tag == TAG_FINAL)
+            out += AESGCM(stream_key).encrypt(nonce, piece, head if number == 0 else None)
+            continue
         out += sodium.crypto_secretstream_xchacha20poly1305_push(state, piece, head if number == 0 else None, tag)
     return bytes(out)
 
@@ -329,6 +380,7 @@ def main(argv=None):
     locker.add_argument("--passes", type=int, default=DEFAULT_PASSES)
     locker.add_argument("--memory-kib", type=int, default=DEFAULT_MEMORY_KIB)
     locker.add_argument("--chunk-bits", type=int, default=DEFAULT_CHUNK_BITS)
+    locker.add_argument("--cipher", type=int, choices=sorted(SEAL_SIZES), default=CIPHER_SECRETSTREAM)
     args = parser.parse_args(argv)
 
     try:
@@ -337,7 +389,7 @@ def main(argv=None):
         if args.command == "open":
             result = open_locked(data, args.words).plain
         else:
-            result = lock(data, args.words, args.owner, args.passes, args.memory_kib, args.chunk_bits)
+            result = lock(data, args.words, args.owner, args.passes, args.memory_kib, args.chunk_bits, cipher=args.cipher)
         write_new(args.output, result)
     except (StrongFormatError, ValueError, OSError) as error:
         print(f"{parser.prog}: {error}", file=sys.stderr)

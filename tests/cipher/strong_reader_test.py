@@ -21,6 +21,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import strong_reader as strong  # noqa: E402
 
 KNOWN = Path(__file__).resolve().parents[1] / "data" / "strong" / "known.locked"
+KNOWN_AES = KNOWN.with_name("known-aes.locked")
 TESSEL_CLI = None
 
 # Key words in the window's order: First Part, Second Part, SOffSet Number, OffSet Number.
@@ -100,13 +101,16 @@ class Folder(unittest.TestCase):
 
 class KnownFile(Folder):
     def test_opens_with_the_documented_words(self):
-        data = KNOWN.read_bytes()
-        header = strong.parse_header(data)
-        self.assertEqual((header.passes, header.memory_kib, header.chunk_bits), (1, 8 * 1024, 16))
-        opened = strong.open_locked(data, KNOWN_WORDS)
-        self.assertEqual(opened.owner, b"Ann")
-        self.assertEqual(opened.plain, pattern(100_000))
-        self.assert_tessel_opens(data, KNOWN_WORDS, pattern(100_000))
+        for path, cipher in ((KNOWN, strong.CIPHER_SECRETSTREAM), (KNOWN_AES, strong.CIPHER_AESGCM)):
+            with self.subTest(path.name):
+                data = path.read_bytes()
+                header = strong.parse_header(data)
+                self.assertEqual((header.passes, header.memory_kib, header.chunk_bits), (1, 8 * 1024, 16))
+                self.assertEqual(header.body_cipher, cipher)
+                opened = strong.open_locked(data, KNOWN_WORDS)
+                self.assertEqual(opened.owner, b"Ann")
+                self.assertEqual(opened.plain, pattern(100_000))
+                self.assert_tessel_opens(data, KNOWN_WORDS, pattern(100_000))
 
 
 class Damage(Folder):
@@ -115,9 +119,11 @@ class Damage(Folder):
     def cases(self):
         known = KNOWN.read_bytes()
         first_end = strong.HEADER_SIZE + 65536 + strong.SEAL_SIZE
+        aes = KNOWN_AES.read_bytes()
+        aes_first_end = strong.HEADER_SIZE + 65536 + strong.GCM_TAG_SIZE
 
-        def small(tags):
-            return strong.lock(pattern(3000), KNOWN_WORDS, chunk_bits=10, tags=tags, **CHEAP)
+        def small(tags, cipher=strong.CIPHER_SECRETSTREAM):
+            return strong.lock(pattern(3000), KNOWN_WORDS, chunk_bits=10, tags=tags, cipher=cipher, **CHEAP)
 
         message, final = strong.TAG_MESSAGE, strong.TAG_FINAL
         # name, file, error the reader raises, what Tessel says, refused before any hashing
@@ -128,7 +134,7 @@ class Damage(Folder):
             ("checksum changed", flipped(known, 150), strong.DamagedHeader, DAMAGED, True),
             ("version 2", resealed(known, {8: b"\x02"}), strong.UnknownKind, UNKNOWN_KIND, True),
             ("password hash 2", resealed(known, {9: b"\x02"}), strong.UnknownKind, UNKNOWN_KIND, True),
-            ("body cipher 2", resealed(known, {10: b"\x02"}), strong.UnknownKind, UNKNOWN_KIND, True),
+            ("body cipher 3", resealed(known, {10: b"\x03"}), strong.UnknownKind, UNKNOWN_KIND, True),
             ("owner of 21 bytes", resealed(known, {68: b"\x15"}), strong.UnknownKind, UNKNOWN_KIND, True),
             ("no passes", resealed(known, {12: (0).to_bytes(4, "little")}), strong.TooCostly, TOO_COSTLY, True),
             ("17 passes", resealed(known, {12: (17).to_bytes(4, "little")}), strong.TooCostly, TOO_COSTLY, True),
@@ -150,6 +156,15 @@ class Damage(Folder):
             ("5 bytes appended", known + b"extra", strong.ChunkDamaged, DAMAGED, False),
             ("a chunk after the last", small([message, final, final]), strong.DataAfterEnd, DAMAGED, False),
             ("no last mark", small([message, message, message]), strong.CutShort, DAMAGED, False),
+            ("aes: chunk 2 changed", flipped(aes, len(aes) - 1), strong.ChunkDamaged, DAMAGED, False),
+            ("aes: chunks swapped", aes[:161] + aes[aes_first_end:] + aes[161:aes_first_end], strong.ChunkDamaged,
+             DAMAGED, False),
+            ("aes: last chunk gone", aes[:aes_first_end], strong.CutShort, DAMAGED, False),
+            ("aes: ciphers exchanged", resealed(known, {10: b"\x02"}), strong.WrongKeyWords, WRONG, False),
+            ("aes: a chunk after the last", small([message, final, final], strong.CIPHER_AESGCM), strong.DataAfterEnd,
+             DAMAGED, False),
+            ("aes: no last mark", small([message, message, message], strong.CIPHER_AESGCM), strong.CutShort, DAMAGED,
+             False),
         ]
 
     def test_reader_and_tessel_refuse_alike(self):
@@ -178,8 +193,8 @@ class TesselWrites(Folder):
         for name, size in zip(names, self.SIZES):
             with self.subTest(size=size):
                 data = (self.folder / (name + ".Tessel")).read_bytes()
-                self.assertEqual(len(data), strong.HEADER_SIZE + size + strong.SEAL_SIZE * math.ceil(size / 65536))
                 header = strong.parse_header(data)
+                self.assertEqual(len(data), strong.HEADER_SIZE + size + header.seal_size * math.ceil(size / 65536))
                 self.assertEqual((header.passes, header.memory_kib, header.chunk_bits), (4, 64 * 1024, 16))
                 salts.add(header.salt)
                 file_values.add(header.file_value)
@@ -208,12 +223,16 @@ class TesselOpens(Folder):
             ("owner of 20 bytes", pattern(10), {"owner": "ÀÉÎÕÜ€abcdefghijklmn"}),
             ("two passes over 9 MiB", pattern(10), {"passes": 2, "memory_kib": 9 * 1024}),
             ("push and rekey marks inside", pattern(3000), {"chunk_bits": 10, "tags": [PUSH, REKEY, strong.TAG_FINAL]}),
+            ("aes: empty", b"", {"cipher": strong.CIPHER_AESGCM}),
+            ("aes: two chunks and a byte", pattern(two_chunks + 1), {"cipher": strong.CIPHER_AESGCM}),
+            ("aes: chunks of 1 KiB", pattern(3000), {"chunk_bits": 10, "cipher": strong.CIPHER_AESGCM}),
         ]
         for name, plain, options in cases:
             with self.subTest(name):
                 locked = strong.lock(plain, WORDS, **{"owner": OWNER, **CHEAP, **options})
                 count = max(1, math.ceil(len(plain) / (1 << options.get("chunk_bits", 16))))
-                self.assertEqual(len(locked), strong.HEADER_SIZE + len(plain) + strong.SEAL_SIZE * count)
+                seal = strong.SEAL_SIZES[options.get("cipher", strong.CIPHER_SECRETSTREAM)]
+                self.assertEqual(len(locked), strong.HEADER_SIZE + len(plain) + seal * count)
                 self.assertEqual(strong.open_locked(locked, WORDS).plain, plain)
                 self.assert_tessel_opens(locked, WORDS, plain)
 

@@ -356,10 +356,14 @@ bool partlyWiped(const std::string& path, bool encoding, const std::string& plai
     if (encoding) {
         return test::overwrittenFromStart(kept, plain);
     }
-    const std::uint64_t strongSize =
-        StrongLayout::lockedSize(plain.size(), std::size_t{1} << StrongHeader::DefaultChunkLog);
+    const std::size_t chunk = std::size_t{1} << StrongHeader::DefaultChunkLog;
+    const auto strongSize = [&](std::uint8_t cipher) {
+        return StrongLayout::lockedSize(plain.size(), chunk, StrongHeader::chunkOverheadOf(cipher));
+    };
     return !kept.empty() && kept.front() == '\0' &&
-           (kept.size() == plain.size() + LockedHeader::BothHeaders || kept.size() == strongSize);
+           (kept.size() == plain.size() + LockedHeader::BothHeaders ||
+            kept.size() == strongSize(StrongHeader::CipherSecretStream) ||
+            kept.size() == strongSize(StrongHeader::CipherAesGcm));
 }
 
 Judged judgeFile(bool encoding, const std::string& folder, const Names& names, const std::string& plain, bool finished,
