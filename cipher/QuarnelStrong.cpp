@@ -11,8 +11,6 @@
 #include "strong/StrongStream.h"
 
 #include <cerrno>
-#include <exception>
-#include <thread>
 
 namespace tessel {
 
@@ -184,28 +182,9 @@ std::optional<OperationResult> TQuarnel::writeStrong(bool encoding, Staged& stag
             back = readBack(progress, nullptr);
         } else {
             beginProgress(plainSize + (m_security ? size : 0));
-            WrittenSoFar written;
-            std::exception_ptr failed;
-            std::jthread reader([&] {
-                try {
-                    back = readBack([](std::uint64_t) {}, &written);
-                } catch (...) {
-                    // Told on the operation's own thread, once the reader has ended.
-                    failed = std::current_exception();
-                }
-            });
-            {
-                // However the writing ends (done, cancelled, failed), the reader stops waiting.
-                const struct EndWriting {
-                    WrittenSoFar& written;
-                    ~EndWriting() { written.end(); }
-                } endWriting{written};
-                strongLock(input.file, size, out, header, keys, progress, &written);
-            }
-            reader.join();
-            if (failed) {
-                std::rethrow_exception(failed);
-            }
+            writeWithReaderBeside(
+                [&](WrittenSoFar& written) { strongLock(input.file, size, out, header, keys, progress, &written); },
+                [&](WrittenSoFar& written) { back = readBack([](std::uint64_t) {}, &written); });
         }
         if (auto changed = changedWhileRead(input, encoding)) {
             return changed;
@@ -216,16 +195,32 @@ std::optional<OperationResult> TQuarnel::writeStrong(bool encoding, Staged& stag
     } else {
         // Every chunk opened is proof of what the plain bytes are; the new file read back must
         // then hold exactly those, which their checksum tells without opening the chunks again.
+        // A large file is read back on a second thread right behind the writing.
         Integrity written;
-        const StrongRead read =
-            strongUnlock(input.file, size, header, keys, StrongSinks{&out, nullptr, &written}, progress);
+        StrongRead read;
+        IntegrityRecord back;
+        if (plainSize < kReadBackBesideFrom) {
+            read = strongUnlock(input.file, size, header, keys, StrongSinks{&out, nullptr, &written}, progress);
+            back = checksumOf(out, progress);
+        } else {
+            beginProgress(plainSize + (m_security ? size : 0));
+            writeWithReaderBeside(
+                [&](WrittenSoFar& soFar) {
+                    read = strongUnlock(input.file, size, header, keys, StrongSinks{&out, nullptr, &written, &soFar},
+                                        progress);
+                },
+                [&](WrittenSoFar& soFar) {
+                    back = checksumOf(
+                        out, [](std::uint64_t) {}, &soFar);
+                });
+        }
         if (auto changed = changedWhileRead(input, encoding)) {
             return changed;
         }
         if (read.verdict != StrongRead::Verdict::Whole) {
             return damaged(input, read.describe(layout->chunks));
         }
-        if (!holdsChecksummed(out, written.record(), progress)) {
+        if (back != written.record()) {
             return readBackFailed(StrongRead{StrongRead::Verdict::Differs, 0, 0});
         }
         // Every chunk's tag is the check: no checksum beside the file is needed.

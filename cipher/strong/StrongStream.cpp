@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <thread>
 
 namespace tessel {
 
@@ -96,6 +97,31 @@ bool WrittenSoFar::await(std::uint64_t n) {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [&] { return m_written >= n || m_ended; });
     return m_written >= n;
+}
+
+void writeWithReaderBeside(const std::function<void(WrittenSoFar&)>& write,
+                           const std::function<void(WrittenSoFar&)>& read) {
+    WrittenSoFar written;
+    std::exception_ptr readFailed;
+    std::jthread reader([&] {
+        try {
+            read(written);
+        } catch (...) {
+            // Raised on the writer's thread, once the reader has ended.
+            readFailed = std::current_exception();
+        }
+    });
+    {
+        const struct EndWriting {
+            WrittenSoFar& written;
+            ~EndWriting() { written.end(); }
+        } endWriting{written};
+        write(written);
+    }
+    reader.join();
+    if (readFailed) {
+        std::rethrow_exception(readFailed);
+    }
 }
 
 std::uint64_t strongLock(File& source, std::uint64_t plainSize, File& target, StrongHeader& header,
@@ -189,6 +215,7 @@ StrongRead strongUnlock(File& source, std::uint64_t sourceSize, const StrongHead
     const std::uint64_t perRun = chunksPerRun(chunkSize);
     StrongRead read;
     std::uint64_t offset = StrongHeader::Size;
+    std::uint64_t handedToDisk = 0;
     for (std::uint64_t chunk = 0; chunk < layout->chunks;) {
         const std::uint64_t count = std::min(perRun, layout->chunks - chunk);
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count * unit, sourceSize - offset));
@@ -225,6 +252,14 @@ StrongRead strongUnlock(File& source, std::uint64_t sourceSize, const StrongHead
         }
         if (sinks.target != nullptr) {
             sinks.target->writeAll(buffers.plain.data(), plainBytes);
+            const std::uint64_t inTarget = read.moved + plainBytes;
+            if (sinks.targetWritten != nullptr) {
+                sinks.targetWritten->advance(inTarget);
+            }
+            if (inTarget - handedToDisk >= kWriteBehindRun) {
+                sinks.target->startWriteback(handedToDisk, inTarget - handedToDisk);
+                handedToDisk = inTarget;
+            }
         }
         if (sinks.checksum != nullptr) {
             sinks.checksum->update(buffers.plain.data(), plainBytes);
@@ -240,23 +275,27 @@ StrongRead strongUnlock(File& source, std::uint64_t sourceSize, const StrongHead
 
 namespace tessel {
 
-bool holdsChecksummed(File& file, const IntegrityRecord& expected, const ChunkDone& done) {
+IntegrityRecord checksumOf(File& file, const ChunkDone& done, WrittenSoFar* written) {
     RunBuffers& buffers = RunBuffers::forChunks(std::size_t{1} << StrongHeader::DefaultChunkLog);
     const std::size_t run = buffers.plain.size();
     Integrity checksum;
     std::uint64_t offset = 0;
+    bool ended = written == nullptr;
     while (true) {
-        // A byte more than the run tells whether the file goes on.
-        const std::size_t got = file.readAtLeast(buffers.compared.data(), run + 1, run + 1, offset);
+        ended = ended || !written->await(offset + run);
+        // Once the writing has ended, a byte more than the run tells whether the file goes on.
+        const std::size_t asked = ended ? run + 1 : run;
+        const std::size_t got = file.readAtLeast(buffers.compared.data(), asked, asked, offset);
         const std::size_t used = std::min(got, run);
         checksum.update(buffers.compared.data(), used);
         offset += used;
         done(used);
-        if (got <= run) {
+        // A file shorter than written said can only end the reading: its checksum will tell.
+        if (ended ? got <= run : got < run) {
             break;
         }
     }
-    return checksum.record() == expected;
+    return checksum.record();
 }
 
 } // namespace tessel

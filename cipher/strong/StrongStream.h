@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -48,6 +49,12 @@ private:
     bool m_ended = false;
 };
 
+/// Runs write on this thread and read on a second one that follows the writing through the
+/// WrittenSoFar they share. However write ends, the reader stops waiting; an exception of either is
+/// raised here once both have ended (the writer's first).
+void writeWithReaderBeside(const std::function<void(WrittenSoFar&)>& write,
+                           const std::function<void(WrittenSoFar&)>& read);
+
 /// Writes header and the sealed chunks of plainSize bytes of source to target. Fills in the
 /// header's stream header, key check and checksum first. Stops short where source ends early
 /// (the caller learns from its status that it changed). Returns the plain bytes moved. Raises
@@ -79,12 +86,14 @@ struct StrongRead {
     std::string describe(std::uint64_t chunks) const;
 };
 
-/// Where the plain bytes of strongUnlock go: appended to target, compared with those of
-/// compareWith from its start (which must end there), and added to a checksum; any of them.
+/// Where the plain bytes of strongUnlock go: appended to target (handed to the disk as they come,
+/// and told to targetWritten when given), compared with those of compareWith from its start
+/// (which must end there), and added to a checksum; any of them.
 struct StrongSinks {
     File* target = nullptr;
     File* compareWith = nullptr;
     Integrity* checksum = nullptr;
+    WrittenSoFar* targetWritten = nullptr;
 };
 
 /// Opens the chunks of a strongly locked source of sourceSize bytes into sinks. A source still
@@ -92,8 +101,8 @@ struct StrongSinks {
 StrongRead strongUnlock(File& source, std::uint64_t sourceSize, const StrongHeader& header, const StrongFileKeys& keys,
                         const StrongSinks& sinks, const ChunkDone& done, WrittenSoFar* written = nullptr);
 
-/// Whether file holds exactly the bytes whose checksum is expected: as many, and the same digest.
-/// Raises FileError.
-bool holdsChecksummed(File& file, const IntegrityRecord& expected, const ChunkDone& done);
+/// The checksum of file's bytes from its start to its end; of a file still being written, as far
+/// as written says once it has ended. Raises FileError.
+IntegrityRecord checksumOf(File& file, const ChunkDone& done, WrittenSoFar* written = nullptr);
 
 } // namespace tessel

@@ -130,6 +130,43 @@ TEST_F(StrongFormat, ReadingBackBesideTheWritingFailsAndStopsCleanly) {
     EXPECT_EQ(readAll("doc"), plain);
 }
 
+// Decode of a large file reads the plain bytes back on a second thread as they are written: a
+// failure at any call, or a stop, leaves the locked file as it was, or the whole plain file alone.
+TEST_F(StrongFormat, DecodingWithTheReadBackBesideFailsAndStopsCleanly) {
+    const std::string plain = randomBytes(150 * kChunk + 7, 5);
+    const std::string locked = lock(plain);
+    for (std::uint64_t n = 1;; ++n) {
+        SCOPED_TRACE("failing call " + std::to_string(n));
+        FaultInjection::arm(n);
+        const OperationResult result = run('d', "doc.Tessel", "doc");
+        const bool fired = FaultInjection::fired();
+        FaultInjection::disarm();
+        if (fileExists("doc.Tessel")) {
+            EXPECT_EQ(readAll("doc.Tessel"), locked);
+            EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+        } else {
+            EXPECT_EQ(readAll("doc"), plain);
+            EXPECT_EQ(listDir("."), std::vector<std::string>{"doc"});
+        }
+        if (!fired) {
+            EXPECT_EQ(result.kind, OperationResult::Kind::Done);
+            break;
+        }
+        if (!fileExists("doc.Tessel")) {
+            ::unlink("doc");
+            writeAll("doc.Tessel", locked);
+        }
+        ASSERT_LT(n, 500u);
+    }
+    ::unlink("doc");
+    writeAll("doc.Tessel", locked);
+    int asked = 0;
+    q.SetCancelCheck([&asked] { return ++asked > 3; });
+    EXPECT_EQ(run('d', "doc.Tessel", "doc").kind, OperationResult::Kind::Cancelled);
+    EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+    EXPECT_EQ(readAll("doc.Tessel"), locked);
+}
+
 TEST_F(StrongFormat, DecodeOpensTheFixedKindWhateverTheChoice) {
     q.SetStrong(false);
     const std::string locked = lock("a plain letter");
