@@ -2,6 +2,7 @@
 
 #include "FileLayer.h"
 #include "Quarnel.h"
+#include "Quote.h"
 
 #include <cstdint>
 #include <cstring>
@@ -68,6 +69,38 @@ private:
         if (!source) {
             return false;
         }
+        ensureOurs(level);
+        return level.ours->count(*source) != 0;
+    }
+
+    // What a leftover of ours holds, told by the files beside it (a name cut to fit says too
+    // little); whichever way a run left it, the file beside it is whole. ".tessel-X.Tessel.TAG"
+    // beside X alone is locked: a new file not yet named (X untouched), or a locked input moved
+    // aside once X was opened from it. ".tessel-X.TAG" beside X.Tessel alone is plain: an input
+    // moved aside once X.Tessel was written, or an opened file not yet named, perhaps cut short.
+    static std::string leftoverNote(const Level& level, const std::string& name) {
+        std::string note = "skipped: a temporary file left by an interrupted run of Tessel";
+        const std::string source = scratchNameSource(name).value_or("");
+        const std::string suffix = kLockedSuffix;
+        const std::set<std::string> names(level.names.begin(), level.names.end());
+        const auto beside = [&names](const std::string& sibling) { return names.count(sibling) != 0; };
+        for (const auto& sibling : level.names) {
+            if (sibling + suffix == source && !beside(source)) {
+                return note + " (a locked copy of " + quoteName(level.folder->shown(sibling)) +
+                       ", which is whole: delete it)";
+            }
+            if (sibling.ends_with(suffix) && sibling.size() > suffix.size()) {
+                const std::string plain = sibling.substr(0, sibling.size() - suffix.size());
+                if (plain == source && !beside(plain)) {
+                    return note + " (plain bytes of " + quoteName(level.folder->shown(sibling)) +
+                           ", perhaps cut short: once that opens, delete them with a tool that overwrites)";
+                }
+            }
+        }
+        return note;
+    }
+
+    static void ensureOurs(Level& level) {
         if (!level.ours) {
             const std::string suffix = kLockedSuffix;
             level.ours.emplace();
@@ -79,7 +112,6 @@ private:
                 }
             }
         }
-        return level.ours->count(*source) != 0;
     }
 
     // Takes level by reference: entering a folder below adds a level, after which it must not be
@@ -109,7 +141,7 @@ private:
                 m_callbacks.failed(path(), std::strerror(error.errorNumber()));
             }
         } else if (info->isRegular() && isOurLeftover(level, name)) {
-            m_callbacks.leftover(path(), "skipped: a temporary file left by an interrupted run of Tessel");
+            m_callbacks.leftover(path(), leftoverNote(level, name));
         } else if (info->isRegular()) {
             const Choice choice = m_callbacks.choose(*folder, name, path());
             if (choice.take) {

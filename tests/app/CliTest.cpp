@@ -937,18 +937,36 @@ struct LookalikeCase {
     std::string lookalike;
     /// A leftover of ours: named, skipped and kept; otherwise an ordinary file, locked and opened.
     bool ours = false;
+    /// What the note says the leftover holds, where the files beside it tell.
+    std::string what;
 };
 
+const char* const kPlainOf = " (plain bytes of tree/c.txt.Tessel, perhaps cut short: once that opens, delete "
+                             "them with a tool that overwrites)";
+
 const LookalikeCase kLookalikes[] = {
-    {"OnlyThePrefix", {}, ".tessel-config", false},
-    {"NoFileItBelongsTo", {"other.txt"}, ".tessel-d.txt.0123456789abcdef", false},
-    {"TagInCapitals", {"b.txt"}, ".tessel-b.txt.0123456789ABCDEF", false},
-    {"TagTooShort", {"b.txt"}, ".tessel-b.txt.0123456789abcde", false},
-    {"MoreAfterTheTag", {"b.txt"}, ".tessel-b.txt.0123456789abcdef.bak", false},
-    {"NewFileBesideItsInput", {"b.txt"}, ".tessel-b.txt.Tessel.0123456789abcdef", true},
-    {"InputBesideItsLockedFile", {"c.txt.Tessel"}, ".tessel-c.txt.0123456789abcdef", true},
-    {"LockedInputBesideItsOpenedFile", {"e"}, ".tessel-e.Tessel.0123456789abcdef", true},
-    {"CutNameBesideItsInput", {std::string(100, 'n')}, ".tessel-" + std::string(64, 'n') + ".0123456789abcdef", true},
+    {"OnlyThePrefix", {}, ".tessel-config", false, ""},
+    {"NoFileItBelongsTo", {"other.txt"}, ".tessel-d.txt.0123456789abcdef", false, ""},
+    {"TagInCapitals", {"b.txt"}, ".tessel-b.txt.0123456789ABCDEF", false, ""},
+    {"TagTooShort", {"b.txt"}, ".tessel-b.txt.0123456789abcde", false, ""},
+    {"MoreAfterTheTag", {"b.txt"}, ".tessel-b.txt.0123456789abcdef.bak", false, ""},
+    {"NewFileBesideItsInput",
+     {"b.txt"},
+     ".tessel-b.txt.Tessel.0123456789abcdef",
+     true,
+     " (a locked copy of tree/b.txt, which is whole: delete it)"},
+    {"InputBesideItsLockedFile", {"c.txt.Tessel"}, ".tessel-c.txt.0123456789abcdef", true, kPlainOf},
+    {"LockedInputBesideItsOpenedFile",
+     {"e"},
+     ".tessel-e.Tessel.0123456789abcdef",
+     true,
+     " (a locked copy of tree/e, which is whole: delete it)"},
+    {"BackupBesideTheOneItReplaces", {"f", "f.Tessel"}, ".tessel-f.0123456789abcdef", true, ""},
+    {"CutNameBesideItsInput",
+     {std::string(100, 'n')},
+     ".tessel-" + std::string(64, 'n') + ".0123456789abcdef",
+     true,
+     ""},
 };
 
 class CliLookalike : public ::testing::TestWithParam<LookalikeCase> {};
@@ -967,7 +985,8 @@ TEST_P(CliLookalike, OnlyOurOwnLeftoversAreSkipped) {
     const std::string path = "tree/" + lookalike.lookalike;
 
     const Result encoded = box.run({"encode", "-r", "tree"});
-    const std::string skipped = path + ": skipped: a temporary file left by an interrupted run of Tessel\n";
+    const std::string skipped =
+        path + ": skipped: a temporary file left by an interrupted run of Tessel" + lookalike.what + "\n";
     if (lookalike.ours) {
         EXPECT_EQ(encoded.exitCode, 1) << encoded.err;
         EXPECT_NE(encoded.err.find(skipped), std::string::npos) << encoded.err;
