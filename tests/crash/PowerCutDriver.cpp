@@ -32,6 +32,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -538,11 +539,48 @@ int checkBatch(bool encoding, const std::string& folder, const std::string& plai
     return verdict(findings);
 }
 
+// Whether a batch's wipe left plain bytes readable: an input gone from its name and from every
+// name of ours must have been overwritten before it went, so none of its blocks may be found
+// anywhere in the image (its free space included). Each run of the sweep has plain bytes of its
+// own, so what earlier runs left in the free space is not taken for this one's.
+int checkUnwiped(const std::string& image, const std::string& folder, const std::string& plainPath) {
+    // The smallest block of the file systems swept: a file's block starts at a multiple of it in
+    // the file and on the device alike.
+    constexpr std::size_t kBlock = 1024;
+    const std::vector<std::string> plains = batchPlains(readAll(plainPath));
+    const std::vector<std::string> inFolder = test::listDir(folder);
+    std::map<std::string, std::string> blocksOfGone;
+    for (std::size_t i = 0; i < kBatchFiles.size(); ++i) {
+        const std::string name = kBatchFiles[i].name;
+        const bool stillThere = std::any_of(inFolder.begin(), inFolder.end(), [&](const std::string& entry) {
+            return entry == name || isScratchNameOf(entry, name);
+        });
+        for (std::size_t at = 0; !stillThere && at + kBlock <= plains[i].size(); at += kBlock) {
+            blocksOfGone.emplace(plains[i].substr(at, kBlock), name);
+        }
+    }
+    const std::string disk = readAll(image);
+    std::map<std::string, std::size_t> found;
+    for (std::size_t at = 0; at + kBlock <= disk.size(); at += kBlock) {
+        const auto known = blocksOfGone.find(disk.substr(at, kBlock));
+        if (known != blocksOfGone.end()) {
+            ++found[known->second];
+        }
+    }
+    std::vector<std::string> findings;
+    for (const auto& [name, blocks] : found) {
+        findings.push_back("UNWIPED: " + std::to_string(blocks) + " blocks of the removed input " + name +
+                           " are still on the disk");
+    }
+    return verdict(findings);
+}
+
 int usage() {
     std::cerr << "usage: tessel_power_cut prepare OPERATION FOLDER PLAIN PART1 PART2 OFFSET1 OFFSET2\n"
                  "       tessel_power_cut run OPERATION FOLDER CALL PART1 PART2 OFFSET1 OFFSET2\n"
                  "       tessel_power_cut check OPERATION FOLDER PLAIN crashed|finished PART1 PART2 OFFSET1 "
                  "OFFSET2\n"
+                 "       tessel_power_cut unwiped batch-encode FOLDER PLAIN IMAGE\n"
                  "OPERATION: encode, decode, batch-encode or batch-decode, each also after strong-\n";
     return 2;
 }
@@ -566,6 +604,9 @@ int dispatch(const std::vector<std::string>& args) {
     }
     if (command == "run" && args.size() == 9) {
         return run(*operation, folder, std::stoull(args[4]), keyWordsAtEnd(args));
+    }
+    if (command == "unwiped" && args.size() == 6 && operation->batch && operation->encoding) {
+        return checkUnwiped(args[5], folder, args[4]);
     }
     if (command == "check" && args.size() == 10 && (args[5] == "crashed" || args[5] == "finished")) {
         const auto check = operation->batch ? checkBatch : checkOne;

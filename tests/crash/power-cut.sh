@@ -8,7 +8,8 @@
 # complete output whole, and nothing of ours left behind but what a stop between moving an input
 # aside and removing it leaves (the file system may commit that on its own before the cut: xfs
 # and btrfs do every 30 s). After the run that finished, the outputs and backup it reported must
-# be on the disk, the inputs gone and nothing else left.
+# be on the disk, the inputs gone and nothing else left. Where the file system overwrites in place
+# (ext4, xfs), no block of a batch's input that is gone may be left readable anywhere in the image.
 #
 # Usage: power-cut.sh DRIVER   (DRIVER: the tessel_power_cut program). Needs root and loop
 # devices; exits 77 with the reason where it can't run. ext4 always; xfs and btrfs where their
@@ -99,17 +100,24 @@ fi
 sweep() {
     local fs=$1 mode=$2 workOptions=$3 cutOptions=$4
     local image="$tmp/$fs.img" cut="$tmp/cut.img" folder="$tmp/work/$mode"
-    local n status state found=0 started=$SECONDS alongside=yes outcome
+    local n status state found=0 started=$SECONDS alongside=yes outcome wipesInPlace=no
     # What the crash points left, by kind, for the summary.
     local -A outcomes=()
     if [ "$fs" = btrfs ]; then
         alongside=$btrfsAlongside
     fi
+    # A batch's wipe must leave none of a removed input's blocks readable, where the file system
+    # overwrites in place (btrfs writes the zeros elsewhere: its copies are beyond any program).
+    if [[ "$mode" == *batch-encode && "$fs" != btrfs ]]; then
+        wipesInPlace=yes
+    fi
 
     attach "$image" "$tmp/work" "$workOptions"
     for ((n = 1; ; n++)); do
-        # Fresh starting files, on the disk before the operation starts.
+        # Fresh starting files, on the disk before the operation starts, with bytes of their own:
+        # the blocks earlier runs freed are not this run's.
         rm -rf "$folder"
+        head -c "$plainSize" /dev/urandom >"$tmp/plain"
         if [ $((n % 10)) -eq 0 ]; then
             # Freed blocks become holes in the image again, so that each copy stays small.
             fstrim "$tmp/work" 2>/dev/null || true
@@ -134,7 +142,9 @@ sweep() {
             detach "$tmp/work" "$image"
         fi
         attach "$cut" "$tmp/cut" "$cutOptions"
-        if "$driver" check "$mode" "$tmp/cut/$mode" "$tmp/plain" "$state" "${keys[@]}" >"$tmp/check.out" 2>&1; then
+        if "$driver" check "$mode" "$tmp/cut/$mode" "$tmp/plain" "$state" "${keys[@]}" >"$tmp/check.out" 2>&1 &&
+            { [ "$wipesInPlace" = no ] ||
+                "$driver" unwiped "$mode" "$tmp/cut/$mode" "$tmp/plain" "$cut" >>"$tmp/check.out" 2>&1; }; then
             outcomes[$(head -n1 "$tmp/check.out")]+=x
         else
             echo "FAIL $fs $mode, power cut at call $n ($state):"
