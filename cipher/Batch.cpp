@@ -1,7 +1,7 @@
 #include "Batch.h"
 
 #include "FlushGroup.h"
-#include "QuarnelStages.h"
+#include "operation/Operation.h"
 #include "Workers.h"
 
 #include <algorithm>
@@ -62,7 +62,7 @@ void flushFoldersOf(const Group& group, const FolderOf& folderOf, const Then& th
     std::vector<const Folder*> folders;
     folders.reserve(going.size());
     for (auto* entry : going) {
-        folders.push_back(&folderOf(*entry->staged));
+        folders.push_back(&folderOf(*entry->operation));
     }
     const auto failures = flushFolders(folders);
     for (std::size_t i = 0; i < going.size(); ++i) {
@@ -127,16 +127,17 @@ private:
 };
 
 struct Batch::Entry {
-    explicit Entry(TQuarnel component) : quarnel(std::move(component)) {}
+    Entry(TQuarnel component, char action) : quarnel(std::move(component)) { operation.emplace(quarnel, action); }
 
+    // The operation reads its settings from here, so both stay where they are.
     TQuarnel quarnel;
-    // Empty once the operation ended, which lets go of its files at once.
-    std::unique_ptr<Staged> staged = std::make_unique<Staged>();
-    std::optional<OperationResult> ended;
+    std::optional<Operation> operation;
 
-    void end(OperationResult result) {
-        ended = std::move(result);
-        staged.reset();
+    bool ended() const { return operation->ended(); }
+    /// The operation from its start again.
+    void restart(char action) {
+        operation.reset();
+        operation.emplace(quarnel, action);
     }
 };
 
@@ -153,7 +154,7 @@ struct Batch::Group {
     std::vector<Entry*> live() const {
         std::vector<Entry*> going;
         for (const auto& entry : entries) {
-            if (!entry->ended) {
+            if (!entry->ended()) {
                 going.push_back(entry.get());
             }
         }
@@ -162,7 +163,7 @@ struct Batch::Group {
     bool cancelled() const {
         const auto going = live();
         return std::any_of(going.begin(), going.end(),
-                           [](const Entry* entry) { return entry->quarnel.m_cancel && entry->quarnel.m_cancel(); });
+                           [](const Entry* entry) { return entry->operation->cancelRequested(); });
     }
 };
 
@@ -189,33 +190,33 @@ Batch::~Batch() = default;
 // Callbacks are the caller's code, written for one thread: they are called one at a time, and
 // progress only on the thread that adds, where the caller shows it.
 void Batch::serialiseCallbacks(TQuarnel& quarnel) {
-    if (quarnel.m_progress) {
-        quarnel.m_progress = [this, told = std::move(quarnel.m_progress)](std::uint64_t done, std::uint64_t total) {
+    if (const auto& told = quarnel.progress()) {
+        quarnel.SetProgress([this, told](std::uint64_t done, std::uint64_t total) {
             if (std::this_thread::get_id() == m_adder) {
                 const std::lock_guard<std::mutex> lock(m_callbacks);
                 told(done, total);
             }
-        };
+        });
     }
-    if (quarnel.m_cancel) {
-        quarnel.m_cancel = [this, asked = std::move(quarnel.m_cancel)] {
+    if (const auto& asked = quarnel.cancelCheck()) {
+        quarnel.SetCancelCheck([this, asked] {
             const std::lock_guard<std::mutex> lock(m_callbacks);
             return asked();
-        };
+        });
     }
-    if (quarnel.m_beforeDestroy) {
-        quarnel.m_beforeDestroy = [this, hook = std::move(quarnel.m_beforeDestroy)] {
+    if (const auto& hook = quarnel.beforeDestroyHook()) {
+        quarnel.SetBeforeDestroyHook([this, hook] {
             const std::lock_guard<std::mutex> lock(m_callbacks);
             hook();
-        };
+        });
     }
 }
 
 void Batch::add(TQuarnel quarnel) {
     serialiseCallbacks(quarnel);
-    auto entry = std::make_unique<Entry>(std::move(quarnel));
-    auto ended = entry->quarnel.stage(m_action, *entry->staged);
-    if (ended && underPressure(*ended) && holdsAnything()) {
+    auto entry = std::make_unique<Entry>(std::move(quarnel), m_action);
+    const auto stage = [&entry] { return entry->operation->hold() && entry->operation->stage(); };
+    if (!stage() && underPressure(entry->operation->result()) && holdsAnything()) {
         // A file fails only when it fails on its own: what the files before it hold is let go,
         // and it is tried again. Groups stay smaller from now on, so it need not happen often.
         std::size_t pending = m_filling->entries.size();
@@ -229,19 +230,18 @@ void Batch::add(TQuarnel quarnel) {
             m_limits.bytes = std::min(m_limits.bytes, std::max<std::uint64_t>(1, pendingBytes / 2));
         }
         letGo();
-        entry->staged = std::make_unique<Staged>();
-        ended = entry->quarnel.stage(m_action, *entry->staged);
+        entry->restart(m_action);
+        stage();
     }
-    if (ended) {
-        const bool cancelled = ended->kind == OperationResult::Kind::Cancelled;
-        entry->end(std::move(*ended));
+    if (entry->ended()) {
+        const bool cancelled = entry->operation->result().kind == OperationResult::Kind::Cancelled;
         m_filling->entries.push_back(std::move(entry));
         if (cancelled) {
             cancelAll();
         }
         return;
     }
-    m_filling->bytes += entry->staged->input.state.size;
+    m_filling->bytes += entry->operation->inputSize();
     m_filling->entries.push_back(std::move(entry));
     if (m_filling->entries.size() >= m_limits.files || m_filling->bytes >= m_limits.bytes) {
         completeCommit();
@@ -281,7 +281,7 @@ void Batch::startCommit() {
     std::vector<File*> newFiles;
     newFiles.reserve(group.flushing.size());
     for (Entry* entry : group.flushing) {
-        newFiles.push_back(&entry->staged->newFile->file());
+        newFiles.push_back(&entry->operation->newFile());
     }
     group.flush =
         std::make_unique<FlushGroup>(std::move(newFiles), m_limits.flushThreads, m_limits.writeOutTogetherFrom);
@@ -299,24 +299,16 @@ void Batch::completeCommit() {
         return;
     }
     for (std::size_t i = 0; i < group.flushing.size(); ++i) {
-        if (flushed[i]) {
-            group.flushing[i]->end(group.flushing[i]->quarnel.abandon(*group.flushing[i]->staged, *flushed[i]));
-        }
+        group.flushing[i]->operation->flushed(flushed[i]);
     }
 
     // Named, and each folder flushed once: a folder that fails takes back the names given in it.
     for (Entry* entry : group.live()) {
-        if (auto ended = entry->quarnel.nameOutput(*entry->staged)) {
-            entry->end(std::move(*ended));
-        }
+        entry->operation->name();
     }
     flushFoldersOf(
-        group, [](const Staged& staged) -> const Folder& { return staged.output->folder; },
-        [](Entry& entry, const std::optional<Failure>& failure) {
-            if (failure) {
-                entry.end(entry.quarnel.abandon(*entry.staged, *failure));
-            }
-        });
+        group, [](const Operation& operation) -> const Folder& { return operation.outputFolder(); },
+        [](Entry& entry, const std::optional<Failure>& failure) { entry.operation->folderFlushed(failure); });
 
     // Every new file of the group is on the disk under its name: now its inputs go, on a thread
     // of our own, while the next group is written. The group before is told first.
@@ -341,20 +333,16 @@ void Batch::completeCommit() {
 // inputs are kept open for the closer.
 void Batch::destroyInputs(Group& group) {
     for (Entry* entry : group.live()) {
-        if (auto ended = entry->quarnel.keepBackup(*entry->staged)) {
-            entry->end(std::move(*ended));
-        } else if (auto removed = entry->quarnel.removeInput(*entry->staged)) {
-            entry->end(std::move(*removed));
+        if (entry->operation->keepBackup()) {
+            entry->operation->removeInput();
         }
     }
     group.removed.reserve(group.entries.size());
     flushFoldersOf(
-        group, [](const Staged& staged) -> const Folder& { return staged.input.folder; },
+        group, [](const Operation& operation) -> const Folder& { return operation.inputFolder(); },
         [&group](Entry& entry, const std::optional<Failure>& failure) {
-            entry.staged->keepInputOpen = true;
-            OperationResult done = entry.quarnel.finishInput(*entry.staged, failure);
-            group.removed.push_back(std::move(entry.staged->input.file));
-            entry.end(std::move(done));
+            entry.operation->finish(failure);
+            group.removed.push_back(entry.operation->releaseInput());
         });
 }
 
@@ -388,9 +376,7 @@ void Batch::cancelAll() {
             group->flush->wait();
         }
         for (Entry* entry : group->live()) {
-            OperationResult cancelled = entry->staged->result;
-            cancelled.kind = OperationResult::Kind::Cancelled;
-            entry->end(std::move(cancelled));
+            entry->operation->cancel();
         }
         deliver(*group);
     }
@@ -400,7 +386,7 @@ void Batch::cancelAll() {
 
 void Batch::deliver(Group& group) {
     for (const auto& entry : group.entries) {
-        m_finished(m_delivered++, *entry->ended);
+        m_finished(m_delivered++, entry->operation->result());
     }
     group.entries.clear();
 }

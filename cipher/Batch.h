@@ -60,7 +60,6 @@ public:
     void finish();
 
 private:
-    using Staged = TQuarnel::Staged;
     struct Entry;
     struct Group;
     class Closer;
