@@ -1,59 +1,20 @@
 #include "Batch.h"
 
-#include "FlushGroup.h"
+#include "batch/GroupIo.h"
 #include "operation/Operation.h"
-#include "Workers.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <dirent.h>
-#include <exception>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <sys/resource.h>
-#include <system_error>
 #include <thread>
 #include <utility>
 
 namespace tessel {
 
 namespace {
-
-// Flushes each folder once, however many files of the group are in it and through however many
-// descriptors it is held. Returns, for each folder given, the failure of its flush or nothing.
-std::vector<std::optional<Failure>> flushFolders(const std::vector<const Folder*>& folders) {
-    std::vector<std::optional<Failure>> failures(folders.size());
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::optional<Failure>> flushed;
-    // The files of one folder mostly share its descriptor: known by that, it needs no fstat.
-    std::map<int, std::optional<Failure>> byDescriptor;
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        if (const auto seen = byDescriptor.find(folders[i]->descriptor()); seen != byDescriptor.end()) {
-            failures[i] = seen->second;
-            continue;
-        }
-        try {
-            const FileState state = folders[i]->state();
-            const std::pair<std::uint64_t, std::uint64_t> key{state.device, state.inode};
-            auto known = flushed.find(key);
-            if (known == flushed.end()) {
-                std::optional<Failure> failure;
-                try {
-                    folders[i]->sync();
-                } catch (const FileError& error) {
-                    failure = error.failure();
-                }
-                known = flushed.emplace(key, std::move(failure)).first;
-            }
-            failures[i] = known->second;
-        } catch (const FileError& error) {
-            failures[i] = error.failure();
-        }
-        byDescriptor.emplace(folders[i]->descriptor(), failures[i]);
-    }
-    return failures;
-}
 
 // Each folder of the group flushed once for all its files; each file is told how that went.
 template <typename Group, typename FolderOf, typename Then>
@@ -96,36 +57,6 @@ std::size_t openDescriptors() {
 
 } // namespace
 
-// Closes the inputs a group removed, on a few threads of its own. The last close of a removed
-// file frees its blocks, which on a file system that discards freed blocks waits for the disk
-// a file at a time (on this machine about 120 us for a file of 4 KiB, more than it takes to lock
-// one), and need not hold up anything else.
-class Batch::Closer {
-public:
-    Closer(std::vector<File> files, unsigned threads) : m_files(std::move(files)) {
-        m_pool = startWorkers(std::min<std::size_t>(threads, m_files.size()), [this] { work(); });
-        if (m_pool.empty()) {
-            work();
-        }
-    }
-    Closer(const Closer&) = delete;
-    Closer& operator=(const Closer&) = delete;
-    ~Closer() = default;
-
-private:
-    void work() {
-        for (std::size_t k = m_next++; k < m_files.size(); k = m_next++) {
-            // Nothing to report: the file was removed, its new file flushed and named.
-            m_files[k] = File();
-        }
-    }
-
-    std::vector<File> m_files;
-    std::atomic<std::size_t> m_next{0};
-    // Last, so that its threads are joined before the files go.
-    std::vector<std::jthread> m_pool;
-};
-
 struct Batch::Entry {
     Entry(TQuarnel component, char action) : quarnel(std::move(component)) { operation.emplace(quarnel, action); }
 
@@ -148,7 +79,6 @@ struct Batch::Group {
     std::uint64_t bytes = 0;
     // The entries whose new files are being flushed, in the order given to flush.
     std::vector<Entry*> flushing;
-    // Last, so that its threads are done before the files they flush go.
     std::unique_ptr<FlushGroup> flush;
 
     std::vector<Entry*> live() const {
@@ -171,11 +101,11 @@ Batch::Batch(char action, Finished finished) : Batch(action, std::move(finished)
 
 Batch::Batch(char action, Finished finished, Limits limits)
     : m_action(action), m_finished(std::move(finished)), m_limits(limits), m_filling(std::make_unique<Group>()),
-      m_adder(std::this_thread::get_id()) {
+      m_adder(std::this_thread::get_id()), m_io(std::make_unique<IoThreads>(limits.flushThreads + 1)) {
     // Fewer journal commits with larger groups, as long as the descriptors last: each file of the
     // four groups open at a time (written, flushed, destroyed, closed) holds up to three (its
-    // input, its new file, the folder of a backup; folders named alike share one), and the rest
-    // of the program needs a few dozen.
+    // input, its new file, the folder of a backup; folders named alike share one; a flush holds
+    // one more of the new file), and the rest of the program needs a few dozen.
     constexpr std::size_t kPerFile = 12;
     struct rlimit open {};
     if (::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY) {
@@ -257,7 +187,7 @@ void Batch::finish() {
 }
 
 bool Batch::holdsAnything() const {
-    return !m_filling->live().empty() || m_committing || m_destroying || m_closer;
+    return !m_filling->live().empty() || m_committing || m_destroying.valid() || m_closer;
 }
 
 // Everything pending is committed and its removed inputs closed: their blocks are free only then.
@@ -283,8 +213,7 @@ void Batch::startCommit() {
     for (Entry* entry : group.flushing) {
         newFiles.push_back(&entry->operation->newFile());
     }
-    group.flush =
-        std::make_unique<FlushGroup>(std::move(newFiles), m_limits.flushThreads, m_limits.writeOutTogetherFrom);
+    group.flush = std::make_unique<FlushGroup>(*m_io, newFiles, m_limits.writeOutTogetherFrom);
 }
 
 void Batch::completeCommit() {
@@ -313,23 +242,13 @@ void Batch::completeCommit() {
     // Every new file of the group is on the disk under its name: now its inputs go, on a thread
     // of our own, while the next group is written. The group before is told first.
     finishDestroying();
-    m_destroying = std::move(m_committing);
-    try {
-        m_destroyer = std::jthread([this] {
-            try {
-                destroyInputs(*m_destroying);
-            } catch (...) {
-                // Handed to the thread that adds, which raises it as it would have raised it itself.
-                m_destroyerFailure = std::current_exception();
-            }
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had: the inputs go here and now.
-        destroyInputs(*m_destroying);
-    }
+    m_destroying = m_io->post([group = std::move(m_committing)]() mutable {
+        destroyInputs(*group);
+        return std::move(group);
+    });
 }
 
-// Runs on m_destroyer: each input destroyed as Run destroys it, each folder flushed once; the
+// Runs on the batch's threads: each input destroyed as Run destroys it, each folder flushed once; the
 // inputs are kept open for the closer.
 void Batch::destroyInputs(Group& group) {
     for (Entry* entry : group.live()) {
@@ -347,20 +266,16 @@ void Batch::destroyInputs(Group& group) {
 }
 
 // The inputs of the group named before are destroyed; its operations are told how they ended.
+// What the destroying raised is raised here, on the thread that adds.
 void Batch::finishDestroying() {
-    if (m_destroyer.joinable()) {
-        m_destroyer.join();
+    if (!m_destroying.valid()) {
+        return;
     }
-    if (m_destroyerFailure) {
-        std::rethrow_exception(std::exchange(m_destroyerFailure, nullptr));
-    }
-    if (m_destroying) {
-        deliver(*m_destroying);
-        // One group's inputs are closed at a time: the group before is done first.
-        m_closer.reset();
-        m_closer = std::make_unique<Closer>(std::move(m_destroying->removed), m_limits.flushThreads);
-        m_destroying.reset();
-    }
+    const std::unique_ptr<Group> group = m_destroying.get();
+    deliver(*group);
+    // One group's inputs are closed at a time: the group before is done first.
+    m_closer.reset();
+    m_closer = std::make_unique<Closer>(*m_io, std::move(group->removed));
 }
 
 // Nothing not yet named is kept: the unnamed new files go with their entries, and every input
