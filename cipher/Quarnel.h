@@ -107,9 +107,9 @@ public:
 
     /// Filler byte source for the owner field; each value is reduced to 0..254.
     using RandomSource = std::function<std::uint8_t()>;
-    /// Progress of Execute: bytes done out of bytes to do, over all its passes and checks.
+    /// Progress of Run: bytes done out of bytes to do, over all its phases and checks.
     using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
-    /// Test seam: runs right before Execute checks that the input is unchanged and destroys it.
+    /// Test seam: runs right before Run checks that the input is unchanged and destroys it.
     using Hook = std::function<void()>;
     /// Asked between runs of the stream and between steps, until the input is being destroyed:
     /// true stops the operation with nothing changed.

@@ -69,7 +69,8 @@ std::optional<OperationResult> Operation::checkBackupTarget(const Folder& base, 
                            Failure{Step::Backup, backup->shown(), {}, 0, "it is the file's own name"});
         }
     } catch (const FileError& error) {
-        return make(OperationResult::Kind::Failed, m_encoding ? TQuarnel::MsgBackupFailedEncode : TQuarnel::MsgBackupFailedDecode,
+        return make(OperationResult::Kind::Failed,
+                    m_encoding ? TQuarnel::MsgBackupFailedEncode : TQuarnel::MsgBackupFailedDecode,
                     backupFailure(error, target, input.shown));
     }
     return std::nullopt;
@@ -90,7 +91,8 @@ std::optional<OperationResult> Operation::backUpInput(const Folder& base, const 
         makeBackup(m_input.file, m_input.state, *m_backup);
     } catch (const FileError& error) {
         return make(OperationResult::Kind::Failed, TQuarnel::MsgBackupFailedEncode,
-                    backupFailure(error, m_backup ? m_backup->shown() : m_quarnel.BackupDir() + m_quarnel.BackupFileName(),
+                    backupFailure(error,
+                                  m_backup ? m_backup->shown() : m_quarnel.BackupDir() + m_quarnel.BackupFileName(),
                                   m_input.shown));
     }
     m_result.backupMade = true;

@@ -98,8 +98,11 @@ std::optional<OperationResult> Operation::holdInput(const Folder& base, HeldInpu
         std::array<std::uint8_t, kKindBytes> start{};
         const std::size_t n = input.file.readAtLeast(start.data(), start.size(), start.size(), 0);
         if (n < TQuarnel::MarkerSize) {
-            input.whyInaccessible =
-                Failure{Step::Read, input.shown, {}, 0, "it is shorter than " + std::to_string(TQuarnel::MarkerSize) + " bytes"};
+            input.whyInaccessible = Failure{Step::Read,
+                                            input.shown,
+                                            {},
+                                            0,
+                                            "it is shorter than " + std::to_string(TQuarnel::MarkerSize) + " bytes"};
             return std::nullopt;
         }
         input.kind = lockedKindOf(std::span(start.data(), n));

@@ -81,8 +81,8 @@ struct Keyed {
 // The header and master key of a new file, or those of the file read; the refusal where the
 // header can't be used. Sizes and costs are judged from the header before any memory is taken
 // for the key.
-std::optional<OperationResult> keyFor(bool encoding, HeldInput& input, StrongKeyring& keyring,
-                                      const StrongWords& words, const std::string& owner, Keyed& keyed) {
+std::optional<OperationResult> keyFor(bool encoding, HeldInput& input, StrongKeyring& keyring, const StrongWords& words,
+                                      const std::string& owner, Keyed& keyed) {
     if (encoding) {
         const auto run = keyring.forEncoding(words);
         if (!run) {
@@ -131,9 +131,10 @@ std::optional<OperationResult> StrongTransform::write(StageWork& work) {
         quarnel.SetStrongKeyring(std::make_shared<StrongKeyring>());
     }
     Keyed keyed;
-    if (auto refusal = keyFor(encoding, input, *quarnel.strongKeyring(),
-                              StrongWords{quarnel.Password1(), quarnel.Password2(), quarnel.OffSet2(), quarnel.OffSet1()},
-                              quarnel.Owner(), keyed)) {
+    if (auto refusal =
+            keyFor(encoding, input, *quarnel.strongKeyring(),
+                   StrongWords{quarnel.Password1(), quarnel.Password2(), quarnel.OffSet2(), quarnel.OffSet1()},
+                   quarnel.Owner(), keyed)) {
         return refusal;
     }
     StrongHeader& header = keyed.header;

@@ -81,7 +81,9 @@ TEST(IoThreads, DoEveryItemOnceAndHandBackWhatWorkGave) {
         EXPECT_EQ(io.post([] { return 42; }).get(), 42);
         auto raised = io.post([]() -> int { throw std::runtime_error("from the thread"); });
         EXPECT_THROW(raised.get(), std::runtime_error);
-        io.spread(0, [] { ADD_FAILURE() << "no first step without items"; }, [](std::size_t) {})->wait();
+        io.spread(
+              0, [] { ADD_FAILURE() << "no first step without items"; }, [](std::size_t) {})
+            ->wait();
     }
 }
 
