@@ -141,7 +141,7 @@ public:
     std::uint64_t inputSize() const { return m_input.state.size; }
 
 private:
-    void require(Phase expected, const char* phaseName) const;
+    void require(Phase expected, const char* wanted) const;
     // Ends the operation with this outcome and lets go of every file it holds.
     bool end(OperationResult result);
     bool abandon(const Failure& failure);
