@@ -207,18 +207,10 @@ bool TQuarnel::DecodePass(const std::string& inName, const std::string& outName,
     return true;
 }
 
-void TQuarnel::beginProgress(std::uint64_t total) {
-    m_progressDone = 0;
-    m_progressTotal = total;
-    if (m_progress) {
-        m_progress(0, total);
-    }
-}
-
 void TQuarnel::report(std::uint64_t bytes) {
     m_progressDone += bytes;
     if (m_progress) {
-        m_progress(m_progressDone, std::max(m_progressTotal, m_progressDone));
+        m_progress(m_progressDone, m_progressDone);
     }
 }
 

@@ -20,9 +20,7 @@ namespace tessel {
 
 class File;
 class Folder;
-class NewFile;
 class StrongKeyring;
-struct FileState;
 
 /// One byte a character; all arithmetic on it is on unsigned byte values modulo 256.
 using ByteString = std::string;
@@ -109,9 +107,9 @@ public:
 
     /// Filler byte source for the owner field; each value is reduced to 0..254.
     using RandomSource = std::function<std::uint8_t()>;
-    /// Progress of Execute: bytes done out of bytes to do, over all its passes and checks.
+    /// Progress of Run: bytes done out of bytes to do, over all its phases and checks.
     using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
-    /// Test seam: runs right before Execute checks that the input is unchanged and destroys it.
+    /// Test seam: runs right before Run checks that the input is unchanged and destroys it.
     using Hook = std::function<void()>;
     /// Asked between runs of the stream and between steps, until the input is being destroyed:
     /// true stops the operation with nothing changed.
@@ -218,43 +216,18 @@ public:
     /// The folder that names are looked up in; none: the current directory when Run starts.
     void SetFolder(std::shared_ptr<const Folder> folder) { m_folder = std::move(folder); }
 
-    // What an operation holds between its phases (QuarnelStages.h); nothing for front ends.
-    struct HeldInput;
-    struct Place;
-    struct Staged;
+    // What an operation reads of its component (operation/Operation.h); nothing for front ends.
+    const Progress& progress() const { return m_progress; }
+    const CancelCheck& cancelCheck() const { return m_cancel; }
+    const Hook& beforeDestroyHook() const { return m_beforeDestroy; }
+    const std::shared_ptr<const Folder>& folder() const { return m_folder; }
 
 private:
-    // A batch runs the phases of Run below over groups of files (Batch.h).
-    friend class Batch;
-
     void derive(const ByteString& offset, const ByteString& part, ByteString& key, bool& derived);
     void writePassword(ByteString& stored, const ByteString& value, const ByteString& offset, ByteString& key,
                        bool& derived);
     LockedHeader composeHeader(const ByteString& key);
-    Folder baseFolder() const;
-    std::optional<OperationResult> holdInput(const Folder& base, HeldInput& input, std::uint8_t wanted);
-    std::optional<OperationResult> checkBackupTarget(const Folder& base, const HeldInput& input,
-                                                     std::optional<Place>& backup, bool create, bool encoding);
-    OperationResult prepare(const Folder& base, bool encoding, HeldInput& input, std::optional<Place>& backup);
-    // The phases of an operation, in order. Each returns the operation's outcome when it ended
-    // there, and nothing when the next phase may follow. stage writes the new file, checks it and
-    // gives it its attributes, unflushed and unnamed; then the new file is flushed (abandon when
-    // that fails), named, and its folder flushed (abandon again); keepBackup, removeInput, a flush
-    // of the input's folder and finishInput end it. commit runs all after stage for one file.
-    std::optional<OperationResult> stage(char action, Staged& staged);
-    std::optional<OperationResult> writeOutput(bool encoding, Staged& staged);
-    std::optional<OperationResult> writeFixed(bool encoding, Staged& staged);
-    std::optional<OperationResult> writeStrong(bool encoding, Staged& staged);
-    OperationResult commit(Staged& staged);
-    OperationResult abandon(Staged& staged, const Failure& failure);
-    std::optional<OperationResult> nameOutput(Staged& staged);
-    std::optional<OperationResult> keepBackup(Staged& staged);
-    std::optional<OperationResult> removeInput(Staged& staged);
-    OperationResult finishInput(Staged& staged, const std::optional<Failure>& unflushed);
-    void makeBackup(File& source, const FileState& sourceState, const Place& target);
-    void pollCancel() const;
     void report(std::uint64_t bytes);
-    void beginProgress(std::uint64_t total);
 
     InfoBox* m_infoBox;
     ByteString m_about;
@@ -282,8 +255,8 @@ private:
     CancelCheck m_cancel;
     std::shared_ptr<const Folder> m_folder;
     std::shared_ptr<StrongKeyring> m_keyring;
+    // Progress of the passes and of WipeFile; an operation counts its own.
     std::uint64_t m_progressDone = 0;
-    std::uint64_t m_progressTotal = 0;
 };
 
 } // namespace tessel

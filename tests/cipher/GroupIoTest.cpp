@@ -1,10 +1,14 @@
-#include "FlushGroup.h"
+#include "batch/GroupIo.h"
+
 #include "FileLayer.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <stdexcept>
+#include <thread>
 
 namespace tessel {
 namespace {
@@ -13,6 +17,7 @@ using namespace test;
 
 // The flush of one file in the middle of a group fails; the others are flushed all the same,
 // however many threads wait for them, and whether or not the group is written out together first.
+// The group flushes descriptors of its own: the files may be closed before it is waited for.
 TEST(FlushGroup, OnlyTheFileWhoseFlushFailedIsToldSo) {
     ScratchDir dir;
     for (const std::size_t count : {5u, 40u}) {
@@ -28,9 +33,11 @@ TEST(FlushGroup, OnlyTheFileWhoseFlushFailedIsToldSo) {
             for (File& file : files) {
                 group.push_back(&file);
             }
+            IoThreads io(threads);
             FaultInjection::arm(3, ENOSPC);
-            FlushGroup flush(group, threads, 10);
+            FlushGroup flush(io, group, 10);
             FaultInjection::disarm();
+            files.clear();
             const auto& failures = flush.wait();
             EXPECT_EQ(&flush.wait(), &failures) << "asked again, the same answer";
             ASSERT_EQ(failures.size(), count);
@@ -46,7 +53,38 @@ TEST(FlushGroup, OnlyTheFileWhoseFlushFailedIsToldSo) {
             }
         }
     }
-    EXPECT_TRUE(FlushGroup({}, 8).wait().empty());
+    IoThreads io(8);
+    EXPECT_TRUE(FlushGroup(io, {}).wait().empty());
+}
+
+// Every item of a spread job is done once, after its first step, with threads or without any
+// (the waiter does it all then); work posted comes back with its result or what it raised.
+TEST(IoThreads, DoEveryItemOnceAndHandBackWhatWorkGave) {
+    for (const unsigned threads : {0u, 1u, 4u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        IoThreads io(threads);
+        EXPECT_EQ(io.threads(), threads);
+        std::atomic<bool> firstDone{false};
+        std::vector<std::atomic<int>> taken(100);
+        std::atomic<int> beforeFirst{0};
+        const auto job = io.spread(
+            taken.size(), [&] { firstDone = true; },
+            [&](std::size_t i) {
+                beforeFirst += firstDone ? 0 : 1;
+                ++taken[i];
+            });
+        job->wait();
+        EXPECT_EQ(beforeFirst, 0);
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            EXPECT_EQ(taken[i], 1) << i;
+        }
+        EXPECT_EQ(io.post([] { return 42; }).get(), 42);
+        auto raised = io.post([]() -> int { throw std::runtime_error("from the thread"); });
+        EXPECT_THROW(raised.get(), std::runtime_error);
+        io.spread(
+              0, [] { ADD_FAILURE() << "no first step without items"; }, [](std::size_t) {})
+            ->wait();
+    }
 }
 
 } // namespace

@@ -1,11 +1,9 @@
-// The strong format's writer and reader inside an operation: the same phases as the fixed
-// format's (hold the input, write an unnamed file, read it back, then name it), with keys from
-// the password hash and chunks that prove their own integrity.
-#include "Quarnel.h"
+// The strong format's transform: the same phases around it as the fixed format's (hold the
+// input, write an unnamed file, read it back, then name it), with keys from the password hash
+// and chunks that prove their own integrity.
+#include "Transform.h"
 
-#include "FileLayer.h"
 #include "OperationSupport.h"
-#include "QuarnelStages.h"
 #include "strong/StrongHeader.h"
 #include "strong/StrongKeys.h"
 #include "strong/StrongStream.h"
@@ -21,7 +19,7 @@ namespace {
 // From this size on, a new file is read back while it is written.
 constexpr std::uint64_t kReadBackBesideFrom = 8ull << 20;
 
-OperationResult damaged(const TQuarnel::HeldInput& input, std::string reason) {
+OperationResult damaged(const HeldInput& input, std::string reason) {
     return refused(TQuarnel::MsgDamaged, Failure{Step::Check, input.shown, {}, 0, std::move(reason)});
 }
 
@@ -35,7 +33,7 @@ OperationResult noMemoryForKey(const StrongCost& cost) {
 }
 
 // Why a header can't be used, before any key is made from it; nothing when it can.
-std::optional<OperationResult> headerRefusal(const TQuarnel::HeldInput& input, const StrongHeader& header) {
+std::optional<OperationResult> headerRefusal(const HeldInput& input, const StrongHeader& header) {
     switch (header.problem()) {
     case StrongHeader::Problem::None:
         return std::nullopt;
@@ -81,8 +79,8 @@ struct Keyed {
 // The header and master key of a new file, or those of the file read; the refusal where the
 // header can't be used. Sizes and costs are judged from the header before any memory is taken
 // for the key.
-std::optional<OperationResult> keyFor(bool encoding, TQuarnel::HeldInput& input, StrongKeyring& keyring,
-                                      const StrongWords& words, const std::string& owner, Keyed& keyed) {
+std::optional<OperationResult> keyFor(bool encoding, HeldInput& input, StrongKeyring& keyring, const StrongWords& words,
+                                      const std::string& owner, Keyed& keyed) {
     if (encoding) {
         const auto run = keyring.forEncoding(words);
         if (!run) {
@@ -113,19 +111,28 @@ std::optional<OperationResult> keyFor(bool encoding, TQuarnel::HeldInput& input,
     return std::nullopt;
 }
 
+class StrongTransform final : public Transform {
+public:
+    std::optional<OperationResult> write(StageWork& work) override;
+};
+
 } // namespace
 
-std::optional<OperationResult> TQuarnel::writeStrong(bool encoding, Staged& staged) {
-    HeldInput& input = staged.input;
-    OperationResult& result = staged.result;
-    const Place& output = *staged.output;
+std::optional<OperationResult> StrongTransform::write(StageWork& work) {
+    const bool encoding = work.encoding;
+    HeldInput& input = work.input;
+    OperationResult& result = work.result;
+    const Place& output = work.output;
+    TQuarnel& quarnel = work.quarnel;
     const std::uint64_t size = input.state.size;
-    if (!m_keyring) {
-        m_keyring = std::make_shared<StrongKeyring>();
+    if (!quarnel.strongKeyring()) {
+        quarnel.SetStrongKeyring(std::make_shared<StrongKeyring>());
     }
     Keyed keyed;
-    if (auto refusal = keyFor(encoding, input, *m_keyring, StrongWords{m_password1, m_password2, m_offSet2, m_offSet1},
-                              m_owner, keyed)) {
+    if (auto refusal =
+            keyFor(encoding, input, *quarnel.strongKeyring(),
+                   StrongWords{quarnel.Password1(), quarnel.Password2(), quarnel.OffSet2(), quarnel.OffSet1()},
+                   quarnel.Owner(), keyed)) {
         return refusal;
     }
     StrongHeader& header = keyed.header;
@@ -133,27 +140,27 @@ std::optional<OperationResult> TQuarnel::writeStrong(bool encoding, Staged& stag
     const std::shared_ptr<const sodium::Secret>& master = keyed.master;
     const StrongFileKeys keys(*master, header.fileValue());
     if (!encoding && !keys.checksHeader(header)) {
-        return refused(MsgPasswordIncorrect);
+        return refused(TQuarnel::MsgPasswordIncorrect);
     }
 
-    pollCancel();
+    work.progress.pollCancel();
     if (auto exists = existingOutput(output)) {
         return exists;
     }
     const std::uint64_t plainSize = encoding ? size : layout->plainSize;
-    beginProgress(2 * plainSize + (m_security ? size : 0));
-    const auto progress = [this](std::uint64_t n) {
-        report(n);
-        pollCancel();
+    work.progress.begin(2 * plainSize + (quarnel.Security() ? size : 0));
+    const auto progress = [&work](std::uint64_t n) {
+        work.progress.report(n);
+        work.progress.pollCancel();
     };
-    File& out = staged.newFile.emplace(NewFile::createIn(output.folder, output.name)).file();
+    File& out = work.newFile.emplace(NewFile::createIn(output.folder, output.name)).file();
     const auto readBackFailed = [&](const StrongRead& back) -> OperationResult {
         if (auto changed = changedWhileRead(input, encoding)) {
             return *changed;
         }
-        return make(OperationResult::Kind::Failed, MsgInternalProblem,
+        return make(OperationResult::Kind::Failed, TQuarnel::MsgInternalProblem,
                     Failure{Step::ReadBack,
-                            staged.newFile->shown(),
+                            work.newFile->shown(),
                             {},
                             0,
                             "the new file does not give back the input's bytes: " +
@@ -181,7 +188,7 @@ std::optional<OperationResult> TQuarnel::writeStrong(bool encoding, Staged& stag
             strongLock(input.file, size, out, header, keys, progress);
             back = readBack(progress, nullptr);
         } else {
-            beginProgress(plainSize + (m_security ? size : 0));
+            work.progress.begin(plainSize + (quarnel.Security() ? size : 0));
             writeWithReaderBeside(
                 [&](WrittenSoFar& written) { strongLock(input.file, size, out, header, keys, progress, &written); },
                 [&](WrittenSoFar& written) { back = readBack([](std::uint64_t) {}, &written); });
@@ -203,7 +210,7 @@ std::optional<OperationResult> TQuarnel::writeStrong(bool encoding, Staged& stag
             read = strongUnlock(input.file, size, header, keys, StrongSinks{&out, nullptr, &written}, progress);
             back = checksumOf(out, progress);
         } else {
-            beginProgress(plainSize + (m_security ? size : 0));
+            work.progress.begin(plainSize + (quarnel.Security() ? size : 0));
             writeWithReaderBeside(
                 [&](WrittenSoFar& soFar) {
                     read = strongUnlock(input.file, size, header, keys, StrongSinks{&out, nullptr, &written, &soFar},
@@ -226,10 +233,14 @@ std::optional<OperationResult> TQuarnel::writeStrong(bool encoding, Staged& stag
         // Every chunk's tag is the check: no checksum beside the file is needed.
         result.integrity = OperationResult::Integrity::Checked;
     }
-    pollCancel();
+    work.progress.pollCancel();
     giveInputsAttributes(out, input.state);
     copyUserAttributes(input.file, out);
     return std::nullopt;
+}
+
+std::unique_ptr<Transform> strongTransform() {
+    return std::make_unique<StrongTransform>();
 }
 
 } // namespace tessel

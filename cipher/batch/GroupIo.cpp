@@ -1,0 +1,261 @@
+#include "GroupIo.h"
+
+#include "FaultInjection.h"
+#include "FileError.h"
+#include "Folder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace tessel {
+
+namespace {
+
+// One syncfs writes out the whole file system: other programs' unwritten data too. Beyond this
+// much of it, each file is flushed on its own only.
+constexpr std::uint64_t kOthersUnwrittenLimit = 64ull * 1024 * 1024;
+
+// The data the whole system has yet to write to its disks, from /proc/meminfo; empty where it
+// can't be read.
+std::optional<std::uint64_t> unwrittenBytes() {
+    std::FILE* info = std::fopen("/proc/meminfo", "re");
+    if (info == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::uint64_t> bytes;
+    char line[128];
+    while (std::fgets(line, sizeof line, info) != nullptr) {
+        unsigned long long kib = 0;
+        if (std::sscanf(line, "Dirty: %llu kB", &kib) == 1) {
+            bytes = static_cast<std::uint64_t>(kib) * 1024;
+            break;
+        }
+    }
+    std::fclose(info);
+    return bytes;
+}
+
+} // namespace
+
+IoThreads::IoThreads(unsigned count) {
+    m_threads.reserve(count);
+    for (unsigned t = 0; t < count; ++t) {
+        try {
+            m_threads.emplace_back([this] { serve(); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+}
+
+IoThreads::~IoThreads() {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_threads.clear();
+}
+
+void IoThreads::enqueue(std::function<void()> work) {
+    if (m_threads.empty()) {
+        work();
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.push_back(std::move(work));
+    }
+    m_wake.notify_one();
+}
+
+// Until the object goes, and then until nothing given is left undone.
+void IoThreads::serve() {
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty()) {
+                return;
+            }
+            work = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        work();
+    }
+}
+
+std::shared_ptr<IoThreads::Spread> IoThreads::spread(std::size_t count, std::function<void()> first,
+                                                     std::function<void(std::size_t)> each) {
+    auto job = std::make_shared<Spread>(count, std::move(first), std::move(each));
+    // The waiter takes items too: with it, these are as many hands as the threads.
+    for (std::size_t t = 0; t < std::min(count, m_threads.size()); ++t) {
+        enqueue([job] { job->work(); });
+    }
+    return job;
+}
+
+void IoThreads::Spread::work() {
+    if (m_count == 0) {
+        return;
+    }
+    if (!m_firstTaken.exchange(true)) {
+        if (m_first) {
+            m_first();
+        }
+        m_firstDone = true;
+        m_firstDone.notify_all();
+    } else {
+        m_firstDone.wait(false);
+    }
+    for (std::size_t k = m_next++; k < m_count; k = m_next++) {
+        m_each(k);
+        if (++m_done == m_count) {
+            m_done.notify_all();
+        }
+    }
+}
+
+void IoThreads::Spread::wait() {
+    work();
+    for (std::size_t done = m_done.load(); done < m_count; done = m_done.load()) {
+        m_done.wait(done);
+    }
+}
+
+struct FlushGroup::Shared {
+    std::size_t togetherFrom = 0;
+    // Descriptors of our own for the files the seam let through; closed once flushed.
+    std::vector<File> files;
+    std::vector<std::string> paths;
+    std::vector<std::size_t> index;
+    // Each thread writes only the entries of the files it took, so no entry is shared.
+    std::vector<int> errors;
+
+    // Only advice, as the flushes that follow decide: a file system written out in one go puts
+    // the files' data and inodes on the disk in a few large writes and one cache flush, where a
+    // flush each asks the disk for a thousand.
+    void writeOutTogether() {
+        if (files.size() < togetherFrom) {
+            return;
+        }
+        std::uint64_t ours = 0;
+        std::map<dev_t, int> fileSystems;
+        for (const File& file : files) {
+            struct stat info {};
+            if (::fstat(file.descriptor(), &info) == 0) {
+                ours += static_cast<std::uint64_t>(info.st_size);
+                fileSystems.emplace(info.st_dev, file.descriptor());
+            }
+        }
+        const auto unwritten = unwrittenBytes();
+        if (!unwritten || *unwritten > ours + kOthersUnwrittenLimit) {
+            return;
+        }
+        for (const auto& [device, descriptor] : fileSystems) {
+            ::syncfs(descriptor);
+        }
+    }
+    void flush(std::size_t k) {
+        if (::fsync(files[k].descriptor()) != 0) {
+            errors[k] = errno;
+        }
+        files[k] = File();
+    }
+};
+
+FlushGroup::FlushGroup(IoThreads& threads, const std::vector<File*>& files, std::size_t togetherFrom)
+    : m_shared(std::make_shared<Shared>()), m_failures(files.size()) {
+    Shared& shared = *m_shared;
+    shared.togetherFrom = togetherFrom;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        try {
+            FaultInjection::checkpoint(Step::Flush, files[i]->path());
+            const int own = ::dup(files[i]->descriptor());
+            if (own < 0) {
+                // Out of descriptors: this one is flushed here and now.
+                if (::fsync(files[i]->descriptor()) != 0) {
+                    m_failures[i] = Failure{Step::Flush, files[i]->path(), {}, errno, {}};
+                }
+                continue;
+            }
+            shared.files.emplace_back(own, files[i]->path());
+            shared.paths.push_back(files[i]->path());
+            shared.index.push_back(i);
+        } catch (const FileError& error) {
+            m_failures[i] = error.failure();
+        }
+    }
+    shared.errors.assign(shared.files.size(), 0);
+    m_spread = threads.spread(
+        shared.files.size(), [held = m_shared] { held->writeOutTogether(); },
+        [held = m_shared](std::size_t k) { held->flush(k); });
+}
+
+FlushGroup::~FlushGroup() {
+    wait();
+}
+
+const std::vector<std::optional<Failure>>& FlushGroup::wait() {
+    if (m_waited) {
+        return m_failures;
+    }
+    m_spread->wait();
+    m_waited = true;
+    for (std::size_t k = 0; k < m_shared->index.size(); ++k) {
+        if (m_shared->errors[k] != 0) {
+            m_failures[m_shared->index[k]] = Failure{Step::Flush, m_shared->paths[k], {}, m_shared->errors[k], {}};
+        }
+    }
+    return m_failures;
+}
+
+std::vector<std::optional<Failure>> flushFolders(const std::vector<const Folder*>& folders) {
+    std::vector<std::optional<Failure>> failures(folders.size());
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::optional<Failure>> flushed;
+    // The files of one folder mostly share its descriptor: known by that, it needs no fstat.
+    std::map<int, std::optional<Failure>> byDescriptor;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (const auto seen = byDescriptor.find(folders[i]->descriptor()); seen != byDescriptor.end()) {
+            failures[i] = seen->second;
+            continue;
+        }
+        try {
+            const FileState state = folders[i]->state();
+            const std::pair<std::uint64_t, std::uint64_t> key{state.device, state.inode};
+            auto known = flushed.find(key);
+            if (known == flushed.end()) {
+                std::optional<Failure> failure;
+                try {
+                    folders[i]->sync();
+                } catch (const FileError& error) {
+                    failure = error.failure();
+                }
+                known = flushed.emplace(key, std::move(failure)).first;
+            }
+            failures[i] = known->second;
+        } catch (const FileError& error) {
+            failures[i] = error.failure();
+        }
+        byDescriptor.emplace(folders[i]->descriptor(), failures[i]);
+    }
+    return failures;
+}
+
+Closer::Closer(IoThreads& threads, std::vector<File> files) {
+    auto held = std::make_shared<std::vector<File>>(std::move(files));
+    const std::size_t count = held->size();
+    m_spread = threads.spread(count, {}, [held](std::size_t k) { (*held)[k] = File(); });
+}
+
+Closer::~Closer() {
+    m_spread->wait();
+}
+
+} // namespace tessel

@@ -1,0 +1,134 @@
+// The copy kept of the input when Backup asks for one: Encode makes it of the plain file before
+// anything is written, Decode of the locked file once the new file is named.
+#include "Operation.h"
+
+#include "OperationSupport.h"
+
+#include "Stream.h"
+
+namespace tessel {
+
+using namespace detail;
+
+namespace {
+
+// The folder of a backup copy: its path may run through folders other users can write to, where
+// a link they planted must not lead the copy over a file of ours.
+Folder backupFolderOf(const Folder& base, const std::string& path) {
+    if (path.find('/') == std::string::npos) {
+        return base.duplicate();
+    }
+    const std::string dir = directoryPart(path);
+    return Folder::openGuarded(&base, dir, dir.front() == '/' ? dir : joinPath(base.path(), dir));
+}
+
+// The copy is written unnamed beside its target, given the source's owner, permissions and
+// dates, flushed, and only then named, replacing a file of that name: never half-written.
+void makeBackup(File& source, const FileState& sourceState, const Place& target) {
+    NewFile copy = NewFile::createIn(target.folder, target.name);
+    // To its end, whatever it holds now: a copy is of the file, not of what an operation read.
+    pump(
+        source, 0, copy.file(), [](std::uint8_t*, std::size_t, std::uint64_t) {}, [](std::uint64_t) {});
+    giveInputsAttributes(copy.file(), sourceState);
+    // A copy of a locked file can be checked for damage as the file itself can.
+    if (const auto record = source.attribute(kIntegrityAttribute)) {
+        copy.file().setAttribute(kIntegrityAttribute, *record);
+    }
+    copy.file().sync();
+    copy.publishReplacing();
+    target.folder.sync();
+    copy.file().close();
+}
+
+} // namespace
+
+// A backup aimed at the output would be replaced by it, or would replace it; one aimed at the
+// input would take its name before the input is removed. Judged by the folder itself (device
+// and inode) and the final name, whatever the paths look like.
+std::optional<OperationResult> Operation::checkBackupTarget(const Folder& base, const HeldInput& input,
+                                                            std::optional<Place>& backup, bool create) const {
+    const std::string& backupDir = m_quarnel.BackupDir();
+    const std::string target = backupDir + m_quarnel.BackupFileName();
+    try {
+        if (create && !isDirectory(backupDir)) {
+            m_quarnel.MakeDirPath(backupDir);
+        }
+        if (!create && !isDirectory(backupDir)) {
+            // Made only once it is needed; a folder that does not exist yet holds neither file.
+            return std::nullopt;
+        }
+        backup = Place{backupFolderOf(base, target), fileNamePart(target)};
+        const FileState backupFolder = backup->folder.state();
+        const Folder outputFolder = folderOf(base, m_quarnel.File_Out());
+        if (backupFolder.sameFile(outputFolder.state()) && backup->name == fileNamePart(m_quarnel.File_Out())) {
+            return refused(TQuarnel::MsgBackupIsOutput,
+                           Failure{Step::Backup, backup->shown(), {}, 0, "it is the new file's own name"});
+        }
+        if (backupFolder.sameFile(input.folder.state()) && backup->name == input.name) {
+            return refused(TQuarnel::MsgBackupIsInput,
+                           Failure{Step::Backup, backup->shown(), {}, 0, "it is the file's own name"});
+        }
+    } catch (const FileError& error) {
+        return make(OperationResult::Kind::Failed,
+                    m_encoding ? TQuarnel::MsgBackupFailedEncode : TQuarnel::MsgBackupFailedDecode,
+                    backupFailure(error, target, input.shown));
+    }
+    return std::nullopt;
+}
+
+std::optional<OperationResult> Operation::backUpInput(const Folder& base, const OperationResult& prepared) {
+    const bool wanted = prepared.kind == OperationResult::Kind::Done;
+    if (!m_encoding || !m_quarnel.Backup() || m_input.status == StatusInaccessible ||
+        (!wanted && m_input.status != StatusLocked)) {
+        return std::nullopt;
+    }
+    try {
+        if (!m_backup) {
+            if (auto refusal = checkBackupTarget(base, m_input, m_backup, true)) {
+                return refusal;
+            }
+        }
+        makeBackup(m_input.file, m_input.state, *m_backup);
+    } catch (const FileError& error) {
+        return make(OperationResult::Kind::Failed, TQuarnel::MsgBackupFailedEncode,
+                    backupFailure(error,
+                                  m_backup ? m_backup->shown() : m_quarnel.BackupDir() + m_quarnel.BackupFileName(),
+                                  m_input.shown));
+    }
+    m_result.backupMade = true;
+    m_result.backupPath = m_backup->shown();
+    return std::nullopt;
+}
+
+// Decode keeps a copy of the locked input only once both layers were opened.
+bool Operation::keepBackup() {
+    require(Phase::FolderFlushed, "keeping its backup");
+    if (!m_encoding && m_quarnel.Backup()) {
+        try {
+            if (!m_backup) {
+                if (auto refusal = checkBackupTarget(baseFolder(), m_input, m_backup, true)) {
+                    if (!m_newFile->unpublish()) {
+                        refusal->note = noteName(m_newFile->shown()) + " could not be removed again";
+                    }
+                    return end(std::move(*refusal));
+                }
+            }
+            makeBackup(m_input.file, m_input.state, *m_backup);
+            m_result.backupMade = true;
+            m_result.backupPath = m_backup->shown();
+        } catch (const FileError& error) {
+            OperationResult failed = make(
+                OperationResult::Kind::Failed, TQuarnel::MsgBackupFailedDecode,
+                backupFailure(error, m_backup ? m_backup->shown() : m_quarnel.BackupDir() + m_quarnel.BackupFileName(),
+                              m_input.shown));
+            if (!m_newFile->unpublish()) {
+                failed.note = noteName(m_newFile->shown()) + " could not be removed again: both files are there";
+            }
+            return end(std::move(failed));
+        }
+    }
+    m_phase = Phase::BackupKept;
+    return true;
+}
+
+} // namespace tessel

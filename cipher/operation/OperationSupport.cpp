@@ -1,0 +1,176 @@
+#include "OperationSupport.h"
+
+#include "Stream.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tessel::detail {
+
+std::string inQuotes(const std::string& name) {
+    return "\"" + name + "\"";
+}
+
+OperationResult make(OperationResult::Kind kind, const char* message, std::optional<Failure> failure,
+                     std::string note) {
+    OperationResult result;
+    result.kind = kind;
+    result.message = message;
+    result.failure = std::move(failure);
+    result.note = std::move(note);
+    return result;
+}
+
+OperationResult refused(const char* message, std::optional<Failure> failure) {
+    return make(OperationResult::Kind::Refused, message, std::move(failure));
+}
+
+// The owner and group the new file can keep, and the permission bits that go with them: set-id
+// bits only stay with the owner (and group) they were given for, as cp does.
+void giveInputsAttributes(File& out, const FileState& input) {
+    const uid_t me = ::geteuid();
+    bool ownerKept = input.owner == me;
+    bool groupKept = false;
+    if (me == 0 || input.owner == me) {
+        try {
+            out.setOwner(me == 0 ? input.owner : static_cast<uid_t>(-1), input.group);
+            ownerKept = true;
+            groupKept = true;
+        } catch (const FileError& error) {
+            // Not allowed here (a group we are not in, a file system that keeps one owner): the
+            // file stays ours, which is what any copy we make would be.
+            if (error.errorNumber() != EPERM && error.errorNumber() != EINVAL) {
+                throw;
+            }
+        }
+    }
+    if (!groupKept) {
+        groupKept = out.state().group == input.group;
+    }
+    mode_t mode = input.mode & 07777;
+    if (!ownerKept) {
+        mode &= ~static_cast<mode_t>(S_ISUID);
+    }
+    if (!groupKept) {
+        mode &= ~static_cast<mode_t>(S_ISGID);
+    }
+    out.setMode(mode);
+    out.setTimes(input.accessed, input.modified);
+}
+
+std::optional<OperationResult> existingOutput(const Place& output) {
+    if (!output.folder.stateOf(output.name)) {
+        return std::nullopt;
+    }
+    return refused(
+        TQuarnel::MsgInternalProblem,
+        Failure{Step::Name, output.shown(), {}, EEXIST, "it exists already, and Tessel never replaces a file"});
+}
+
+std::optional<OperationResult> changedWhileRead(HeldInput& input, bool encoding) {
+    const FileState now = input.file.state();
+    if (now.sameFileUnchanged(input.state)) {
+        return std::nullopt;
+    }
+    return make(OperationResult::Kind::Failed,
+                encoding ? TQuarnel::MsgChangedWhileEncoding : TQuarnel::MsgChangedWhileDecoding,
+                Failure{Step::Read, input.shown, {}, 0, now.changeSince(input.state) + " while it was read"},
+                "nothing was written");
+}
+
+void copyUserAttributes(File& from, File& to) {
+    for (const std::string& name : from.attributeNames()) {
+        if (name.rfind("user.", 0) != 0 || name == kIntegrityAttribute) {
+            continue;
+        }
+        if (const auto value = from.attribute(name.c_str())) {
+            to.setAttribute(name.c_str(), *value);
+        }
+    }
+}
+
+Failure backupFailure(const FileError& error, const std::string& target, const std::string& input) {
+    Failure failure = error.failure();
+    failure.step = Step::Backup;
+    failure.path = target;
+    failure.otherPath = input;
+    return failure;
+}
+
+Folder folderOf(const Folder& base, const std::string& path) {
+    if (path.find('/') == std::string::npos) {
+        return base.duplicate();
+    }
+    const std::string dir = directoryPart(path);
+    const std::string shown = dir.front() == '/' ? dir : joinPath(base.path(), dir);
+    return Folder::open(&base, dir, shown);
+}
+
+StoredIntegrity storedIntegrity(File& file) {
+    StoredIntegrity stored;
+    const auto value = file.attribute(kIntegrityAttribute);
+    if (!value) {
+        return stored;
+    }
+    const DecodedIntegrityRecord decoded = IntegrityRecord::decode(*value);
+    switch (decoded.status) {
+    case IntegrityRecordStatus::Valid:
+        stored.record = decoded.record;
+        break;
+    case IntegrityRecordStatus::UnknownVersion:
+        stored.unreadable = "its checksum is stored in a later version's form, which this one can't read";
+        break;
+    case IntegrityRecordStatus::UnknownAlgorithm:
+        stored.unreadable = "its checksum was made with an algorithm this version does not know";
+        break;
+    case IntegrityRecordStatus::Malformed:
+        stored.unreadable = "what is stored as its checksum is not a checksum record";
+        break;
+    }
+    return stored;
+}
+
+Failure lengthDiffers(const std::string& shown, std::uint64_t size, const IntegrityRecord& stored) {
+    return Failure{Step::Check,
+                   shown,
+                   {},
+                   0,
+                   "it is " + std::to_string(size) + " bytes long, and was " + std::to_string(stored.length) +
+                       " when it was locked"};
+}
+
+Failure checksumDiffers(const std::string& shown) {
+    return Failure{Step::Check, shown, {}, 0, "its checksum is not the one stored when it was locked"};
+}
+
+bool checksumMatches(File& file, const IntegrityRecord& stored) {
+    Integrity checksum;
+    std::vector<std::uint8_t> buffer(kIoChunk);
+    for (std::uint64_t offset = 0;;) {
+        const std::size_t n = file.readAt(buffer.data(), buffer.size(), offset);
+        if (n == 0) {
+            break;
+        }
+        checksum.update(buffer.data(), n);
+        offset += n;
+    }
+    return compareIntegrity(checksum.record(), stored) == IntegrityVerdict::Match;
+}
+
+std::optional<Failure> damageOf(File& file, std::uint64_t size, const std::string& shown) {
+    const StoredIntegrity stored = storedIntegrity(file);
+    if (!stored.record) {
+        return std::nullopt;
+    }
+    if (stored.record->length != size) {
+        return lengthDiffers(shown, size, *stored.record);
+    }
+    if (!checksumMatches(file, *stored.record)) {
+        return checksumDiffers(shown);
+    }
+    return std::nullopt;
+}
+
+} // namespace tessel::detail
