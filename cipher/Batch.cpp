@@ -2,12 +2,12 @@
 
 #include "FlushGroup.h"
 #include "QuarnelStages.h"
+#include "SystemCalls.h"
 #include "Workers.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <dirent.h>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -78,20 +78,6 @@ bool underPressure(const OperationResult& result) {
     }
     const int error = result.failure->errorNumber;
     return error == ENOSPC || error == EDQUOT || error == EMFILE || error == ENFILE;
-}
-
-// The descriptors the process holds already (the folders a walk keeps open among them); 0 where
-// that can't be known.
-std::size_t openDescriptors() {
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("/proc/self/fd"), &::closedir);
-    if (!dir) {
-        return 0;
-    }
-    std::size_t count = 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        count += entry->d_name[0] != '.' ? 1 : 0;
-    }
-    return count;
 }
 
 } // namespace
@@ -178,7 +164,7 @@ Batch::Batch(char action, Finished finished, Limits limits)
     constexpr std::size_t kPerFile = 12;
     struct rlimit open {};
     if (::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY) {
-        const rlim_t forTheRest = 64 + openDescriptors();
+        const rlim_t forTheRest = 64 + sys::openDescriptorCount();
         const std::size_t fit = open.rlim_cur > forTheRest ? (open.rlim_cur - forTheRest) / kPerFile : 1;
         m_limits.files = std::clamp<std::size_t>(fit, 1, std::max<std::size_t>(m_limits.files, 1));
     }

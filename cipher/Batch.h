@@ -6,6 +6,7 @@
 // Run, which runs the very same phases.
 #pragma once
 
+#include "FlushGroup.h"
 #include "Outcome.h"
 #include "Quarnel.h"
 
@@ -29,11 +30,11 @@ public:
         /// ...or this many bytes of input, whichever comes first: what the disk is asked to
         /// write at once.
         std::uint64_t bytes = 64ull * 1024 * 1024;
-        /// Flushes waited for at once: the more, the fewer journal commits a group takes.
-        unsigned flushThreads = 16;
+        /// Flushes waited for at once (FlushGroup::DefaultThreads).
+        unsigned flushThreads = FlushGroup::DefaultThreads;
         /// From this many files on, a group is written out a file system at a time before each
-        /// file is flushed (FlushGroup): below, their own flushes cost no more.
-        std::size_t writeOutTogetherFrom = 16;
+        /// file is flushed (FlushGroup::DefaultTogetherFrom).
+        std::size_t writeOutTogetherFrom = FlushGroup::DefaultTogetherFrom;
     };
     /// Told the outcome of each operation, in the order they were added, once its group is done.
     using Finished = std::function<void(std::size_t index, const OperationResult& result)>;

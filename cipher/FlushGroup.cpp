@@ -3,45 +3,15 @@
 #include "FaultInjection.h"
 #include "File.h"
 #include "FileError.h"
+#include "SystemCalls.h"
 #include "Workers.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <map>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tessel {
-
-namespace {
-
-// One syncfs writes out the whole file system: other programs' unwritten data too. Beyond this
-// much of it, each file is flushed on its own only.
-constexpr std::uint64_t kOthersUnwrittenLimit = 64ull * 1024 * 1024;
-
-// The data the whole system has yet to write to its disks, from /proc/meminfo; empty where it
-// can't be read.
-std::optional<std::uint64_t> unwrittenBytes() {
-    std::FILE* info = std::fopen("/proc/meminfo", "re");
-    if (info == nullptr) {
-        return std::nullopt;
-    }
-    std::optional<std::uint64_t> bytes;
-    char line[128];
-    while (std::fgets(line, sizeof line, info) != nullptr) {
-        unsigned long long kib = 0;
-        if (std::sscanf(line, "Dirty: %llu kB", &kib) == 1) {
-            bytes = static_cast<std::uint64_t>(kib) * 1024;
-            break;
-        }
-    }
-    std::fclose(info);
-    return bytes;
-}
-
-} // namespace
 
 FlushGroup::FlushGroup(std::vector<File*> files, unsigned threads, std::size_t togetherFrom)
     : m_files(std::move(files)), m_togetherFrom(togetherFrom), m_errors(m_files.size(), 0), m_failures(m_files.size()) {
@@ -84,22 +54,12 @@ void FlushGroup::writeOutTogether() {
     if (m_toFlush.size() < m_togetherFrom) {
         return;
     }
-    std::uint64_t ours = 0;
-    std::map<dev_t, int> fileSystems;
+    std::vector<int> descriptors;
+    descriptors.reserve(m_toFlush.size());
     for (const std::size_t i : m_toFlush) {
-        struct stat info {};
-        if (::fstat(m_files[i]->descriptor(), &info) == 0) {
-            ours += static_cast<std::uint64_t>(info.st_size);
-            fileSystems.emplace(info.st_dev, m_files[i]->descriptor());
-        }
+        descriptors.push_back(m_files[i]->descriptor());
     }
-    const auto unwritten = unwrittenBytes();
-    if (!unwritten || *unwritten > ours + kOthersUnwrittenLimit) {
-        return;
-    }
-    for (const auto& [device, descriptor] : fileSystems) {
-        ::syncfs(descriptor);
-    }
+    sys::writeOutFileSystemsOf(descriptors);
 }
 
 const std::vector<std::optional<Failure>>& FlushGroup::wait() {

@@ -16,6 +16,12 @@ class File;
 
 class FlushGroup {
 public:
+    /// Flushes waited for at once: the more, the fewer journal commits a group takes.
+    static constexpr unsigned DefaultThreads = 16;
+    /// From this many files on, a group is written out a file system at a time before each file
+    /// is flushed: below, their own flushes cost no more.
+    static constexpr std::size_t DefaultTogetherFrom = 16;
+
     /// Starts flushing every file and returns at once. Each file's flush first passes the fault
     /// seam on the calling thread, in the order given, so a test can fail (or end the process at)
     /// the flush of any one file; the flushes themselves then run on up to `threads` threads.
@@ -23,7 +29,7 @@ public:
     /// system holds little else unwritten: each file's own flush then finds nothing left to write
     /// and still reports that file's failure. The files must stay open until wait() returned.
     /// togetherFrom: the fewest files that are written out together first.
-    FlushGroup(std::vector<File*> files, unsigned threads, std::size_t togetherFrom = 16);
+    FlushGroup(std::vector<File*> files, unsigned threads, std::size_t togetherFrom = DefaultTogetherFrom);
     /// Waits for the flushes still running.
     ~FlushGroup();
     FlushGroup(const FlushGroup&) = delete;

@@ -317,7 +317,7 @@ std::optional<OperationResult> TQuarnel::holdInput(const Folder& base, HeldInput
     } catch (const FileError& error) {
         input.status = StatusInaccessible;
         input.whyInaccessible = error.failure();
-        if (error.errorNumber() == EPERM && error.step() == Step::Open) {
+        if (sys::meansProtected(error.errorNumber()) && error.step() == Step::Open) {
             input.whyInaccessible->reason = "it is immutable or append-only (chattr)";
         } else if (error.errorNumber() == EROFS) {
             input.whyInaccessible->reason = "it is on a read-only file system";
@@ -835,7 +835,7 @@ std::optional<OperationResult> TQuarnel::removeInput(Staged& staged) {
         } catch (const FileError&) {
             // The name was taken again meanwhile: leave it where a user sees it, and say so.
         }
-        for (int attempt = 1; attempt < 100; ++attempt) {
+        for (int attempt = 1; attempt <= KeptNameTries; ++attempt) {
             const std::string visible = input.name + ".kept" + (attempt > 1 ? "-" + std::to_string(attempt) : "");
             try {
                 input.folder.renameNoReplace(aside, visible);
