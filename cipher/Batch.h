@@ -7,7 +7,7 @@
 #pragma once
 
 #include "FlushGroup.h"
-#include "Outcome.h"
+#include "OperationResult.h"
 #include "Quarnel.h"
 
 #include <cstddef>

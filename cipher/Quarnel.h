@@ -8,7 +8,7 @@
 #include "InfoBox.h"
 #include "LockedHeader.h"
 #include "LockedKind.h"
-#include "Outcome.h"
+#include "OperationResult.h"
 
 #include <cstdint>
 #include <functional>
@@ -172,6 +172,9 @@ public:
     /// 0 free, 1 locked, 2 inaccessible (missing, read-only, not a regular file, shorter than 6
     /// bytes, empty name). Never raises and shows nothing.
     std::uint8_t GetFileStatus(const std::string& fileName) const noexcept;
+    /// Why GetFileStatus says 2 for the file, typed (the step, the error number, a reason such as
+    /// "it is read-only" or "there is no such file"); empty when it says 0 or 1. Never raises.
+    std::optional<Failure> FileStatusCause(const std::string& fileName) const noexcept;
     /// The owner text of a locked file: the owner field up to its first "%", or the whole field
     /// when it holds none. Raises FileError when the file can't be opened or is shorter than 27 bytes.
     void ReadOwner(const std::string& fileName, ByteString& owner) const;
@@ -208,8 +211,9 @@ public:
     void WipeFile(const std::string& fileName);
     /// The same through an open file.
     void WipeFile(File& file);
-    /// Creates every missing directory of a "/"-separated path; failures are ignored.
-    void MakeDirPath(const std::string& dir);
+    /// Creates every missing directory of a "/"-separated path. Goes on past a level it can't
+    /// make, and returns the first such failure that isn't "exists"; empty when there was none.
+    std::optional<Failure> MakeDirPath(const std::string& dir);
 
     void SetRandomSource(RandomSource source) { m_random = std::move(source); }
     void SetProgress(Progress progress) { m_progress = std::move(progress); }
@@ -232,6 +236,7 @@ private:
                        bool& derived);
     LockedHeader composeHeader(const ByteString& key);
     Folder baseFolder() const;
+    std::uint8_t statusOf(const std::string& fileName, std::optional<Failure>* cause) const noexcept;
     std::optional<OperationResult> holdInput(const Folder& base, HeldInput& input, std::uint8_t wanted);
     std::optional<OperationResult> checkBackupTarget(const Folder& base, const HeldInput& input,
                                                      std::optional<Place>& backup, bool create, bool encoding);

@@ -15,6 +15,7 @@
 #include "BodyCipher.h"
 #include "FileLayer.h"
 #include "Integrity.h"
+#include "Sentences.h"
 #include "Stream.h"
 
 #include <algorithm>
@@ -30,8 +31,21 @@ namespace tessel {
 
 namespace detail {
 
-std::string inQuotes(const std::string& name) {
-    return "\"" + name + "\"";
+Failure explained(Failure failure) {
+    if (sys::meansProtected(failure.errorNumber) && failure.step == Step::Open) {
+        failure.reason = "it is immutable or append-only (chattr)";
+    } else if (failure.errorNumber == EROFS) {
+        failure.reason = "it is on a read-only file system";
+    } else if (failure.errorNumber == EACCES && failure.reason.empty()) {
+        failure.reason = "you may not write it";
+    } else if (failure.errorNumber == ENOENT && failure.reason.empty()) {
+        failure.reason = "there is no such file";
+    }
+    return failure;
+}
+
+Failure tooShort(const std::string& shown) {
+    return Failure{Step::Read, shown, {}, 0, "it is shorter than " + std::to_string(TQuarnel::MarkerSize) + " bytes"};
 }
 
 OperationResult make(OperationResult::Kind kind, const char* message, std::optional<Failure> failure,
@@ -265,8 +279,7 @@ void TQuarnel::Execute(char action) {
 }
 
 void TQuarnel::ShowResult(const OperationResult& result) {
-    if (result.kind == OperationResult::Kind::Done || result.kind == OperationResult::Kind::Cancelled ||
-        result.message.empty()) {
+    if (!showsMessage(result)) {
         return;
     }
     const std::string detail = result.detail();
@@ -296,34 +309,23 @@ std::optional<OperationResult> TQuarnel::holdInput(const Folder& base, HeldInput
             return std::nullopt;
         }
         if (atName->isSymbolicLink()) {
+            const std::string target = input.folder.linkTarget(input.name);
             return refused(MsgSymbolicLink,
-                           Failure{Step::Open,
-                                   input.shown,
-                                   {},
-                                   0,
-                                   "it is a link to " + inQuotes(input.folder.linkTarget(input.name))});
+                           Failure{Step::Open, input.shown, target, 0, "it is a link to " + quoted({}, target)});
         }
         input.file = input.folder.openInput(input.name);
         input.state = input.file.openedState();
         std::array<std::uint8_t, kKindBytes> start{};
         const std::size_t n = input.file.readAtLeast(start.data(), start.size(), start.size(), 0);
         if (n < MarkerSize) {
-            input.whyInaccessible =
-                Failure{Step::Read, input.shown, {}, 0, "it is shorter than " + std::to_string(MarkerSize) + " bytes"};
+            input.whyInaccessible = tooShort(input.shown);
             return std::nullopt;
         }
         input.kind = lockedKindOf(std::span(start.data(), n));
         input.status = input.kind == LockedKind::None ? StatusFree : StatusLocked;
     } catch (const FileError& error) {
         input.status = StatusInaccessible;
-        input.whyInaccessible = error.failure();
-        if (sys::meansProtected(error.errorNumber()) && error.step() == Step::Open) {
-            input.whyInaccessible->reason = "it is immutable or append-only (chattr)";
-        } else if (error.errorNumber() == EROFS) {
-            input.whyInaccessible->reason = "it is on a read-only file system";
-        } else if (error.errorNumber() == EACCES && input.whyInaccessible->reason.empty()) {
-            input.whyInaccessible->reason = "you may not write it";
-        }
+        input.whyInaccessible = explained(error.failure());
         return std::nullopt;
     }
     if (input.status != wanted) {
@@ -350,7 +352,10 @@ std::optional<OperationResult> TQuarnel::checkBackupTarget(const Folder& base, c
     const std::string target = m_backupDir + m_backupFileName;
     try {
         if (create && !isDirectory(m_backupDir)) {
-            MakeDirPath(m_backupDir);
+            if (const auto failed = MakeDirPath(m_backupDir); failed && !isDirectory(m_backupDir)) {
+                throw FileError(
+                    Failure{failed->step, failed->path, {}, failed->errorNumber, "its folder can't be made"});
+            }
         }
         if (!create && !isDirectory(m_backupDir)) {
             // Made only once it is needed; a folder that does not exist yet holds neither file.
@@ -967,19 +972,24 @@ void TQuarnel::WipeFile(File& file) {
     file.sync();
 }
 
-void TQuarnel::MakeDirPath(const std::string& dir) {
+std::optional<Failure> TQuarnel::MakeDirPath(const std::string& dir) {
     const std::string path = dir + "/";
+    std::optional<Failure> first;
     std::string prefix;
     for (const char c : path) {
         prefix += c;
         if (c == '/') {
             try {
                 makeDirectory(prefix);
-            } catch (const FileError&) {
-                // Levels that exist, the root, and a doubled separator at the end all land here.
+            } catch (const FileError& error) {
+                // Levels that exist, the root, and a doubled separator at the end say EEXIST.
+                if (error.errorNumber() != EEXIST && !first) {
+                    first = error.failure();
+                }
             }
         }
     }
+    return first;
 }
 
 } // namespace tessel
