@@ -1,11 +1,11 @@
 #include "Batch.h"
 
+#include "SystemCalls.h"
 #include "batch/GroupIo.h"
 #include "operation/Operation.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <mutex>
 #include <optional>
 #include <sys/resource.h>
@@ -39,20 +39,6 @@ bool underPressure(const OperationResult& result) {
     }
     const int error = result.failure->errorNumber;
     return error == ENOSPC || error == EDQUOT || error == EMFILE || error == ENFILE;
-}
-
-// The descriptors the process holds already (the folders a walk keeps open among them); 0 where
-// that can't be known.
-std::size_t openDescriptors() {
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("/proc/self/fd"), &::closedir);
-    if (!dir) {
-        return 0;
-    }
-    std::size_t count = 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        count += entry->d_name[0] != '.' ? 1 : 0;
-    }
-    return count;
 }
 
 } // namespace
@@ -109,7 +95,7 @@ Batch::Batch(char action, Finished finished, Limits limits)
     constexpr std::size_t kPerFile = 12;
     struct rlimit open {};
     if (::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY) {
-        const rlim_t forTheRest = 64 + openDescriptors();
+        const rlim_t forTheRest = 64 + sys::openDescriptorCount();
         const std::size_t fit = open.rlim_cur > forTheRest ? (open.rlim_cur - forTheRest) / kPerFile : 1;
         m_limits.files = std::clamp<std::size_t>(fit, 1, std::max<std::size_t>(m_limits.files, 1));
     }

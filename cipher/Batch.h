@@ -6,8 +6,9 @@
 // file keeps the guarantees of a single Run, which drives the very same Operation.
 #pragma once
 
-#include "Outcome.h"
+#include "OperationResult.h"
 #include "Quarnel.h"
+#include "batch/GroupIo.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,10 +35,10 @@ public:
         std::uint64_t bytes = 64ull * 1024 * 1024;
         /// Flushes waited for at once, and so the batch's threads (one more destroys inputs): the
         /// more, the fewer journal commits a group takes.
-        unsigned flushThreads = 16;
+        unsigned flushThreads = FlushGroup::DefaultThreads;
         /// From this many files on, a group is written out a file system at a time before each
         /// file is flushed (FlushGroup): below, their own flushes cost no more.
-        std::size_t writeOutTogetherFrom = 16;
+        std::size_t writeOutTogetherFrom = FlushGroup::DefaultTogetherFrom;
     };
     /// Told the outcome of each operation, in the order they were added, once its group is done.
     using Finished = std::function<void(std::size_t index, const OperationResult& result)>;

@@ -36,7 +36,9 @@ struct Failure {
     Step step = Step::Open;
     /// The file or folder the step was about, as the user named it.
     std::string path;
-    /// The second file of a step about two (a rename's target, the file a copy was made from).
+    /// The second file of a step about two (a rename's target, the file a copy was made from), or
+    /// the file the reason ends with (a link's target), quoted there in double quotes so that
+    /// the reason reads whole by itself; describe() quotes it as the front end quotes names.
     std::string otherPath;
     /// The system's error number; 0 when the cause is in reason alone.
     int errorNumber = 0;
@@ -48,7 +50,7 @@ struct Failure {
 using QuoteName = std::function<std::string(const std::string&)>;
 
 /// One line for users: the step, the file, and the cause, e.g.
-/// `writing "a.Tessel" failed: No space left on device`.
+/// `writing "a.Tessel" failed: No space left on device`. Made in Sentences.cpp with the other words.
 std::string describe(const Failure& failure, const QuoteName& quote = {});
 
 } // namespace tessel

@@ -5,8 +5,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -258,12 +256,8 @@ void File::setTimes(const struct timespec& accessed, const struct timespec& modi
     }
 }
 
-std::optional<long> File::inodeFlags() noexcept {
-    int flags = 0;
-    if (::ioctl(m_fd.get(), FS_IOC_GETFLAGS, &flags) != 0) {
-        return std::nullopt;
-    }
-    return flags;
+sys::Protection File::protection() noexcept {
+    return sys::protectionOf(m_fd.get());
 }
 
 std::optional<std::string> File::attribute(const char* name) {
@@ -359,7 +353,7 @@ void File::adviseSequential() noexcept {
 
 void File::startWriteback(std::uint64_t offset, std::uint64_t length) noexcept {
     if (isOpen()) {
-        ::sync_file_range(m_fd.get(), static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+        sys::startWriteback(m_fd.get(), offset, length);
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Descriptor.h"
+#include "SystemCalls.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -94,8 +95,8 @@ public:
     void setOwner(uid_t owner, gid_t group);
     /// Gives the file these access and modification times.
     void setTimes(const struct timespec& accessed, const struct timespec& modified);
-    /// The inode flags (immutable, append-only, ...); empty where the file system has none.
-    std::optional<long> inodeFlags() noexcept;
+    /// Whether chattr made the file immutable or append-only (None where the file system can't).
+    sys::Protection protection() noexcept;
     /// An extended attribute's value; empty when the file has none of that name or the file
     /// system keeps none.
     std::optional<std::string> attribute(const char* name);

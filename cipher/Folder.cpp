@@ -3,17 +3,15 @@
 #include "FaultInjection.h"
 #include "FileError.h"
 #include "Paths.h"
+#include "SystemCalls.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <memory>
 #include <random>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -24,14 +22,6 @@ namespace tessel {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-
-std::optional<int> folderFlags(int fd) {
-    int flags = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
-        return std::nullopt;
-    }
-    return flags;
-}
 
 // Only the file's owner, the folder's owner or root.
 bool mayRemoveFromSticky(const FileState& file, const FileState& folder) {
@@ -172,17 +162,7 @@ std::string Folder::shown(const std::string& name) const {
 }
 
 std::optional<std::string> Folder::currentPath() const {
-    std::vector<char> buffer(PATH_MAX);
-    const std::string link = "/proc/self/fd/" + std::to_string(descriptor());
-    const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size() || buffer[0] != '/') {
-        return std::nullopt;
-    }
-    std::string path(buffer.data(), static_cast<std::size_t>(n));
-    if (path.ends_with(" (deleted)")) {
-        return std::nullopt;
-    }
-    return path;
+    return sys::pathOf(descriptor());
 }
 
 std::vector<std::string> Folder::names() const {
@@ -266,39 +246,21 @@ std::size_t Folder::peek(const std::string& name, void* buffer, std::size_t n) c
 
 void Folder::renameNoReplace(const std::string& from, const std::string& to) const {
     FaultInjection::checkpoint(Step::Rename, shown(from));
-    if (::renameat2(descriptor(), from.c_str(), descriptor(), to.c_str(), RENAME_NOREPLACE) == 0) {
-        return;
-    }
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+    if (sys::renameNoReplace(descriptor(), from.c_str(), to.c_str()) != 0) {
         throw FileError(Failure{Step::Rename, shown(from), shown(to), errno, {}});
-    }
-    // The file system does not know the flag: a hard link also refuses an existing target.
-    if (::linkat(descriptor(), from.c_str(), descriptor(), to.c_str(), 0) != 0) {
-        throw FileError(Failure{Step::Rename, shown(from), shown(to), errno, {}});
-    }
-    if (::unlinkat(descriptor(), from.c_str(), 0) != 0) {
-        raiseErrno(Step::Rename, shown(from));
     }
 }
 
 std::string Folder::moveAside(const std::string& name) const {
     FaultInjection::checkpoint(Step::Remove, shown(name));
-    for (int attempt = 0;; ++attempt) {
+    for (int attempt = 1;; ++attempt) {
         std::string aside = scratchName(name, randomTag());
-        if (::renameat2(descriptor(), name.c_str(), descriptor(), aside.c_str(), RENAME_NOREPLACE) == 0) {
+        if (sys::renameToFreshName(descriptor(), name.c_str(), aside.c_str()) == 0) {
             return aside;
         }
-        if (errno == EEXIST && attempt < 8) {
-            continue;
+        if (errno != EEXIST || attempt >= ScratchNameTries) {
+            raiseErrno(Step::Remove, shown(name));
         }
-        if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-            // No RENAME_NOREPLACE here. The name is random and ours, so a plain rename could only
-            // replace a file made under that very name since we chose it.
-            if (::renameat(descriptor(), name.c_str(), descriptor(), aside.c_str()) == 0) {
-                return aside;
-            }
-        }
-        raiseErrno(Step::Remove, shown(name));
     }
 }
 
@@ -330,7 +292,7 @@ const Folder::RemovalFacts& Folder::removalFacts() const {
         RemovalFacts facts;
         facts.state = state();
         facts.accessError = ::faccessat(descriptor(), ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
-        facts.flags = folderFlags(descriptor());
+        facts.protection = sys::protectionOf(descriptor());
         m_held->facts = facts;
     }
     return *m_held->facts;
@@ -348,15 +310,14 @@ void Folder::checkRemovable(File& file, const FileState& fileState) const {
         throw FileError(Step::Check, path, "its folder is sticky and neither the file nor the folder is yours");
     }
     // Not even root removes a name from an immutable or append-only folder, or removes such a file.
-    if (const auto& flags = folder.flags; flags && (*flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+    if (folder.protection != sys::Protection::None) {
         throw FileError(Step::Check, path,
-                        std::string("its folder is ") +
-                            ((*flags & FS_IMMUTABLE_FL) != 0 ? "immutable" : "append-only") +
+                        std::string("its folder is ") + sys::protectionName(folder.protection) +
                             " (chattr), so no file can be removed from it");
     }
-    if (const auto flags = file.inodeFlags(); flags && (*flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+    if (const sys::Protection protection = file.protection(); protection != sys::Protection::None) {
         throw FileError(Step::Check, path,
-                        std::string("the file is ") + ((*flags & FS_IMMUTABLE_FL) != 0 ? "immutable" : "append-only") +
+                        std::string("the file is ") + sys::protectionName(protection) +
                             " (chattr), so it can't be removed");
     }
 }

@@ -5,6 +5,7 @@
 
 #include "Descriptor.h"
 #include "File.h"
+#include "SystemCalls.h"
 
 #include <memory>
 #include <mutex>
@@ -84,7 +85,7 @@ private:
         FileState state;
         // From faccessat(W_OK | X_OK): 0 when we may remove names.
         int accessError = 0;
-        std::optional<int> flags;
+        sys::Protection protection = sys::Protection::None;
     };
     struct Held {
         explicit Held(int descriptor) : fd(descriptor) {}

@@ -3,8 +3,8 @@
 #include "FaultInjection.h"
 #include "FileError.h"
 #include "Paths.h"
+#include "SystemCalls.h"
 
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,43 +14,33 @@ namespace tessel {
 
 namespace {
 
-// A linkat() through /proc names an anonymous file; without /proc mounted it can't be given a
-// name, so NewFile then uses a unique name of its own from the start.
+// Test seam: as on a file system without unnamed files.
 bool g_ownNamesOnly = false;
-
-bool canNameAnonymousFiles() {
-    static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
-    return procMounted && !g_ownNamesOnly;
-}
-
-std::string procPath(int fd) {
-    return "/proc/self/fd/" + std::to_string(fd);
-}
 
 } // namespace
 
 NewFile NewFile::createIn(const Folder& folder, const std::string& name) {
     const std::string shown = folder.shown(name);
     FaultInjection::checkpoint(Step::Create, shown);
-    if (canNameAnonymousFiles()) {
-        const int fd = ::openat(folder.descriptor(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (!g_ownNamesOnly) {
+        const int fd = sys::openUnnamed(folder.descriptor());
         if (fd >= 0) {
             return NewFile(folder.duplicate(), File(fd, shown), name, "");
         }
         // This file system has no anonymous files: take a name of our own.
-        if (errno != EISDIR && errno != EOPNOTSUPP && errno != EINVAL) {
+        if (errno != EOPNOTSUPP) {
             raiseErrno(Step::Create, shown);
         }
     }
     // Created exclusively, so it never opens what somebody planted at the name.
-    for (int attempt = 0;; ++attempt) {
+    for (int attempt = 1;; ++attempt) {
         std::string scratch = scratchName(name, randomTag());
         const int fd =
             ::openat(folder.descriptor(), scratch.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             return NewFile(folder.duplicate(), File(fd, shown), name, std::move(scratch));
         }
-        if (errno != EEXIST || attempt > 8) {
+        if (errno != EEXIST || attempt >= ScratchNameTries) {
             raiseErrno(Step::Create, shown);
         }
     }
@@ -73,20 +63,9 @@ void NewFile::linkTo(const std::string& name) {
         return;
     }
     FaultInjection::checkpoint(Step::Name, m_folder.shown(name));
-    // Straight from the descriptor where the kernel allows it (root, or Linux 6.10 on), which
-    // spares looking the descriptor up in /proc.
-    static std::atomic<bool> fromDescriptor{true};
-    if (fromDescriptor && ::linkat(m_file.descriptor(), "", m_folder.descriptor(), name.c_str(), AT_EMPTY_PATH) == 0) {
-        return;
-    }
-    if (fromDescriptor && errno != ENOENT && errno != EPERM && errno != EINVAL) {
+    if (sys::nameUnnamed(m_file.descriptor(), m_folder.descriptor(), name.c_str()) != 0) {
         raiseErrno(Step::Name, m_folder.shown(name));
     }
-    if (::linkat(AT_FDCWD, procPath(m_file.descriptor()).c_str(), m_folder.descriptor(), name.c_str(),
-                 AT_SYMLINK_FOLLOW) != 0) {
-        raiseErrno(Step::Name, m_folder.shown(name));
-    }
-    fromDescriptor = false;
 }
 
 void NewFile::publish() {
@@ -108,13 +87,13 @@ void NewFile::publishReplacing() {
         }
         // An anonymous file can only be linked to a free name; take one of our own, then move it
         // over the target in one step.
-        for (int attempt = 0;; ++attempt) {
+        for (int attempt = 1;; ++attempt) {
             scratch = scratchName(m_name, randomTag());
             try {
                 linkTo(scratch);
                 break;
             } catch (const FileError& error) {
-                if (error.errorNumber() != EEXIST || attempt > 8) {
+                if (error.errorNumber() != EEXIST || attempt >= ScratchNameTries) {
                     throw;
                 }
             }

@@ -26,6 +26,12 @@ std::optional<std::string> scratchNameSource(const std::string& name);
 /// A name of ours beside name, hidden and unique by its tag, short enough for any file system
 /// even when name itself is at the limit.
 std::string scratchName(const std::string& name, const std::string& tag);
+/// Fresh scratch names tried, one after another, before a clash with an existing name (EEXIST)
+/// counts as a failure: with 64 random bits each, even a second clash is somebody's doing.
+inline constexpr int ScratchNameTries = 10;
+/// Names tried for a file of the user's that has to be kept in sight: NAME.kept, NAME.kept-2 up
+/// to NAME.kept-99.
+inline constexpr int KeptNameTries = 99;
 /// name as scratchName keeps it.
 std::string scratchNamePart(const std::string& name);
 

@@ -3,7 +3,7 @@
 // key words were typed twice or the whole file was read.
 #pragma once
 
-#include "Outcome.h"
+#include "OperationResult.h"
 
 namespace tessel {
 

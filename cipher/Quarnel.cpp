@@ -2,6 +2,7 @@
 
 #include "BodyCipher.h"
 #include "FileLayer.h"
+#include "operation/OperationSupport.h"
 #include "Stream.h"
 #include "Version.h"
 #include "strong/StrongKeys.h"
@@ -108,21 +109,40 @@ std::uint8_t TQuarnel::KeyCheckB(const ByteString& key) {
 }
 
 std::uint8_t TQuarnel::GetFileStatus(const std::string& fileName) const noexcept {
-    if (fileName.empty()) {
+    return statusOf(fileName, nullptr);
+}
+
+std::optional<Failure> TQuarnel::FileStatusCause(const std::string& fileName) const noexcept {
+    std::optional<Failure> cause;
+    statusOf(fileName, &cause);
+    return cause;
+}
+
+std::uint8_t TQuarnel::statusOf(const std::string& fileName, std::optional<Failure>* cause) const noexcept {
+    // Whatever keeps us from reading the marker makes the file unusable for an operation.
+    const auto inaccessible = [cause](Failure failure) {
+        if (cause != nullptr) {
+            *cause = detail::explained(std::move(failure));
+        }
         return StatusInaccessible;
-    }
+    };
     try {
+        if (fileName.empty()) {
+            return inaccessible(Failure{Step::Open, {}, {}, 0, "no file was chosen"});
+        }
         File file = File::openExisting(fileName);
         std::array<std::uint8_t, kKindBytes> start{};
         const std::size_t n = file.readAtLeast(start.data(), MarkerSize, start.size(), 0);
         file.close();
         if (n < MarkerSize) {
-            return StatusInaccessible;
+            return inaccessible(detail::tooShort(fileName));
         }
         return lockedKindOf(std::span(start.data(), n)) == LockedKind::None ? StatusFree : StatusLocked;
-    } catch (const std::exception&) {
-        // Whatever keeps us from reading the marker makes the file unusable for an operation.
-        return StatusInaccessible;
+    } catch (const FileError& error) {
+        return inaccessible(error.failure());
+    } catch (const std::exception& error) {
+        // Out of memory for a name: nothing more precise to say.
+        return inaccessible(Failure{Step::Open, fileName, {}, 0, error.what()});
     }
 }
 

@@ -8,7 +8,7 @@
 #include "InfoBox.h"
 #include "LockedHeader.h"
 #include "LockedKind.h"
-#include "Outcome.h"
+#include "OperationResult.h"
 
 #include <cstdint>
 #include <functional>
@@ -170,6 +170,9 @@ public:
     /// 0 free, 1 locked, 2 inaccessible (missing, read-only, not a regular file, shorter than 6
     /// bytes, empty name). Never raises and shows nothing.
     std::uint8_t GetFileStatus(const std::string& fileName) const noexcept;
+    /// Why GetFileStatus says 2 for the file, typed (the step, the error number, a reason such as
+    /// "it is read-only" or "there is no such file"); empty when it says 0 or 1. Never raises.
+    std::optional<Failure> FileStatusCause(const std::string& fileName) const noexcept;
     /// The owner text of a locked file: the owner field up to its first "%", or the whole field
     /// when it holds none. Raises FileError when the file can't be opened or is shorter than 27 bytes.
     void ReadOwner(const std::string& fileName, ByteString& owner) const;
@@ -206,8 +209,9 @@ public:
     void WipeFile(const std::string& fileName);
     /// The same through an open file.
     void WipeFile(File& file);
-    /// Creates every missing directory of a "/"-separated path; failures are ignored.
-    void MakeDirPath(const std::string& dir);
+    /// Creates every missing directory of a "/"-separated path. Goes on past a level it can't
+    /// make, and returns the first such failure that isn't "exists"; empty when there was none.
+    std::optional<Failure> MakeDirPath(const std::string& dir);
 
     void SetRandomSource(RandomSource source) { m_random = std::move(source); }
     void SetProgress(Progress progress) { m_progress = std::move(progress); }
@@ -227,6 +231,7 @@ private:
     void writePassword(ByteString& stored, const ByteString& value, const ByteString& offset, ByteString& key,
                        bool& derived);
     LockedHeader composeHeader(const ByteString& key);
+    std::uint8_t statusOf(const std::string& fileName, std::optional<Failure>* cause) const noexcept;
     void report(std::uint64_t bytes);
 
     InfoBox* m_infoBox;

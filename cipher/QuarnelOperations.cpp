@@ -3,8 +3,11 @@
 #include "Quarnel.h"
 
 #include "FileLayer.h"
+#include "Sentences.h"
 #include "operation/Operation.h"
 #include "operation/OperationSupport.h"
+
+#include <cerrno>
 
 namespace tessel {
 
@@ -13,8 +16,7 @@ void TQuarnel::Execute(char action) {
 }
 
 void TQuarnel::ShowResult(const OperationResult& result) {
-    if (result.kind == OperationResult::Kind::Done || result.kind == OperationResult::Kind::Cancelled ||
-        result.message.empty()) {
+    if (!showsMessage(result)) {
         return;
     }
     const std::string detail = result.detail();
@@ -43,19 +45,24 @@ void TQuarnel::WipeFile(File& file) {
     detail::wipeInPlace(file, [this](std::uint64_t n) { report(n); });
 }
 
-void TQuarnel::MakeDirPath(const std::string& dir) {
+std::optional<Failure> TQuarnel::MakeDirPath(const std::string& dir) {
     const std::string path = dir + "/";
+    std::optional<Failure> first;
     std::string prefix;
     for (const char c : path) {
         prefix += c;
         if (c == '/') {
             try {
                 makeDirectory(prefix);
-            } catch (const FileError&) {
-                // Levels that exist, the root, and a doubled separator at the end all land here.
+            } catch (const FileError& error) {
+                // Levels that exist, the root, and a doubled separator at the end say EEXIST.
+                if (error.errorNumber() != EEXIST && !first) {
+                    first = error.failure();
+                }
             }
         }
     }
+    return first;
 }
 
 } // namespace tessel

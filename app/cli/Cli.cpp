@@ -13,7 +13,7 @@
 #include "FileLayer.h"
 #include "OperationSettings.h"
 #include "Quarnel.h"
-#include "ResultLine.h"
+#include "Sentences.h"
 #include "Version.h"
 #include "strong/StrongKeys.h"
 
@@ -186,9 +186,12 @@ int runStatus(const std::vector<std::string>& files) {
                 report.failure(file, std::string("cannot read the owner: ") + error.what());
             }
             break;
-        default:
-            report.result(file, StatusWords::Inaccessible);
+        default: {
+            const std::optional<Failure> cause = quarnel.FileStatusCause(file);
+            report.result(file, std::string(StatusWords::Inaccessible) +
+                                    (cause ? " (" + whyInaccessible(*cause, quoteName) + ")" : std::string()));
             break;
+        }
         }
         report.flush();
     }
@@ -375,7 +378,7 @@ int runOperation(const CommandLine& commandLine) {
     putKeyWords(*lines, settings);
     settings[Entry::Owner] = encode ? files->front().plan.owner : std::string();
     if (const auto problem = checkSettings(settings)) {
-        printError(describeProblem(*problem));
+        printError(describe(*problem));
         return ExitUsage;
     }
 
@@ -394,10 +397,10 @@ int runOperation(const CommandLine& commandLine) {
     const auto finished = [&](std::size_t index, const OperationResult& result) {
         const OperationPlan& plan = (*files)[index].plan;
         infoBox.setSubject(plan.shownInput);
-        if (!result.message.empty() && result.kind != OperationResult::Kind::Done) {
+        if (showsMessage(result)) {
             report.flush();
             // Names in the cause are quoted as in the result lines, so a shell reads them back.
-            const std::string detail = result.detail([](const std::string& name) { return quoteName(name); });
+            const std::string detail = result.detail(quoteName);
             detail.empty() ? infoBox.Show(result.message) : infoBox.ShowFailure(result.message, detail);
         }
         status = worse(status, exitStatusOf(result));
@@ -431,9 +434,7 @@ int runOperation(const CommandLine& commandLine) {
         try {
             folder = found.folder ? found.folder->open() : nullptr;
         } catch (const FileError& unreachable) {
-            report.failure(plan.shownInput,
-                           "cannot be reached: " + describe(unreachable.failure(),
-                                                            [](const std::string& name) { return quoteName(name); }));
+            report.failure(plan.shownInput, "cannot be reached: " + describe(unreachable.failure(), quoteName));
             status = worse(status, ExitFailed);
             continue;
         }

@@ -18,20 +18,6 @@ void putKeyWords(const std::array<std::string, 4>& lines, OperationSettings& set
     }
 }
 
-std::string describeProblem(const SettingsProblem& problem) {
-    const std::string label = labelOf(problem.entry);
-    switch (problem.kind) {
-    case SettingsProblem::Kind::Empty:
-        return label + " is empty: every key word needs at least one character";
-    case SettingsProblem::Kind::NoByte:
-        return label + " holds a character that has no Windows-1252 byte";
-    case SettingsProblem::Kind::TooLong:
-        break;
-    }
-    return label + " is " + std::to_string(problem.length) + " characters long; at most " +
-           std::to_string(problem.limit) + " are allowed";
-}
-
 namespace {
 
 // A key word is a handful of characters; a longer line means the wrong thing is on stdin.

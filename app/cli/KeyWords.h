@@ -19,11 +19,6 @@ inline constexpr std::array<Entry, 4> kKeyWordOrder{Entry::FirstPart, Entry::Sec
 /// converts them, once).
 void putKeyWords(const std::array<std::string, 4>& lines, OperationSettings& settings);
 
-/// Words for the terminal why settings can't be used (checkSettings: an empty word, a character
-/// without a Windows-1252 byte, a part longer than 6 characters), naming the entry by its label
-/// but never showing what was typed.
-std::string describeProblem(const SettingsProblem& problem);
-
 /// Whether words typed at a terminal are asked for a second time. A typing mistake that nobody
 /// sees would lock a file with words its owner doesn't know; words from a pipe or a file are
 /// what they are and are read once.

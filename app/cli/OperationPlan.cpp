@@ -5,6 +5,7 @@
 #include "OperationSettings.h"
 #include "Quarnel.h"
 #include "Quote.h"
+#include "Sentences.h"
 
 namespace tessel::cli {
 
@@ -46,11 +47,8 @@ std::string checkedOwner(const std::optional<std::string>& owner) {
         return QuarnelDefaults::Owner;
     }
     if (const auto problem = checkEntry(Entry::Owner, *owner)) {
-        if (problem->kind == SettingsProblem::Kind::NoByte) {
-            throw UsageError("the owner " + quoteName(*owner) + " holds a character that has no Windows-1252 byte");
-        }
-        throw UsageError("the owner " + quoteName(*owner) + " is " + std::to_string(problem->length) +
-                         " characters long; at most " + std::to_string(problem->limit) + " fit in a locked file");
+        // The owner is no secret: what was typed is shown.
+        throw UsageError("--owner " + quoteName(*owner) + ": " + describe(*problem, quoteName, true));
     }
     return *owner;
 }

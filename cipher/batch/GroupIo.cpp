@@ -3,44 +3,16 @@
 #include "FaultInjection.h"
 #include "FileError.h"
 #include "Folder.h"
+#include "SystemCalls.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <map>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
 namespace tessel {
-
-namespace {
-
-// One syncfs writes out the whole file system: other programs' unwritten data too. Beyond this
-// much of it, each file is flushed on its own only.
-constexpr std::uint64_t kOthersUnwrittenLimit = 64ull * 1024 * 1024;
-
-// The data the whole system has yet to write to its disks, from /proc/meminfo; empty where it
-// can't be read.
-std::optional<std::uint64_t> unwrittenBytes() {
-    std::FILE* info = std::fopen("/proc/meminfo", "re");
-    if (info == nullptr) {
-        return std::nullopt;
-    }
-    std::optional<std::uint64_t> bytes;
-    char line[128];
-    while (std::fgets(line, sizeof line, info) != nullptr) {
-        unsigned long long kib = 0;
-        if (std::sscanf(line, "Dirty: %llu kB", &kib) == 1) {
-            bytes = static_cast<std::uint64_t>(kib) * 1024;
-            break;
-        }
-    }
-    std::fclose(info);
-    return bytes;
-}
-
-} // namespace
 
 IoThreads::IoThreads(unsigned count) {
     m_threads.reserve(count);
@@ -145,22 +117,12 @@ struct FlushGroup::Shared {
         if (files.size() < togetherFrom) {
             return;
         }
-        std::uint64_t ours = 0;
-        std::map<dev_t, int> fileSystems;
+        std::vector<int> descriptors;
+        descriptors.reserve(files.size());
         for (const File& file : files) {
-            struct stat info {};
-            if (::fstat(file.descriptor(), &info) == 0) {
-                ours += static_cast<std::uint64_t>(info.st_size);
-                fileSystems.emplace(info.st_dev, file.descriptor());
-            }
+            descriptors.push_back(file.descriptor());
         }
-        const auto unwritten = unwrittenBytes();
-        if (!unwritten || *unwritten > ours + kOthersUnwrittenLimit) {
-            return;
-        }
-        for (const auto& [device, descriptor] : fileSystems) {
-            ::syncfs(descriptor);
-        }
+        sys::writeOutFileSystemsOf(descriptors);
     }
     void flush(std::size_t k) {
         if (::fsync(files[k].descriptor()) != 0) {

@@ -86,6 +86,12 @@ private:
 /// file system can then put them all in a few journal commits instead of one each.
 class FlushGroup {
 public:
+    /// Flushes waited for at once: the more, the fewer journal commits a group takes.
+    static constexpr unsigned DefaultThreads = 16;
+    /// From this many files on, a group is written out a file system at a time before each file
+    /// is flushed: below, their own flushes cost no more.
+    static constexpr std::size_t DefaultTogetherFrom = 16;
+
     /// Starts flushing every file and returns at once. Each file's flush first passes the fault
     /// seam here, in the order given, so a test can fail (or end the process at) the flush of any
     /// one file; the flushes themselves then run on the threads. Many files are first written out
@@ -93,7 +99,7 @@ public:
     /// each file's own flush then finds nothing left to write and still reports that file's
     /// failure. The group flushes descriptors of its own for the files: they may be closed
     /// meanwhile. togetherFrom: the fewest files that are written out together first.
-    FlushGroup(IoThreads& threads, const std::vector<File*>& files, std::size_t togetherFrom = 16);
+    FlushGroup(IoThreads& threads, const std::vector<File*>& files, std::size_t togetherFrom = DefaultTogetherFrom);
     /// Waits for the flushes still running.
     ~FlushGroup();
     FlushGroup(const FlushGroup&) = delete;

@@ -51,7 +51,10 @@ std::optional<OperationResult> Operation::checkBackupTarget(const Folder& base, 
     const std::string target = backupDir + m_quarnel.BackupFileName();
     try {
         if (create && !isDirectory(backupDir)) {
-            m_quarnel.MakeDirPath(backupDir);
+            if (const auto failed = m_quarnel.MakeDirPath(backupDir); failed && !isDirectory(backupDir)) {
+                throw FileError(
+                    Failure{failed->step, failed->path, {}, failed->errorNumber, "its folder can't be made"});
+            }
         }
         if (!create && !isDirectory(backupDir)) {
             // Made only once it is needed; a folder that does not exist yet holds neither file.

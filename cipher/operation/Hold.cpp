@@ -2,6 +2,7 @@
 #include "Operation.h"
 
 #include "OperationSupport.h"
+#include "Sentences.h"
 
 #include <array>
 #include <cerrno>
@@ -86,37 +87,23 @@ std::optional<OperationResult> Operation::holdInput(const Folder& base, HeldInpu
             return std::nullopt;
         }
         if (atName->isSymbolicLink()) {
+            const std::string target = input.folder.linkTarget(input.name);
             return refused(TQuarnel::MsgSymbolicLink,
-                           Failure{Step::Open,
-                                   input.shown,
-                                   {},
-                                   0,
-                                   "it is a link to " + inQuotes(input.folder.linkTarget(input.name))});
+                           Failure{Step::Open, input.shown, target, 0, "it is a link to " + quoted({}, target)});
         }
         input.file = input.folder.openInput(input.name);
         input.state = input.file.openedState();
         std::array<std::uint8_t, kKindBytes> start{};
         const std::size_t n = input.file.readAtLeast(start.data(), start.size(), start.size(), 0);
         if (n < TQuarnel::MarkerSize) {
-            input.whyInaccessible = Failure{Step::Read,
-                                            input.shown,
-                                            {},
-                                            0,
-                                            "it is shorter than " + std::to_string(TQuarnel::MarkerSize) + " bytes"};
+            input.whyInaccessible = tooShort(input.shown);
             return std::nullopt;
         }
         input.kind = lockedKindOf(std::span(start.data(), n));
         input.status = input.kind == LockedKind::None ? StatusFree : StatusLocked;
     } catch (const FileError& error) {
         input.status = StatusInaccessible;
-        input.whyInaccessible = error.failure();
-        if (error.errorNumber() == EPERM && error.step() == Step::Open) {
-            input.whyInaccessible->reason = "it is immutable or append-only (chattr)";
-        } else if (error.errorNumber() == EROFS) {
-            input.whyInaccessible->reason = "it is on a read-only file system";
-        } else if (error.errorNumber() == EACCES && input.whyInaccessible->reason.empty()) {
-            input.whyInaccessible->reason = "you may not write it";
-        }
+        input.whyInaccessible = explained(error.failure());
         return std::nullopt;
     }
     if (input.status != wanted) {

@@ -1,6 +1,7 @@
 #include "OperationSupport.h"
 
 #include "Stream.h"
+#include "SystemCalls.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -9,8 +10,21 @@
 
 namespace tessel::detail {
 
-std::string inQuotes(const std::string& name) {
-    return "\"" + name + "\"";
+Failure explained(Failure failure) {
+    if (sys::meansProtected(failure.errorNumber) && failure.step == Step::Open) {
+        failure.reason = "it is immutable or append-only (chattr)";
+    } else if (failure.errorNumber == EROFS) {
+        failure.reason = "it is on a read-only file system";
+    } else if (failure.errorNumber == EACCES && failure.reason.empty()) {
+        failure.reason = "you may not write it";
+    } else if (failure.errorNumber == ENOENT && failure.reason.empty()) {
+        failure.reason = "there is no such file";
+    }
+    return failure;
+}
+
+Failure tooShort(const std::string& shown) {
+    return Failure{Step::Read, shown, {}, 0, "it is shorter than " + std::to_string(TQuarnel::MarkerSize) + " bytes"};
 }
 
 OperationResult make(OperationResult::Kind kind, const char* message, std::optional<Failure> failure,

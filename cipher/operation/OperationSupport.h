@@ -15,7 +15,11 @@ namespace tessel::detail {
 // The user said stop: unwinds the stream; nothing named yet, so nothing is left.
 struct CancelRequested {};
 
-std::string inQuotes(const std::string& name);
+// The failure to open or read an input, with the reason a user needs where the error number
+// alone would leave them guessing (missing, immutable, on a read-only file system, not ours).
+Failure explained(Failure failure);
+// A file too short to hold the marker.
+Failure tooShort(const std::string& shown);
 OperationResult make(OperationResult::Kind kind, const char* message, std::optional<Failure> failure = {},
                      std::string note = {});
 OperationResult refused(const char* message, std::optional<Failure> failure = {});

@@ -3,6 +3,7 @@
 #include "Operation.h"
 
 #include "OperationSupport.h"
+#include "Paths.h"
 
 #include "Stream.h"
 
@@ -105,7 +106,7 @@ std::optional<OperationResult> Operation::destroyInput() {
         } catch (const FileError&) {
             // The name was taken again meanwhile: leave it where a user sees it, and say so.
         }
-        for (int attempt = 1; attempt < 100; ++attempt) {
+        for (int attempt = 1; attempt <= KeptNameTries; ++attempt) {
             const std::string visible = input.name + ".kept" + (attempt > 1 ? "-" + std::to_string(attempt) : "");
             try {
                 input.folder.renameNoReplace(aside, visible);

@@ -511,9 +511,9 @@ TEST(Cli, StatusShowsEveryFileAndGoesOnPastOneItCannotRead) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "free.txt: File Free\n"
                           "mine.Tessel: File Locked (owner: Zoë)\n"
-                          "missing: File access denied\n"
-                          "empty: File access denied\n"
-                          "readonly: File access denied\n");
+                          "missing: File access denied (there is no such file)\n"
+                          "empty: File access denied (it is shorter than 6 bytes)\n"
+                          "readonly: File access denied (it is read-only)\n");
     EXPECT_NE(result.err.find("cannot read the owner"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("short"), std::string::npos) << result.err;
 

@@ -2,6 +2,7 @@
 
 #include "InfoBox.h"
 #include "Quarnel.h"
+#include "Sentences.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ TEST_P(CheckKeyWordsTest, ConvertsOrRefuses) {
     const auto problem = checkSettings(settings);
     if (!c.errorPart.empty()) {
         ASSERT_TRUE(problem);
-        const std::string error = describeProblem(*problem);
+        const std::string error = describe(*problem);
         EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
         // The message names the word by its label and never shows what was typed.
         for (const auto& word : c.words) {
@@ -48,7 +49,7 @@ TEST_P(CheckKeyWordsTest, ConvertsOrRefuses) {
         }
         return;
     }
-    ASSERT_FALSE(problem) << describeProblem(*problem);
+    ASSERT_FALSE(problem) << describe(*problem);
     SilentBox box;
     TQuarnel quarnel(box);
     applySettings(settings, quarnel);

@@ -193,10 +193,10 @@ protected:
         Batch::Limits limits;
         limits.files = 3;
         for (const bool decoding : {false, true}) {
-            for (std::uint64_t n = 1;; ++n) {
-                SCOPED_TRACE((decoding ? "decode, crash at call " : "encode, crash at call ") + std::to_string(n));
-                resetInputs(decoding);
-                const int status = inChild([&] {
+            crashEachCallInTurn(
+                decoding ? "decode, crash at call " : "encode, crash at call ", 3000,
+                [&](std::uint64_t n) {
+                    resetInputs(decoding);
                     FaultInjection::armCrash(n);
                     const auto results = run(decoding, limits, [](std::size_t, TQuarnel& q) { q.SetSecurity(true); });
                     for (const OperationResult& r : results) {
@@ -205,16 +205,15 @@ protected:
                         }
                     }
                     return 0;
+                },
+                [&](std::uint64_t n, bool crashed) {
+                    expectEveryFileWhole(decoding);
+                    if (!crashed) {
+                        EXPECT_EQ(listDir("."), namesWhen(decoding, std::vector<bool>(kSizes.size(), true)));
+                        EXPECT_GT(n, 40u);
+                    }
                 });
-                ASSERT_TRUE(status == 0 || status == FaultInjection::CrashExitStatus) << status;
-                expectEveryFileWhole(decoding);
-                if (status == 0) {
-                    EXPECT_EQ(listDir("."), namesWhen(decoding, std::vector<bool>(kSizes.size(), true)));
-                    EXPECT_GT(n, 40u);
-                    break;
-                }
-                ASSERT_LT(n, 3000u);
-            }
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
         }
     }
 
@@ -358,42 +357,42 @@ TEST_F(BatchOfFiles, ADiskFullMidGroupKeepsEveryFileWhole) {
     ASSERT_GT(third, 5u);
     ASSERT_GT(fourth, 5u);
 
-    for (std::uint64_t n = 1;; ++n) {
-        SCOPED_TRACE("disk full at call " + std::to_string(n));
-        resetInputs(false);
-        const auto results = run(false, Batch::Limits{}, {}, [&](std::size_t i) {
-            if (i == 2) {
-                FaultInjection::arm(n, ENOSPC);
+    std::vector<OperationResult> results;
+    failEachCallInTurn(
+        "disk full at call ", 1000,
+        [&](std::uint64_t n) {
+            resetInputs(false);
+            results = run(false, Batch::Limits{}, {}, [&](std::size_t i) {
+                if (i == 2) {
+                    FaultInjection::arm(n, ENOSPC);
+                }
+            });
+        },
+        [&](std::uint64_t n, bool fired) {
+            ASSERT_EQ(results.size(), kSizes.size());
+            expectEveryFileWhole(false);
+            for (std::size_t i = 0; i < kSizes.size(); ++i) {
+                // A file left as it was, without a new file, is told why.
+                if (fileExists(plainName(i)) && !fileExists(lockedName(i))) {
+                    EXPECT_FALSE(results[i].ok()) << i;
+                    EXPECT_NE(results[i].detail().find("No space left on device"), std::string::npos)
+                        << results[i].detail();
+                }
+            }
+            if (n <= third + fourth) {
+                // Met while the third or the fourth file was being written and checked: it fails
+                // only if it fails again on its own, which a full disk that cleared does not.
+                for (std::size_t i = 0; i < kSizes.size(); ++i) {
+                    EXPECT_TRUE(results[i].ok()) << i << ": " << results[i].detail();
+                }
+                EXPECT_EQ(listDir("."), namesWhen(false, std::vector<bool>(kSizes.size(), true)));
+            }
+            if (!fired) {
+                for (const OperationResult& r : results) {
+                    EXPECT_EQ(r.kind, OperationResult::Kind::Done);
+                }
             }
         });
-        const bool fired = FaultInjection::fired();
-        FaultInjection::disarm();
-        ASSERT_EQ(results.size(), kSizes.size());
-        expectEveryFileWhole(false);
-        for (std::size_t i = 0; i < kSizes.size(); ++i) {
-            // A file left as it was, without a new file, is told why.
-            if (fileExists(plainName(i)) && !fileExists(lockedName(i))) {
-                EXPECT_FALSE(results[i].ok()) << i;
-                EXPECT_NE(results[i].detail().find("No space left on device"), std::string::npos)
-                    << results[i].detail();
-            }
-        }
-        if (n <= third + fourth) {
-            // Met while the third or the fourth file was being written and checked: it fails
-            // only if it fails again on its own, which a full disk that cleared does not.
-            for (std::size_t i = 0; i < kSizes.size(); ++i) {
-                EXPECT_TRUE(results[i].ok()) << i << ": " << results[i].detail();
-            }
-            EXPECT_EQ(listDir("."), namesWhen(false, std::vector<bool>(kSizes.size(), true)));
-        }
-        if (!fired) {
-            for (const OperationResult& r : results) {
-                EXPECT_EQ(r.kind, OperationResult::Kind::Done);
-            }
-            break;
-        }
-        ASSERT_LT(n, 1000u);
-    }
 }
 
 // A stop leaves every file whose new file is not named yet as it was, with no new file: the

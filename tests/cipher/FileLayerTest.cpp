@@ -155,11 +155,24 @@ TEST_F(FileLayer, InjectionFailsExactlyTheChosenCallOnceWithTheChosenError) {
 TEST_F(FileLayer, MakeDirPathCreatesEveryLevelAndIgnoresWhatExists) {
     RecordingInfoBox box;
     TQuarnel q(box);
-    q.MakeDirPath(dir.path() + "/a/b/c/");
+    EXPECT_FALSE(q.MakeDirPath(dir.path() + "/a/b/c/"));
     EXPECT_TRUE(isDirectory("a/b/c"));
-    q.MakeDirPath("a/b/d");
+    EXPECT_FALSE(q.MakeDirPath("a/b/d"));
     EXPECT_TRUE(isDirectory("a/b/d"));
     EXPECT_TRUE(box.texts.empty());
+}
+
+// A file where a folder should be: its own level says only "exists", the first level beneath it
+// is the failure that counts, and the levels after it fail alike without replacing it.
+TEST_F(FileLayer, MakeDirPathKeepsTheFirstFailureThatIsNotExists) {
+    RecordingInfoBox box;
+    TQuarnel q(box);
+    writeAll("a", "a file, not a folder");
+    const std::optional<Failure> failed = q.MakeDirPath("a/b/c");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->errorNumber, ENOTDIR);
+    EXPECT_EQ(failed->path, "a/b/");
+    EXPECT_EQ(readAll("a"), "a file, not a folder");
 }
 
 struct PathCase {

@@ -1,5 +1,6 @@
 #include "FileLayer.h"
 #include "Quarnel.h"
+#include "Sentences.h"
 #include "Stream.h"
 #include "TestSupport.h"
 
@@ -193,6 +194,8 @@ struct StatusCase {
     bool create;
     mode_t mode;
     int status;
+    // Status 2: what FileStatusCause tells the user.
+    const char* cause = nullptr;
 };
 
 class FileStatus : public Format, public ::testing::WithParamInterface<StatusCase> {};
@@ -204,27 +207,37 @@ TEST_P(FileStatus, ReadsTheMarker) {
         ::chmod("f", c.mode);
     }
     EXPECT_EQ(q.GetFileStatus("f"), c.status);
+    const std::optional<Failure> cause = q.FileStatusCause("f");
+    if (c.cause == nullptr) {
+        EXPECT_FALSE(cause) << whyInaccessible(*cause);
+    } else {
+        ASSERT_TRUE(cause);
+        EXPECT_EQ(whyInaccessible(*cause), c.cause);
+    }
     EXPECT_TRUE(box.texts.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FileStatus,
-                         ::testing::Values(StatusCase{"missing", "", false, 0644, 2},
-                                           StatusCase{"empty", "", true, 0644, 2},
-                                           StatusCase{"one_byte", "L", true, 0644, 2},
-                                           StatusCase{"five_bytes", "LOCKE", true, 0644, 2},
-                                           StatusCase{"marker_only", "LOCKED", true, 0644, 1},
-                                           StatusCase{"plain_text_with_marker", "LOCKED doors", true, 0644, 1},
-                                           StatusCase{"lower_case", "locked", true, 0644, 0},
-                                           StatusCase{"plain", "hello world", true, 0644, 0},
-                                           // Read-only even for root: nobody may write it.
-                                           StatusCase{"read_only", "hello world", true, 0444, 2},
-                                           StatusCase{"read_only_locked", "LOCKED.......", true, 0444, 2}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileStatus,
+    ::testing::Values(StatusCase{"missing", "", false, 0644, 2, "there is no such file"},
+                      StatusCase{"empty", "", true, 0644, 2, "it is shorter than 6 bytes"},
+                      StatusCase{"one_byte", "L", true, 0644, 2, "it is shorter than 6 bytes"},
+                      StatusCase{"five_bytes", "LOCKE", true, 0644, 2, "it is shorter than 6 bytes"},
+                      StatusCase{"marker_only", "LOCKED", true, 0644, 1},
+                      StatusCase{"plain_text_with_marker", "LOCKED doors", true, 0644, 1},
+                      StatusCase{"lower_case", "locked", true, 0644, 0},
+                      StatusCase{"plain", "hello world", true, 0644, 0},
+                      // Read-only even for root: nobody may write it.
+                      StatusCase{"read_only", "hello world", true, 0444, 2, "it is read-only"},
+                      StatusCase{"read_only_locked", "LOCKED.......", true, 0444, 2, "it is read-only"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Format, DirectoryAndEmptyNameAreInaccessible) {
     ASSERT_EQ(::mkdir("sub", 0755), 0);
     EXPECT_EQ(q.GetFileStatus("sub"), 2);
     EXPECT_EQ(q.GetFileStatus(""), 2);
+    EXPECT_EQ(whyInaccessible(q.FileStatusCause("sub").value()), "it is a folder");
+    EXPECT_EQ(whyInaccessible(q.FileStatusCause("").value()), "no file was chosen");
 }
 
 TEST_F(Format, ReadOwnerStopsAtTheFirstSeparator) {

@@ -11,8 +11,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -146,28 +144,22 @@ TEST_F(Hostile, ImmutableAndAppendOnlyAreRefusedBeforeAnything) {
     writeAll("doc", "kept as it was");
     ::mkdir("folder", 0755);
     writeAll("folder/doc", "kept as it was");
-    const auto setFlags = [](const char* path, int flags) {
-        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-        int current = 0;
-        const bool ok =
-            fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &current) == 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return ok;
+    const auto setFlags = [](const char* path, sys::Protection protection) {
+        const Descriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
+        return fd.get() >= 0 && sys::setProtection(fd.get(), protection);
     };
-    if (!setFlags("folder", FS_APPEND_FL)) {
+    if (!setFlags("folder", sys::Protection::AppendOnly)) {
         GTEST_SKIP() << "this file system or user can't set inode flags (needs root on ext4, xfs, btrfs)";
     }
     const OperationResult inFolder = run('c', "folder/doc", "folder/doc.Tessel");
-    setFlags("folder", 0);
+    setFlags("folder", sys::Protection::None);
     EXPECT_EQ(inFolder.kind, Kind::Refused);
     EXPECT_EQ(inFolder.message, TQuarnel::MsgNotRemovable) << inFolder.detail();
     EXPECT_NE(inFolder.detail().find("append-only"), std::string::npos) << inFolder.detail();
 
-    ASSERT_TRUE(setFlags("doc", FS_IMMUTABLE_FL));
+    ASSERT_TRUE(setFlags("doc", sys::Protection::Immutable));
     const OperationResult immutable = run('c', "doc", "doc.Tessel");
-    setFlags("doc", 0);
+    setFlags("doc", sys::Protection::None);
     EXPECT_EQ(immutable.kind, Kind::Refused);
     EXPECT_EQ(immutable.message, TQuarnel::MsgFileNotExist);
     EXPECT_NE(immutable.detail().find("immutable"), std::string::npos) << immutable.detail();

@@ -470,12 +470,12 @@ TEST_F(Operations, ACrashAtAnyStepLosesNothingAndLeavesNothing) {
         const std::string locked = readAll("doc.Tessel");
         ::unlink("doc.Tessel");
         const std::string original = decoding ? locked : plain;
-        for (std::uint64_t n = 1;; ++n) {
-            SCOPED_TRACE((decoding ? "decode, crash at call " : "encode, crash at call ") + std::to_string(n));
-            ::unlink(out.c_str());
-            std::filesystem::remove_all("backup");
-            writeAll(in, original);
-            const int status = inChild([&] {
+        crashEachCallInTurn(
+            decoding ? "decode, crash at call " : "encode, crash at call ", 500,
+            [&](std::uint64_t n) {
+                ::unlink(out.c_str());
+                std::filesystem::remove_all("backup");
+                writeAll(in, original);
                 q.SetBackup(true);
                 q.SetBackupDir(dir.path() + "/backup/");
                 q.SetBackupFileName("copy");
@@ -483,42 +483,41 @@ TEST_F(Operations, ACrashAtAnyStepLosesNothingAndLeavesNothing) {
                 FaultInjection::armCrash(n);
                 decoding ? decode(in, out) : encode(in, out);
                 return 0;
+            },
+            [&](std::uint64_t n, bool crashed) {
+                for (const std::string& name : listDir(".")) {
+                    // Killed between moving the input's name aside and removing it: the input is
+                    // kept under our hidden name, beside the complete output, whole or overwritten
+                    // from its start as far as the wipe came.
+                    if (isScratchName(name)) {
+                        EXPECT_TRUE(overwrittenFromStart(readAll(name), original)) << name;
+                        EXPECT_TRUE(fileExists(out)) << name;
+                        ::unlink(name.c_str());
+                        continue;
+                    }
+                    EXPECT_TRUE(name == in || name == out || name == "backup") << name;
+                }
+                if (fileExists("backup")) {
+                    for (const std::string& name : listDir("backup")) {
+                        EXPECT_EQ(name, "copy");
+                        EXPECT_EQ(readAll("backup/copy"), original);
+                    }
+                }
+                if (fileExists(in)) {
+                    EXPECT_EQ(readAll(in), original);
+                } else {
+                    ASSERT_TRUE(fileExists(out)) << "neither input nor output is left";
+                }
+                if (fileExists(out) && decoding) {
+                    EXPECT_EQ(readAll(out), plain);
+                } else if (fileExists(out)) {
+                    expectUnlocksTo(out, plain);
+                }
+                if (!crashed) {
+                    EXPECT_GT(n, 10u);
+                }
             });
-            ASSERT_TRUE(status == 0 || status == FaultInjection::CrashExitStatus) << status;
-            for (const std::string& name : listDir(".")) {
-                // Killed between moving the input's name aside and removing it: the input is
-                // kept under our hidden name, beside the complete output, whole or overwritten
-                // from its start as far as the wipe came.
-                if (isScratchName(name)) {
-                    EXPECT_TRUE(overwrittenFromStart(readAll(name), original)) << name;
-                    EXPECT_TRUE(fileExists(out)) << name;
-                    ::unlink(name.c_str());
-                    continue;
-                }
-                EXPECT_TRUE(name == in || name == out || name == "backup") << name;
-            }
-            if (fileExists("backup")) {
-                for (const std::string& name : listDir("backup")) {
-                    EXPECT_EQ(name, "copy");
-                    EXPECT_EQ(readAll("backup/copy"), original);
-                }
-            }
-            if (fileExists(in)) {
-                EXPECT_EQ(readAll(in), original);
-            } else {
-                ASSERT_TRUE(fileExists(out)) << "neither input nor output is left";
-            }
-            if (fileExists(out) && decoding) {
-                EXPECT_EQ(readAll(out), plain);
-            } else if (fileExists(out)) {
-                expectUnlocksTo(out, plain);
-            }
-            if (status == 0) {
-                EXPECT_GT(n, 10u);
-                break;
-            }
-            ASSERT_LT(n, 500u);
-        }
+        ASSERT_FALSE(HasFatalFailure());
     }
 }
 
@@ -589,68 +588,68 @@ TEST_P(FaultInjectionSweep, EveryFailureKeepsTheDataWhole) {
     q.SetBackupFileName("copy");
     q.SetSecurity(c.security);
 
-    for (std::uint64_t n = 1;; ++n) {
-        SCOPED_TRACE("failing call " + std::to_string(n));
-        writeAll(in, original);
-        ::unlink(out.c_str());
-        FaultInjection::arm(n);
-        c.decode ? decode(in, out) : encode(in, out);
-        const bool fired = FaultInjection::fired();
-        FaultInjection::disarm();
-        const std::vector<std::string> messages = shown();
+    failEachCallInTurn(
+        "failing call ", 500,
+        [&](std::uint64_t n) {
+            writeAll(in, original);
+            ::unlink(out.c_str());
+            FaultInjection::arm(n);
+            c.decode ? decode(in, out) : encode(in, out);
+        },
+        [&](std::uint64_t n, bool fired) {
+            const std::vector<std::string> messages = shown();
 
-        // Nothing of ours is left: no unnamed file got a name, no partial backup. Only an input
-        // overwritten already that could not be removed stays, under our name, and is said.
-        for (const std::string& name : listDir(".")) {
-            if (isScratchName(name) && messages == std::vector<std::string>{TQuarnel::MsgWipedNotRemoved}) {
-                EXPECT_EQ(readAll(name), std::string(original.size(), '\0')) << name;
-                ::unlink(name.c_str());
-                continue;
+            // Nothing of ours is left: no unnamed file got a name, no partial backup. Only an input
+            // overwritten already that could not be removed stays, under our name, and is said.
+            for (const std::string& name : listDir(".")) {
+                if (isScratchName(name) && messages == std::vector<std::string>{TQuarnel::MsgWipedNotRemoved}) {
+                    EXPECT_EQ(readAll(name), std::string(original.size(), '\0')) << name;
+                    ::unlink(name.c_str());
+                    continue;
+                }
+                EXPECT_TRUE(name == in || name == out || name == "backup") << name;
             }
-            EXPECT_TRUE(name == in || name == out || name == "backup") << name;
-        }
-        if (fileExists("backup")) {
-            for (const std::string& name : listDir("backup")) {
-                EXPECT_EQ(name, "copy");
+            if (fileExists("backup")) {
+                for (const std::string& name : listDir("backup")) {
+                    EXPECT_EQ(name, "copy");
+                }
             }
-        }
-        if (fileExists(out)) {
-            // The output is complete: decoding (or encoding) it back must give what we started from.
-            if (c.decode) {
-                EXPECT_EQ(readAll(out), plain);
-            } else if (c.strong) {
-                expectStrongUnlocksTo(out, plain);
+            if (fileExists(out)) {
+                // The output is complete: decoding (or encoding) it back must give what we started from.
+                if (c.decode) {
+                    EXPECT_EQ(readAll(out), plain);
+                } else if (c.strong) {
+                    expectStrongUnlocksTo(out, plain);
+                } else {
+                    expectUnlocksTo(out, plain);
+                }
             } else {
-                expectUnlocksTo(out, plain);
+                ASSERT_TRUE(fileExists(in)) << "neither input nor output is left";
+                EXPECT_EQ(readAll(in), original);
             }
-        } else {
-            ASSERT_TRUE(fileExists(in)) << "neither input nor output is left";
-            EXPECT_EQ(readAll(in), original);
-        }
-        if (!fired) {
-            EXPECT_TRUE(messages.empty());
-            EXPECT_FALSE(fileExists(in));
-            if (c.backup) {
+            if (!fired) {
+                EXPECT_TRUE(messages.empty());
+                EXPECT_FALSE(fileExists(in));
+                if (c.backup) {
+                    EXPECT_EQ(readAll("backup/copy"), original);
+                }
+                EXPECT_GT(n, 10u);
+                return;
+            }
+            // A failure before the input was touched leaves things as they were: no output.
+            if (fired && fileExists(in)) {
+                EXPECT_FALSE(fileExists(out)) << (messages.empty() ? "" : messages.back()) << " / "
+                                              << (box.details.empty() ? "" : box.details.back());
+            }
+            // Every failure that leaves the input as it was is reported; a backup asked for exists
+            // whenever the input is gone.
+            if (fileExists(in) && readAll(in) == original && !fileExists(out)) {
+                EXPECT_FALSE(messages.empty());
+            }
+            if (c.backup && !fileExists(in)) {
                 EXPECT_EQ(readAll("backup/copy"), original);
             }
-            EXPECT_GT(n, 10u);
-            break;
-        }
-        // A failure before the input was touched leaves things as they were: no output.
-        if (fired && fileExists(in)) {
-            EXPECT_FALSE(fileExists(out)) << (messages.empty() ? "" : messages.back()) << " / "
-                                          << (box.details.empty() ? "" : box.details.back());
-        }
-        // Every failure that leaves the input as it was is reported; a backup asked for exists
-        // whenever the input is gone.
-        if (fileExists(in) && readAll(in) == original && !fileExists(out)) {
-            EXPECT_FALSE(messages.empty());
-        }
-        if (c.backup && !fileExists(in)) {
-            EXPECT_EQ(readAll("backup/copy"), original);
-        }
-        ASSERT_LT(n, 500u) << "the operation never ran clean";
-    }
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, FaultInjectionSweep,

@@ -100,27 +100,29 @@ TEST_F(StrongFormat, LocksAndOpensEverySizeAroundTheChunks) {
 // stop, must still leave the input whole and nothing else.
 TEST_F(StrongFormat, ReadingBackBesideTheWritingFailsAndStopsCleanly) {
     const std::string plain = randomBytes(150 * kChunk + 7, 3);
-    for (std::uint64_t n = 1;; ++n) {
-        SCOPED_TRACE("failing call " + std::to_string(n));
-        writeAll("doc", plain);
-        FaultInjection::arm(n);
-        const OperationResult result = run('c', "doc", "doc.Tessel");
-        const bool fired = FaultInjection::fired();
-        FaultInjection::disarm();
-        if (!fired) {
-            EXPECT_EQ(result.kind, OperationResult::Kind::Done);
-            expectStrongUnlocksTo("doc.Tessel", plain);
-            break;
-        }
-        if (fileExists("doc")) {
-            EXPECT_EQ(readAll("doc"), plain);
-            EXPECT_EQ(listDir("."), std::vector<std::string>{"doc"});
-        } else {
-            expectStrongUnlocksTo("doc.Tessel", plain);
-        }
-        ::unlink("doc.Tessel");
-        ASSERT_LT(n, 500u);
-    }
+    OperationResult result;
+    failEachCallInTurn(
+        "failing call ", 500,
+        [&](std::uint64_t n) {
+            writeAll("doc", plain);
+            FaultInjection::arm(n);
+            result = run('c', "doc", "doc.Tessel");
+        },
+        [&](std::uint64_t, bool fired) {
+            if (!fired) {
+                EXPECT_EQ(result.kind, OperationResult::Kind::Done);
+                expectStrongUnlocksTo("doc.Tessel", plain);
+                return;
+            }
+            if (fileExists("doc")) {
+                EXPECT_EQ(readAll("doc"), plain);
+                EXPECT_EQ(listDir("."), std::vector<std::string>{"doc"});
+            } else {
+                expectStrongUnlocksTo("doc.Tessel", plain);
+            }
+            ::unlink("doc.Tessel");
+        });
+    ASSERT_FALSE(HasFatalFailure());
     ::unlink("doc.Tessel");
     writeAll("doc", plain);
     int asked = 0;

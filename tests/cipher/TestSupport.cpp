@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "Codepage.h"
+#include "FaultInjection.h"
 #include "OperationSettings.h"
 #include "strong/StrongKeys.h"
 
@@ -163,6 +164,57 @@ int inChild(const std::function<int()>& body) {
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+namespace {
+
+// One run for each call in turn; fires(n) runs the code with call n armed and tells whether the
+// fault reached it.
+void eachCallInTurn(const std::string& label, std::uint64_t limit, const std::function<bool(std::uint64_t)>& fires,
+                    const AfterFault& check) {
+    for (std::uint64_t n = 1;; ++n) {
+        SCOPED_TRACE(label + std::to_string(n));
+        const bool fired = fires(n);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+        check(n, fired);
+        if (!fired || ::testing::Test::HasFatalFailure()) {
+            return;
+        }
+        ASSERT_LT(n, limit) << "the code under test never ran through";
+    }
+}
+
+void expectRanThroughOrCrashed(int status) {
+    ASSERT_TRUE(status == 0 || status == FaultInjection::CrashExitStatus) << "the child ended with " << status;
+}
+
+} // namespace
+
+void failEachCallInTurn(const std::string& label, std::uint64_t limit, const std::function<void(std::uint64_t n)>& run,
+                        const AfterFault& check) {
+    eachCallInTurn(
+        label, limit,
+        [&run](std::uint64_t n) {
+            run(n);
+            const bool fired = FaultInjection::fired();
+            FaultInjection::disarm();
+            return fired;
+        },
+        check);
+}
+
+void crashEachCallInTurn(const std::string& label, std::uint64_t limit, const std::function<int(std::uint64_t n)>& run,
+                         const AfterFault& check) {
+    eachCallInTurn(
+        label, limit,
+        [&run](std::uint64_t n) {
+            const int status = inChild([&run, n] { return run(n); });
+            expectRanThroughOrCrashed(status);
+            return status != 0;
+        },
+        check);
 }
 
 } // namespace tessel::test

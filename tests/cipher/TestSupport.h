@@ -71,4 +71,19 @@ void expectUnlocksTo(const std::string& locked, const std::string& plain);
 /// Runs body in a child process and returns its exit status (or 128 + the signal that ended it).
 int inChild(const std::function<int()>& body);
 
+/// What a run of the code under test left, looked at after each run of a sweep: n is the call of
+/// the file layer that was armed, fired whether the fault reached it.
+using AfterFault = std::function<void(std::uint64_t n, bool fired)>;
+/// Fails each call of the file layer in turn, from the first, until a run the fault no longer
+/// reaches (the code ran through). run(n) arms call n itself (FaultInjection::arm, at the moment
+/// it chooses) and runs the code; the seam is disarmed after it, and check(n, fired) follows.
+/// Each run is traced as label + n; a fatal failure ends the sweep, and so does reaching limit.
+void failEachCallInTurn(const std::string& label, std::uint64_t limit, const std::function<void(std::uint64_t n)>& run,
+                        const AfterFault& check);
+/// The same with the process ended at call n, as a kill or a power cut would: run(n) runs in a
+/// child process, arms FaultInjection::armCrash(n), and returns 0 when all went as it should;
+/// any status but that and the crash's fails the test. fired: the child was ended at call n.
+void crashEachCallInTurn(const std::string& label, std::uint64_t limit, const std::function<int(std::uint64_t n)>& run,
+                         const AfterFault& check);
+
 } // namespace tessel::test

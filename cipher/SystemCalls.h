@@ -1,0 +1,60 @@
+// The calls that only Linux answers, each with its fallback, in one unit: the seam a port to
+// another system replaces. Each one answers as a system call does (-1 with errno, or a value that
+// says "can't tell"), so the file layer above keeps its fault seam and its words; nothing here
+// passes the seam or raises.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessel::sys {
+
+/// Renames from to to within the folder, and fails with EEXIST rather than replace an existing
+/// to. Where the file system lacks RENAME_NOREPLACE: a hard link to to (which refuses an existing
+/// target too), then from unlinked.
+int renameNoReplace(int folder, const char* from, const char* to);
+
+/// As renameNoReplace, for a to that is a fresh random name of ours. Where the file system lacks
+/// RENAME_NOREPLACE, a plain rename: it could only replace a file made under that very name since
+/// we chose it, and it works where hard links don't.
+int renameToFreshName(int folder, const char* from, const char* to);
+
+/// Opens a new unnamed regular file in the folder, for reading and writing, mode 0600. Fails
+/// with EOPNOTSUPP where the file system makes no such files, or where one couldn't be given a
+/// name later (no /proc): the caller then takes a name of its own.
+int openUnnamed(int folder);
+
+/// Gives the unnamed file fd the name in the folder; fails with EEXIST rather than replace.
+int nameUnnamed(int fd, int folder, const char* name);
+
+/// What chattr's protecting flags say of a file or folder.
+enum class Protection { None, Immutable, AppendOnly };
+/// The open file's protection; None where the file system keeps no such flags.
+Protection protectionOf(int fd) noexcept;
+/// Sets the protection (None clears it), the file's other flags kept. False where the file
+/// system or the user can't (it takes root on ext4, xfs, btrfs).
+bool setProtection(int fd, Protection protection) noexcept;
+/// "immutable" or "append-only".
+const char* protectionName(Protection protection);
+/// Whether an error opening an existing file for writing means it is immutable or append-only.
+bool meansProtected(int openError);
+
+/// Writes out the file systems that hold these open files, one syncfs each, where the system
+/// holds little else unwritten: a syncfs writes other programs' data too. Only advice, never
+/// fails: each file's own flush is what makes it durable.
+void writeOutFileSystemsOf(const std::vector<int>& descriptors) noexcept;
+
+/// Asks the system to start writing a range of the file to the disk now, without waiting.
+void startWriteback(int fd, std::uint64_t offset, std::uint64_t length) noexcept;
+
+/// Where the open file or folder is now, as an absolute path; empty where that can't be told
+/// (no /proc, or it was removed).
+std::optional<std::string> pathOf(int fd);
+
+/// The descriptors the process holds; 0 where that can't be told.
+std::size_t openDescriptorCount() noexcept;
+
+} // namespace tessel::sys

@@ -1,0 +1,157 @@
+// The sentences both front ends show, made from the typed result and failure.
+#include "Sentences.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace tessel {
+namespace {
+
+struct Case {
+    const char* name;
+    bool encoding;
+    bool backup;
+    bool wiped;
+    OperationResult::Integrity integrity;
+    const char* line;
+};
+
+class ResultLineSays : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ResultLineSays, WhatWasDone) {
+    const Case& c = GetParam();
+    OperationResult result;
+    result.kind = OperationResult::Kind::Done;
+    result.output = "ignored: the front end names the output";
+    result.backupMade = c.backup;
+    result.backupPath = c.backup ? "/copies/a.txt" : "";
+    result.wiped = c.wiped;
+    result.integrity = c.integrity;
+    EXPECT_EQ(resultLine(c.encoding, "a.txt.Tessel", result), c.line);
+}
+
+using I = OperationResult::Integrity;
+INSTANTIATE_TEST_SUITE_P(
+    ResultLine, ResultLineSays,
+    ::testing::Values(
+        Case{"Locked", true, false, false, I::Recorded, "locked as \"a.txt.Tessel\""},
+        Case{"LockedWithCopyAndWipe", true, true, true, I::Recorded,
+             "locked as \"a.txt.Tessel\", copy kept as \"/copies/a.txt\", the original overwritten"},
+        Case{"LockedWithoutChecksum", true, false, false, I::NotRecorded,
+             "locked as \"a.txt.Tessel\" (no checksum stored: the file system keeps no extended attributes)"},
+        Case{"Opened", false, false, false, I::Checked, "opened as \"a.txt.Tessel\""},
+        Case{"OpenedUnchecked", false, true, false, I::Unchecked,
+             "opened as \"a.txt.Tessel\", copy kept as \"/copies/a.txt\" (not checked for damage: the locked file "
+             "carries no checksum)"}),
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+TEST(ResultLine, NamesGoThroughTheFrontEndsQuoting) {
+    OperationResult result;
+    result.backupMade = true;
+    result.backupPath = "b c";
+    const QuoteName shell = [](const std::string& name) { return "'" + name + "'"; };
+    EXPECT_EQ(resultLine(true, "a b", result, shell), "locked as 'a b', copy kept as 'b c'");
+}
+
+// The copy's path comes with the result of both operations, so no front end builds it again.
+TEST(ResultLine, TheResultCarriesTheCopysPath) {
+    test::ScratchDir dir;
+    ASSERT_EQ(::mkdir("bk", 0700), 0);
+    test::writeAll("a.txt", "some plain text");
+    test::RecordingInfoBox box;
+    TQuarnel quarnel(box);
+    test::setKeyWords(quarnel, "first", "second", "off1", "off2");
+    quarnel.SetBackup(true);
+    quarnel.SetBackupDir("bk/");
+    const auto run = [&quarnel](char action, const char* in, const char* out, const char* copy) {
+        quarnel.SetBackupFileName(copy);
+        quarnel.SetFile_In(in);
+        quarnel.SetFile_Out(out);
+        return quarnel.Run(action);
+    };
+    const OperationResult locked = run('c', "a.txt", "a.txt.Tessel", "a.copy");
+    ASSERT_TRUE(locked.ok()) << locked.detail();
+    EXPECT_EQ(locked.backupPath, "bk/a.copy");
+    const OperationResult opened = run('d', "a.txt.Tessel", "a.txt", "a.lockedcopy");
+    ASSERT_TRUE(opened.ok()) << opened.detail();
+    EXPECT_EQ(opened.backupPath, "bk/a.lockedcopy");
+    EXPECT_EQ(test::readAll("bk/a.copy"), "some plain text");
+}
+
+struct ProblemCase {
+    const char* name;
+    SettingsProblem problem;
+    bool showText;
+    const char* words;
+};
+
+class SettingsProblemSays : public ::testing::TestWithParam<ProblemCase> {};
+
+TEST_P(SettingsProblemSays, WhatIsWrongAndWithWhichEntry) {
+    const ProblemCase& c = GetParam();
+    EXPECT_EQ(describe(c.problem, {}, c.showText), c.words);
+}
+
+using P = SettingsProblem::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SettingsProblemSays,
+    ::testing::Values(ProblemCase{"EmptyWord",
+                                  {Entry::OffSetNumber, P::Empty, {}, 0, 0},
+                                  false,
+                                  "OffSet Number is empty: every key word needs at least one character"},
+                      // A hidden key word gives away nothing of itself, not even the character it can't store.
+                      ProblemCase{"HiddenCharacter",
+                                  {Entry::FirstPart, P::NoByte, "\xc5\x91", 0, 0},
+                                  false,
+                                  "First Part holds a character that has no Windows-1252 byte"},
+                      ProblemCase{"ShownCharacter",
+                                  {Entry::Owner, P::NoByte, "\xc5\x81", 0, 0},
+                                  true,
+                                  "Owner holds \"\xc5\x81\", a character that has no Windows-1252 byte"},
+                      ProblemCase{"LongPart",
+                                  {Entry::SecondPart, P::TooLong, {}, 7, 6},
+                                  false,
+                                  "Second Part is 7 characters long; at most 6 are allowed"},
+                      ProblemCase{"LongOwner",
+                                  {Entry::Owner, P::TooLong, {}, 21, 20},
+                                  true,
+                                  "Owner is 21 characters long; at most 20 fit in a locked file"}),
+    [](const ::testing::TestParamInfo<ProblemCase>& param) { return std::string(param.param.name); });
+
+// Every name in a failure goes through the front end's quoting: the file, the second file, and
+// a link's target inside the reason, which reads whole on its own all the same.
+TEST(Sentences, EveryNameInAFailureGoesThroughTheFrontEndsQuoting) {
+    const QuoteName shell = [](const std::string& name) { return "'" + name + "'"; };
+    const Failure link{Step::Open, "a b", "c d", 0, "it is a link to \"c d\""};
+    EXPECT_EQ(describe(link), "opening \"a b\" failed: it is a link to \"c d\"");
+    EXPECT_EQ(describe(link, shell), "opening 'a b' failed: it is a link to 'c d'");
+    EXPECT_EQ(whyInaccessible(link, shell), "it is a link to 'c d'");
+    const Failure rename{Step::Rename, "a b", "c d", EEXIST, {}};
+    EXPECT_EQ(describe(rename, shell), "renaming 'a b' to 'c d' failed: " + std::string(std::strerror(EEXIST)));
+    EXPECT_EQ(whyInaccessible(rename, shell), describe(rename, shell));
+}
+
+// Said to the user (a box, a line on stderr) for every outcome but a plain success or a cancel.
+TEST(Sentences, WhichOutcomesShowTheirMessage) {
+    using K = OperationResult::Kind;
+    const auto withMessage = [](K kind, const char* message) {
+        OperationResult result;
+        result.kind = kind;
+        result.message = message;
+        return showsMessage(result);
+    };
+    EXPECT_FALSE(withMessage(K::Done, ""));
+    EXPECT_FALSE(withMessage(K::Cancelled, "stopped"));
+    EXPECT_FALSE(withMessage(K::Failed, ""));
+    EXPECT_TRUE(withMessage(K::DoneWithWarning, TQuarnel::MsgWipedNotRemoved));
+    EXPECT_TRUE(withMessage(K::Refused, TQuarnel::MsgFileNotExist));
+    EXPECT_TRUE(withMessage(K::Failed, TQuarnel::MsgInternalProblem));
+}
+
+} // namespace
+} // namespace tessel
