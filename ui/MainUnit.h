@@ -205,6 +205,8 @@ private:
     void connectHandler(Sender* sender, Signal signal, void (TMainForm::*handler)());
     /// The fields as settings for the component, as typed.
     OperationSettings readSettings() const;
+    /// The folder for copies, as BckDirectory names it, relative to the browsed folder.
+    QString backupDirectory() const;
     /// Refuses, in an information box, backup fields that name no place for the copy.
     bool backupEntriesAcceptable();
     void runOperation(char action);
@@ -227,6 +229,9 @@ private:
     void refreshStatus();
     /// What Encode ('c') or Decode ('d') of the file would be refused with; empty when it would go ahead.
     QString refusalOf(const std::string& name, char action);
+    /// Precheck(action) of the shown file by its name in the browsed folder, with the backup asked
+    /// for only when backup is true; the component's settings are left as they were.
+    OperationResult precheckShown(const std::string& name, char action, bool backup);
     /// Why the file can't be used, as the operation would say; empty when it can.
     QString whyInaccessible(const std::string& name);
     void showStatus(const QString& status, const QString& owner, const QString& reason);

@@ -3,6 +3,7 @@
 
 #include "DirectoryChooser.h"
 #include "FileBrowser.h"
+#include "Folder.h"
 #include "MessageBoxSeam.h"
 #include "OperationRunner.h"
 #include "Panel.h"
@@ -144,6 +145,12 @@ private:
     }
 
     QString banner() const { return m_form->Panel9->Caption(); }
+
+    // The window holds the browsed folder open; the process's directory stays where it started.
+    void verifyHeld(const QString& folder) const {
+        QCOMPARE(QString::fromStdString(m_form->DirectoryListBox->folder()->currentPath().value_or("")), folder);
+        QCOMPARE(QDir::currentPath(), QDir(m_dir->path()).canonicalPath());
+    }
 
     // Opens the window again, as a new run that remembers value under key.
     void reopenWith(const char* key, const QVariant& value) {
@@ -449,6 +456,9 @@ private slots:
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QTRY_COMPARE(listedFiles(m_form->FileListBox), (QStringList{"letter.txt.Tessel", "other.txt"}));
         QVERIFY(!QFile::exists(path("letter.txt")));
+        // The new file is selected, its status shown.
+        QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("letter.txt.Tessel")));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Locked"));
 
         // The outer layer is locked with the second part and its offset, and records the owner
         // in the Western code page.
@@ -475,6 +485,28 @@ private slots:
         QVERIFY(!QFile::exists(path("letter.txt.Tessel")));
         QTRY_COMPARE(listedFiles(m_form->FileListBox), (QStringList{"letter.txt", "other.txt"}));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), (QStringList{"letter.txt", "other.txt"}));
+    }
+
+    // The window works in the folder it browses, held open: not in the process's directory, and
+    // not in whatever takes the folder's path after it was browsed.
+    void worksInTheHeldFolder() {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
+        writeFile(path("a.txt"), "the process's directory");
+        writeFile(path("sub/a.txt"), "the browsed folder");
+        m_form->openPath(path("sub/a.txt"));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Free"));
+        QVERIFY(QDir(m_dir->path()).rename(QStringLiteral("sub"), QStringLiteral("moved")));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
+        writeFile(path("sub/a.txt"), "planted under the old path");
+        fillKeys();
+        press(m_form->SpeedButton1);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QVERIFY(readFile(path("moved/a.txt.Tessel")).startsWith("LOCKED"));
+        QVERIFY(!QFile::exists(path("moved/a.txt")));
+        QCOMPARE(readFile(path("sub/a.txt")), QByteArray("planted under the old path"));
+        QCOMPARE(QDir(path("sub")).entryList(QDir::Files), QStringList{"a.txt"});
+        QCOMPARE(readFile(path("a.txt")), QByteArray("the process's directory"));
+        QCOMPARE(QDir::currentPath(), QDir(m_dir->path()).canonicalPath());
     }
 
     // The strong lock: chosen beside the owner and remembered, written by Encode, named by the
@@ -731,7 +763,7 @@ private slots:
             QCOMPARE(m_form->OwnerName->text(), QString());
         }
         QCOMPARE(m_form->DirectoryListBox->Directory(), plain(browsed));
-        QCOMPARE(QDir::currentPath(), plain(browsed));
+        verifyHeld(plain(browsed));
         QCOMPARE(m_form->FileListBox->FileName(), selected.isEmpty() ? QString() : plain(browsed + '/' + selected));
         QCOMPARE(m_form->FileStatus->text(), status);
         if (!selected.isEmpty()) {
@@ -1433,7 +1465,7 @@ private slots:
         QDir::setCurrent(QDir::rootPath());
         m_form = std::make_unique<TMainForm>();
         QCOMPARE(m_form->DirectoryListBox->Directory(), here + QStringLiteral("/docs"));
-        QCOMPARE(QDir::currentPath(), here + QStringLiteral("/docs"));
+        QCOMPARE(QDir::currentPath(), QDir::rootPath());
         m_form->BackupYN->click();
         QCOMPARE(m_form->BckDirectory->text(), here + QStringLiteral("/copies"));
 
