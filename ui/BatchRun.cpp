@@ -26,7 +26,10 @@ QString said(const std::string& text) {
 BatchRun::BatchRun(const TQuarnel& model, char action, const std::vector<BatchFile>& files) : m_action(action) {
     // One password hash for the batch's new files, and one for each salt among the files opened.
     const auto keyring = std::make_shared<StrongKeyring>();
-    for (const auto& [folder, name] : files) {
+    const bool oneFolder = std::all_of(files.begin(), files.end(),
+                                       [&files](const BatchFile& file) { return file.where == files.front().where; });
+    for (const auto& [folder, name, where] : files) {
+        const QString shown = oneFolder ? name : where + QLatin1Char('/') + name;
         // Worked on in the folder it was chosen in, held open, whatever is browsed meanwhile.
         TQuarnel quarnel = model;
         const std::string input = localName(name);
@@ -43,11 +46,11 @@ BatchRun::BatchRun(const TQuarnel& model, char action, const std::vector<BatchFi
         if (action == 'd' || !quarnel.Backup() || !locked) {
             OperationResult check = Preflight(quarnel, action, folder.get());
             if (!check.ok()) {
-                m_refused.emplace_back(name, std::move(check));
+                m_refused.emplace_back(shown, std::move(check));
                 continue;
             }
         }
-        m_files.push_back({name, std::move(quarnel), look.size, {}});
+        m_files.push_back({shown, where, std::move(quarnel), look.size, {}});
     }
 }
 
@@ -137,13 +140,14 @@ bool BatchRun::allDone() const {
 }
 
 QStringList BatchRun::outputs() const {
-    QStringList names;
+    QStringList paths;
     for (const File& file : m_files) {
         if (file.result.ok()) {
-            names << QFile::decodeName(QByteArray::fromStdString(file.quarnel.File_Out()));
+            paths << file.where + QLatin1Char('/') +
+                         QFile::decodeName(QByteArray::fromStdString(file.quarnel.File_Out()));
         }
     }
-    return names;
+    return paths;
 }
 
 } // namespace tessel

@@ -19,10 +19,11 @@ namespace tessel {
 
 class Folder;
 
-/// A file of a batch: its name in a folder held open.
+/// A file of a batch: its name in a folder held open, and where that folder was when it was chosen.
 struct BatchFile {
     std::shared_ptr<const Folder> folder;
     QString name;
+    QString where;
 };
 
 class BatchRun {
@@ -34,6 +35,7 @@ public:
     /// refused here, before a key word is asked for again or a byte is read.
     BatchRun(const TQuarnel& model, char action, const std::vector<BatchFile>& files);
 
+    char action() const { return m_action; }
     /// How many files the batch will work on, and how many were refused before it starts.
     int planned() const { return static_cast<int>(m_files.size()); }
     int refusedBefore() const { return static_cast<int>(m_refused.size()); }
@@ -47,12 +49,14 @@ public:
     QString details() const;
     /// True when every file was done without a warning.
     bool allDone() const;
-    /// The new files, by their names in their folders.
+    /// The new files, by their paths when they were made.
     QStringList outputs() const;
 
 private:
     struct File {
+        // As the summary names it: by its path where the batch spans folders.
         QString name;
+        QString where;
         TQuarnel quarnel;
         std::uint64_t size;
         OperationResult result;

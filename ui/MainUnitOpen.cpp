@@ -2,6 +2,8 @@
 
 #include "BatchRun.h"
 #include "FileBrowser.h"
+#include "FileLayer.h"
+#include "Folder.h"
 #include "MainUnitSupport.h"
 #include "MessageBoxSeam.h"
 #include "ProgressDisplay.h"
@@ -14,6 +16,9 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <map>
+#include <memory>
+#include <optional>
 
 namespace tessel {
 
@@ -57,35 +62,91 @@ void TMainForm::dropEvent(QDropEvent* event) {
     if (m_running || paths.isEmpty() || !acceptAsCopyOrLink(event)) {
         return;
     }
-    TesselApplication::runHandler([&] { openPaths(paths); });
+    // One file dropped is selected; a folder dropped is taken for the files in it.
+    TesselApplication::runHandler([&] {
+        if (paths.size() == 1 && !QFileInfo(paths.first()).isDir()) {
+            openPath(paths.first());
+        } else {
+            chooseFiles(paths);
+        }
+    });
 }
 
 void TMainForm::openPaths(const QStringList& paths) {
     if (paths.size() == 1) {
         openPath(paths.first());
-        return;
+    } else {
+        chooseFiles(paths);
     }
-    const QFileInfo first(paths.first());
+}
+
+void TMainForm::chooseFiles(const QStringList& paths) {
+    Chosen chosen;
+    // One descriptor for each folder, shared by its files.
+    std::map<QString, std::shared_ptr<const Folder>> held;
+    const auto hold = [&held, &chosen](const QString& where) {
+        auto& folder = held[where];
+        if (!folder) {
+            const std::string local = localName(where);
+            // Messages name its files by their whole path: a batch may span folders.
+            folder = std::make_shared<const Folder>(Folder::open(nullptr, local, local));
+            chosen.folders << where;
+        }
+        return folder;
+    };
     for (const QString& path : paths) {
         const QFileInfo info(path);
-        if (!info.isFile() || info.absolutePath() != first.absolutePath()) {
+        if (!info.exists() && !info.isSymLink()) {
             MessageBoxSeam::warning(this, informationCaption(),
-                                    QStringLiteral("Several files are taken at once only from one folder: \"%1\" is "
-                                                   "not a file beside \"%2\"; nothing was selected")
-                                        .arg(path, first.filePath()));
+                                    QStringLiteral("\"%1\" does not exist; nothing was chosen").arg(path));
             return;
         }
-    }
-    selectFile(first);
-    QStringList listed;
-    for (const QString& path : paths) {
-        const QString name = QFileInfo(path).fileName();
-        if (!QDir::match(FileListBox->Mask(), name)) {
-            FilterComboBox1->setCurrentIndex(0);
+        if (info.isDir()) {
+            // The regular files at its top, links and what is in its folders left out.
+            const QString where = info.canonicalFilePath();
+            const std::shared_ptr<const Folder> folder = hold(where);
+            for (const std::string& name : folder->names()) {
+                if (const std::optional<FileState> state = folder->stateOf(name); state && state->isRegular()) {
+                    chosen.files.push_back({folder, QFile::decodeName(QByteArray::fromStdString(name)), where});
+                }
+            }
+        } else {
+            const QString where = QFileInfo(info.absolutePath()).canonicalFilePath();
+            chosen.files.push_back({hold(where), info.fileName(), where});
         }
-        listed << FileListBox->Directory() + QLatin1Char('/') + name;
+    }
+    if (chosen.files.empty()) {
+        MessageBoxSeam::information(this, informationCaption(),
+                                    QStringLiteral("There are no files in \"%1\": folders in it and links are left "
+                                                   "out; nothing was chosen")
+                                        .arg(paths.join(QStringLiteral("\", \""))));
+        return;
+    }
+    // The list shows the first file's folder with the chosen files of it selected.
+    const BatchFile& first = chosen.files.front();
+    selectFile(QFileInfo(first.where + QLatin1Char('/') + first.name));
+    if (chosen.files.size() == 1) {
+        return;
+    }
+    QStringList listed;
+    for (const BatchFile& file : chosen.files) {
+        if (file.where == FileListBox->Directory()) {
+            if (!QDir::match(FileListBox->Mask(), file.name)) {
+                FilterComboBox1->setCurrentIndex(0);
+            }
+            listed << file.where + QLatin1Char('/') + file.name;
+        }
     }
     FileListBox->SetFileNames(listed);
+    chosen.selection = FileListBox->FileNames();
+    const QString count = QString::number(chosen.files.size());
+    showOutcome(chosen.folders.size() == 1
+                    ? QStringLiteral("%1 files of %2 chosen: Encode or Decode takes them together")
+                          .arg(count, fileNamePart(chosen.folders.first()))
+                    : QStringLiteral("%1 files of %2 folders chosen: Encode or Decode takes them together")
+                          .arg(count)
+                          .arg(chosen.folders.size()));
+    m_chosen = std::move(chosen);
 }
 
 void TMainForm::openPath(const QString& path) {

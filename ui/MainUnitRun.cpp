@@ -21,6 +21,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -34,8 +36,19 @@ void TMainForm::runOperation(char action) {
     if (!backupEntriesAcceptable()) {
         return;
     }
-    if (const QStringList selected = FileListBox->FileNames(); selected.size() > 1) {
-        runBatch(action, selected);
+    const QStringList selected = FileListBox->FileNames();
+    // Files chosen by a drop are taken while the list still selects what the drop selected.
+    if (m_chosen.files.size() > 1 && selected == m_chosen.selection) {
+        runBatch(action, std::exchange(m_chosen, {}));
+        return;
+    }
+    m_chosen = {};
+    if (selected.size() > 1) {
+        Chosen listed{{}, {DirectoryListBox->Directory()}, selected};
+        for (const QString& path : selected) {
+            listed.files.push_back({DirectoryListBox->folder(), fileNamePart(path), DirectoryListBox->Directory()});
+        }
+        runBatch(action, listed);
         return;
     }
     const OperationSettings settings = readSettings();
@@ -78,10 +91,12 @@ void TMainForm::runOperation(char action) {
     });
 }
 
-bool TMainForm::keyWordsConfirmed(const QString& what) {
+bool TMainForm::keyWordsConfirmed(const QString& file, int count, const QStringList& folders) {
+    // A batch says how many files and where from, also when all but one were refused.
     const KeyWords typed{FirstPass->text(), SecondPass->text(), SOffSetNum->text(), OffSetNum->text()};
     std::optional<std::size_t> differing;
-    if (KeyConfirmation::confirm(this, what, typed, &differing)) {
+    if (folders.isEmpty() ? KeyConfirmation::confirm(this, file, typed, &differing)
+                          : KeyConfirmation::confirmSeveral(this, count, folders, typed, &differing)) {
         return true;
     }
     if (differing) {
@@ -102,23 +117,19 @@ void TMainForm::startOperation(char action, const QString& input, OperationRunne
     m_runner->start(std::move(work));
 }
 
-void TMainForm::runBatch(char action, const QStringList& paths) {
+void TMainForm::runBatch(char action, const Chosen& chosen) {
     OperationSettings settings = readSettings();
     if (!applyAcceptedSettings(settings)) {
         return;
     }
-    std::vector<BatchFile> chosen;
-    for (const QString& path : paths) {
-        chosen.push_back({DirectoryListBox->folder(), fileNamePart(path)});
-    }
     // What is refused as things stand is left out before the key words are asked for again.
-    auto batch = std::make_shared<BatchRun>(Quarnel, action, chosen);
-    const QString files = QStringLiteral("%1 files").arg(batch->planned());
+    auto batch = std::make_shared<BatchRun>(Quarnel, action, chosen.files);
     if (batch->planned() == 0) {
         showBatchOutcome(*batch);
         return;
     }
-    if (action == 'c' && !keyWordsConfirmed(files)) {
+    const QString files = QStringLiteral("%1 files").arg(batch->planned());
+    if (action == 'c' && !keyWordsConfirmed(files, batch->planned(), chosen.folders)) {
         return;
     }
     m_batch = batch;
@@ -128,10 +139,14 @@ void TMainForm::runBatch(char action, const QStringList& paths) {
 void TMainForm::showBatchOutcome(const BatchRun& batch) {
     const QString summary = batch.summary();
     showOutcome(summary);
+    // Encode said so before it began; Decode asks nothing before.
+    const QString names = batch.action() == 'd' ? QStringLiteral("Each file took its own name back: Outer File and "
+                                                                 "the backup File Name are for one file.")
+                                                : QString();
     if (batch.allDone()) {
-        MessageBoxSeam::information(this, informationCaption(), summary);
+        MessageBoxSeam::information(this, informationCaption(), summary, {}, names);
     } else {
-        MessageBoxSeam::warning(this, informationCaption(), summary, batch.details());
+        MessageBoxSeam::warning(this, informationCaption(), summary, batch.details(), names);
     }
 }
 
@@ -143,8 +158,10 @@ void TMainForm::endBatch() {
     FileListBox->Update();
     // The new files are what the user wants to see next: selected, the first one's status shown.
     QStringList outputs;
-    for (const QString& name : batch->outputs()) {
-        outputs << FileListBox->Directory() + QLatin1Char('/') + name;
+    for (const QString& path : batch->outputs()) {
+        if (QFileInfo(path).absolutePath() == FileListBox->Directory()) {
+            outputs << path;
+        }
     }
     if (!outputs.isEmpty()) {
         FileListBox->SetFileNames(outputs);
@@ -171,6 +188,9 @@ void TMainForm::endOperation() {
     if (m_took.elapsed() >= m_notifyAfterMs && !isActiveWindow()) {
         ++m_notifications;
         QApplication::alert(this);
+        notifyDesktop(
+            (m_action == 'c' ? QStringLiteral("Encoding %1 has ended") : QStringLiteral("Decoding %1 has ended"))
+                .arg(m_input));
     }
     // Shown key words are hidden again once they were used; after a success they are cleared,
     // unless the user keeps them for the session.
@@ -267,6 +287,21 @@ void TMainForm::reportProgress(quint64 done, quint64 total, const QString& curre
         }
         m_progress->setDetail(m_progressFile + QLatin1Char('\n') + line);
     }
+}
+
+void TMainForm::notifyDesktop(const QString& text) {
+    // Through the desktop's tray where it has one that shows messages; otherwise the alert alone.
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages()) {
+        return;
+    }
+    if (!m_tray) {
+        m_tray = new QSystemTrayIcon(windowIcon(), this);
+        connect(m_tray, &QSystemTrayIcon::messageClicked, this, [this] { activateWindow(); });
+    }
+    m_tray->show();
+    // Only what ended is told here; how it went the window says, where nothing else can read it.
+    m_tray->showMessage(QStringLiteral("Tessel"), text, QSystemTrayIcon::Information, NotificationMs);
+    QTimer::singleShot(NotificationMs, m_tray, &QSystemTrayIcon::hide);
 }
 
 } // namespace tessel

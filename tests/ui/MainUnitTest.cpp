@@ -718,11 +718,11 @@ private slots:
                                                     << "sub"
                                                     << "doc.Tessel"
                                                     << "File Locked";
+            // Given, a folder is browsed; dropped, its files are chosen to be worked on together.
+            const bool given = by == QLatin1String("argument");
             QTest::addRow("%s: a folder", how) << by << "sub"
                                                << ""
-                                               << "sub"
-                                               << ""
-                                               << "";
+                                               << "sub" << (given ? "" : "doc.Tessel") << (given ? "" : "File Locked");
             QTest::addRow("%s: a file the filter hides", how) << by << "sub/doc.txt"
                                                               << "MsWord (*.doc)"
                                                               << "sub"
@@ -776,6 +776,10 @@ private slots:
         }
         if (status == QLatin1String("File Locked")) {
             QCOMPARE(m_form->FileOwner->text(), QStringLiteral("Anna"));
+        }
+        if (target == QLatin1String("sub") && how != QLatin1String("argument")) {
+            QCOMPARE(m_form->FileListBox->FileNames(), (QStringList{plain("sub/doc.Tessel"), plain("sub/doc.txt")}));
+            QCOMPARE(banner(), QStringLiteral("2 files of sub chosen: Encode or Decode takes them together"));
         }
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
     }
@@ -1792,7 +1796,8 @@ private slots:
         fillKeys();
         press(m_form->SpeedButton1);
         // The refused file is left out before the key words are asked for again.
-        QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"2 files"});
+        QCOMPARE(KeyConfirmation::takeAsked(),
+                 QList<QString>{"2 files from \"" + QDir(m_dir->path()).canonicalPath() + "\""});
         QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Warning);
@@ -1813,6 +1818,9 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Information);
         QCOMPARE(shown[0].text, QStringLiteral("2 opened"));
+        // Outer File and the backup name are for one file: the box says the batch left them aside.
+        QVERIFY2(shown[0].cause.startsWith(QStringLiteral("Each file took its own name back")),
+                 qPrintable(shown[0].cause));
         QCOMPARE(readFile(path("a.txt")), QByteArray("first letter"));
         QCOMPARE(readFile(path("b.txt")), QByteArray(70000, 'b'));
         QVERIFY(!QFile::exists(path("a.txt.Tessel")));
@@ -1843,7 +1851,8 @@ private slots:
         QVERIFY(progress->labelText().contains(QStringLiteral("Cancelling")));
         holder.letGo();
         QTRY_VERIFY(!m_form->running());
-        QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"2 files"});
+        QCOMPARE(KeyConfirmation::takeAsked(),
+                 QList<QString>{"2 files from \"" + QDir(m_dir->path()).canonicalPath() + "\""});
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, QStringLiteral("0 locked, 2 cancelled, unchanged"));
@@ -1852,13 +1861,13 @@ private slots:
         QCOMPARE(readFile(path("b.txt")), QByteArray(100000, 'b'));
     }
 
-    // Several files dropped (or named on the command line) are selected together; files from two
-    // folders are refused, and nothing is selected.
+    // Several files dropped (or named on the command line) are selected together, also from two
+    // folders.
     void droppedFilesAreSelectedTogether() {
-        writeFile(path("a.txt"), "x");
-        writeFile(path("b.doc"), "y");
+        writeFile(path("a.txt"), "first letter");
+        writeFile(path("b.doc"), "second letter");
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
-        writeFile(path("sub/c.txt"), "z");
+        writeFile(path("sub/c.txt"), "third letter");
         m_form->FilterComboBox1->setCurrentIndex(3);
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path("a.txt")), QUrl::fromLocalFile(path("b.doc"))});
@@ -1873,11 +1882,44 @@ private slots:
                  (QStringList{plain(QStringLiteral("a.txt")), plain(QStringLiteral("b.doc"))}));
         QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("a.txt")));
 
+        // From two folders: chosen together, each worked on in its own folder.
         m_form->openPaths({path("a.txt"), path("sub/c.txt")});
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(m_form->FileListBox->FileNames(), QStringList{plain(QStringLiteral("a.txt"))});
+        QCOMPARE(banner(), QStringLiteral("2 files of 2 folders chosen: Encode or Decode takes them together"));
+        fillKeys();
+        press(m_form->SpeedButton1);
+        QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"2 files from 2 folders"});
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 1);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), (QStringList{"a.txt.Tessel", "b.doc"}));
+        QCOMPARE(QDir(path("sub")).entryList(QDir::Files), QStringList{"c.txt.Tessel"});
+    }
+
+    // A folder dropped: the regular files at its top are chosen, and Encode locks them together;
+    // what is in its folders, and links, stay as they are.
+    void droppedFolderLocksItsFiles() {
+        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("photos/inner")));
+        writeFile(path("photos/a.jpg"), "the first photo");
+        writeFile(path("photos/b.jpg"), "the second photo");
+        writeFile(path("photos/inner/c.jpg"), "deeper");
+        QVERIFY(QFile::link(path("photos/a.jpg"), path("photos/link.jpg")));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path("photos"))});
+        const QPoint at = m_form->Panel9->geometry().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(m_form.get(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(m_form.get(), &drop);
+        QCOMPARE(m_form->DirectoryListBox->Directory(), plain(QStringLiteral("photos")));
+        fillKeys();
+        press(m_form->SpeedButton1);
+        QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"2 files from \"" + plain("photos") + "\""});
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown[0].text.startsWith(QStringLiteral("Several files are taken at once only from one folder")),
-                 qPrintable(shown[0].text));
+        QCOMPARE(shown[0].text, QStringLiteral("2 locked"));
+        QCOMPARE(QDir(path("photos")).entryList(QDir::Files | QDir::System),
+                 (QStringList{"a.jpg.Tessel", "b.jpg.Tessel", "link.jpg"}));
+        QCOMPARE(readFile(path("photos/inner/c.jpg")), QByteArray("deeper"));
     }
 
     // A file in a folder that won't let it go: Encode would refuse, and the status box says so. Root
