@@ -1,13 +1,14 @@
 #include "BatchRun.h"
 
 #include "Codepage.h"
+#include "FileLook.h"
 #include "Folder.h"
+#include "MainUnitSupport.h"
 #include "OutputName.h"
 #include "Preflight.h"
 #include "strong/StrongKeys.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <memory>
@@ -16,30 +17,26 @@ namespace tessel {
 
 namespace {
 
-std::string localName(const QString& name) {
-    return QFile::encodeName(name).toStdString();
-}
-
 QString said(const std::string& text) {
     return QString::fromStdString(cp1252ToUtf8(text));
 }
 
 } // namespace
 
-BatchRun::BatchRun(const TQuarnel& model, char action, const QStringList& names) : m_action(action) {
-    // Worked on in the folder they are in now, looked up once, whatever is browsed meanwhile.
-    const auto folder = std::make_shared<const Folder>(Folder::current());
+BatchRun::BatchRun(const TQuarnel& model, char action, const std::vector<BatchFile>& files) : m_action(action) {
     // One password hash for the batch's new files, and one for each salt among the files opened.
     const auto keyring = std::make_shared<StrongKeyring>();
-    for (const QString& name : names) {
+    const bool oneFolder = std::all_of(files.begin(), files.end(),
+                                       [&files](const BatchFile& file) { return file.where == files.front().where; });
+    for (const auto& [folder, name, where] : files) {
+        const QString shown = oneFolder ? name : where + QLatin1Char('/') + name;
+        // Worked on in the folder it was chosen in, held open, whatever is browsed meanwhile.
         TQuarnel quarnel = model;
         const std::string input = localName(name);
-        const bool locked = quarnel.GetFileStatus(input) == StatusLocked;
-        const QString output = action == 'c' ? name + QLatin1String(kLockedSuffix)
-                                             : proposedOutputName(name, locked, [](const QString& taken) {
-                                                   const QFileInfo there(taken);
-                                                   return there.exists() || there.isSymLink();
-                                               });
+        const FileLook look = lookAt(*folder, input);
+        const bool locked = look.status == StatusLocked;
+        const QString output =
+            action == 'c' ? name + QLatin1String(kLockedSuffix) : proposedOutputName(name, locked, nameTakenIn(folder));
         quarnel.SetFile_In(input);
         quarnel.SetFile_Out(localName(output));
         quarnel.SetBackupFileName(localName(name + QStringLiteral(".Backup")));
@@ -49,12 +46,11 @@ BatchRun::BatchRun(const TQuarnel& model, char action, const QStringList& names)
         if (action == 'd' || !quarnel.Backup() || !locked) {
             OperationResult check = Preflight(quarnel, action, folder.get());
             if (!check.ok()) {
-                m_refused.emplace_back(name, std::move(check));
+                m_refused.emplace_back(shown, std::move(check));
                 continue;
             }
         }
-        const QFileInfo info(name);
-        m_files.push_back({name, std::move(quarnel), static_cast<std::uint64_t>(info.size()), {}});
+        m_files.push_back({shown, where, std::move(quarnel), look.size, {}});
     }
 }
 
@@ -144,13 +140,14 @@ bool BatchRun::allDone() const {
 }
 
 QStringList BatchRun::outputs() const {
-    QStringList names;
+    QStringList paths;
     for (const File& file : m_files) {
         if (file.result.ok()) {
-            names << QFile::decodeName(QByteArray::fromStdString(file.quarnel.File_Out()));
+            paths << file.where + QLatin1Char('/') +
+                         QFile::decodeName(QByteArray::fromStdString(file.quarnel.File_Out()));
         }
     }
-    return names;
+    return paths;
 }
 
 } // namespace tessel

@@ -1,30 +1,41 @@
-// BatchRun: several files of one folder encoded or decoded at once, on the batch the command line
+// BatchRun: several files encoded or decoded at once, on the batch the command line
 // uses (group commit, every file with the guarantees of a single run). It is planned and checked
 // on the window's thread, run on the operation's, and summed up on the window's again.
 #pragma once
 
 #include "Batch.h"
+#include "OperationResult.h"
 #include "OperationRunner.h"
-#include "Outcome.h"
 #include "Quarnel.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tessel {
 
+class Folder;
+
+/// A file of a batch: its name in a folder held open, and where that folder was when it was chosen.
+struct BatchFile {
+    std::shared_ptr<const Folder> folder;
+    QString name;
+    QString where;
+};
+
 class BatchRun {
 public:
-    /// Plans action ('c' or 'd') for the named files of the current directory, each with the
+    /// Plans action ('c' or 'd') for the files, each looked up in its own folder, with the
     /// settings of model (key words, owner, backup folder, security): Encode names each new file
     /// with the locked-file ending, Decode gives each its name back (or a free one beside it), and
     /// a backup copy is called after its file. Files refused as things stand (Preflight) are
     /// refused here, before a key word is asked for again or a byte is read.
-    BatchRun(const TQuarnel& model, char action, const QStringList& names);
+    BatchRun(const TQuarnel& model, char action, const std::vector<BatchFile>& files);
 
+    char action() const { return m_action; }
     /// How many files the batch will work on, and how many were refused before it starts.
     int planned() const { return static_cast<int>(m_files.size()); }
     int refusedBefore() const { return static_cast<int>(m_refused.size()); }
@@ -38,12 +49,14 @@ public:
     QString details() const;
     /// True when every file was done without a warning.
     bool allDone() const;
-    /// The new files, as named in the current directory.
+    /// The new files, by their paths when they were made.
     QStringList outputs() const;
 
 private:
     struct File {
+        // As the summary names it: by its path where the batch spans folders.
         QString name;
+        QString where;
         TQuarnel quarnel;
         std::uint64_t size;
         OperationResult result;

@@ -1,6 +1,7 @@
 #include "FileBrowser.h"
 
 #include "FileLayer.h"
+#include "Folder.h"
 #include "Quarnel.h"
 #include "TesselApplication.h"
 
@@ -18,8 +19,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <cerrno>
-#include <unistd.h>
 
 namespace tessel {
 
@@ -283,10 +282,19 @@ void TDirectoryListBox::SetDirectory(const QString& dir) {
     if (target.isEmpty()) {
         target = QDir::cleanPath(QDir(dir).absolutePath());
     }
-    if (::chdir(QFile::encodeName(target).constData()) != 0) {
-        throw FileError(Step::Folder, target.toStdString(), errno);
+    const std::string path = QFile::encodeName(target).toStdString();
+    std::shared_ptr<const Folder> folder;
+    try {
+        // Messages name the files in it bare: the window shows the folder they are in.
+        folder = std::make_shared<const Folder>(Folder::open(nullptr, path, ""));
+        // A folder we may list but not search would show names that can't be opened: refused, as
+        // entering it would be.
+        Folder::open(folder.get(), ".", "");
+    } catch (const FileError& error) {
+        throw FileError(Step::Folder, path, error.errorNumber());
     }
 
+    m_folder = std::move(folder);
     m_directory = target;
     m_model->setRootPath(target);
     m_filter->setBrowsed(target);

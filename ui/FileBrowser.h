@@ -2,8 +2,9 @@
 // file-type filter list, linked the way the window needs them. All of them read the disk through
 // QFileSystemModel, which lists directories on its own worker thread.
 //
-// The directory list keeps the process's current directory equal to the browsed directory: the
-// cipher component is handed bare file names and resolves them, and its temporary files, there.
+// The directory list holds the browsed folder open: the cipher component is handed that folder
+// and bare file names, and looks each name up once, relative to it. The process's current
+// directory stays where the program was started.
 #pragma once
 
 #include <QComboBox>
@@ -18,6 +19,7 @@ class QFileSystemModel;
 
 namespace tessel {
 
+class Folder;
 class TFileListBox;
 class BrowsedPathFilter;
 
@@ -101,10 +103,12 @@ public:
 
     /// The browsed directory: absolute, links resolved, no trailing "/" except at the root.
     const QString& Directory() const { return m_directory; }
-    /// Browses dir: makes it the process's current directory, shows it, moves the linked file
-    /// list there, then emits Changed. Raises FileError, changing nothing, when the directory
-    /// can't be entered.
+    /// Browses dir: holds it open, shows it, moves the linked file list there, then emits
+    /// Changed. Raises FileError, changing nothing, when the directory can't be opened and searched.
     void SetDirectory(const QString& dir);
+    /// The browsed folder, held open since it was browsed: names in it are looked up relative to
+    /// it, wherever its path leads now.
+    const std::shared_ptr<const Folder>& folder() const { return m_folder; }
     /// The file list that follows the browsed directory.
     void SetFileList(TFileListBox* fileList) { m_fileList = fileList; }
     /// The directory shown in a row of the tree.
@@ -126,6 +130,7 @@ private:
     BrowsedPathFilter* m_filter;
     TFileListBox* m_fileList = nullptr;
     QString m_directory;
+    std::shared_ptr<const Folder> m_folder;
 };
 
 /// The mounted volumes. Choosing one moves the linked directory list to its root; the list shows

@@ -3,6 +3,7 @@
 #include "InfoBox.h"
 #include "KeyEdit.h"
 #include "MessageBoxSeam.h"
+#include "Quarnel.h"
 #include "ShownName.h"
 
 #include <QDialogButtonBox>
@@ -14,6 +15,8 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <memory>
 #include <utility>
 
 namespace tessel {
@@ -51,17 +54,42 @@ const std::array<const char*, 4>& KeyConfirmation::labels() {
     return names;
 }
 
+namespace {
+
+// "3 files from "/home/ann/letters"", or "from 2 folders" when they are from more than one.
+QString severalFiles(int count, const QStringList& folders, const QFont& font) {
+    const QString files = count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count);
+    return folders.size() == 1 ? QStringLiteral("%1 from \"%2\"").arg(files, shownName(folders.first(), font))
+                               : QStringLiteral("%1 from %2 folders").arg(files).arg(folders.size());
+}
+
+} // namespace
+
 bool KeyConfirmation::confirm(QWidget* parent, const QString& file, const KeyWords& typed,
                               std::optional<std::size_t>* firstDiffering) {
+    return ask(
+        parent, file, [&] { return std::make_unique<TKeyConfirmationDialog>(parent, file); }, typed, firstDiffering);
+}
+
+bool KeyConfirmation::confirmSeveral(QWidget* parent, int count, const QStringList& folders, const KeyWords& typed,
+                                     std::optional<std::size_t>* firstDiffering) {
+    return ask(
+        parent, severalFiles(count, folders, QFont()),
+        [&] { return std::make_unique<TKeyConfirmationDialog>(parent, count, folders); }, typed, firstDiffering);
+}
+
+bool KeyConfirmation::ask(QWidget* parent, const QString& asked,
+                          const std::function<std::unique_ptr<TKeyConfirmationDialog>()>& dialog, const KeyWords& typed,
+                          std::optional<std::size_t>* firstDiffering) {
     std::optional<KeyWords> again;
     ConfirmationState& s = state();
     if (s.armed) {
-        s.asked.append(file);
+        s.asked.append(asked);
         again = s.answers.isEmpty() ? std::optional<KeyWords>(typed) : s.answers.dequeue();
     } else {
-        TKeyConfirmationDialog dialog(parent, file);
-        if (dialog.exec() == QDialog::Accepted) {
-            again = dialog.Words();
+        const std::unique_ptr<TKeyConfirmationDialog> shown = dialog();
+        if (shown->exec() == QDialog::Accepted) {
+            again = shown->Words();
         }
     }
     if (!again) {
@@ -108,13 +136,24 @@ QList<QString> KeyConfirmation::takeAsked() {
 }
 
 TKeyConfirmationDialog::TKeyConfirmationDialog(QWidget* parent, const QString& file) : QDialog(parent) {
+    build(QStringLiteral("Type the four key words again to lock \"%1\".\nA file locked with a slip of the finger "
+                         "can't be opened again.")
+              .arg(shownName(file, font())));
+}
+
+TKeyConfirmationDialog::TKeyConfirmationDialog(QWidget* parent, int count, const QStringList& folders)
+    : QDialog(parent) {
+    build(QStringLiteral("Type the four key words again to lock %1.\nA file locked with a slip of the finger "
+                         "can't be opened again.\nEach file keeps its own name, with %2 after it:\nOuter File and "
+                         "the backup File Name are for one file.")
+              .arg(severalFiles(count, folders, font()), QLatin1String(kLockedSuffix)));
+}
+
+void TKeyConfirmationDialog::build(const QString& introText) {
     setObjectName(QStringLiteral("KeyConfirmation"));
     setWindowTitle(QStringLiteral("Confirm the key words"));
     setModal(true);
-    auto* intro = new QLabel(QStringLiteral("Type the four key words again to lock \"%1\".\nA file locked with a "
-                                            "slip of the finger can't be opened again.")
-                                 .arg(shownName(file, font())),
-                             this);
+    auto* intro = new QLabel(introText, this);
     intro->setTextFormat(Qt::PlainText);
     auto* form = new QFormLayout;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {

@@ -7,8 +7,11 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QLineEdit;
@@ -17,6 +20,8 @@ namespace tessel {
 
 /// The four key words in the window's order: First Part, Second Part, SOffSet Number, OffSet Number.
 using KeyWords = std::array<QString, 4>;
+
+class TKeyConfirmationDialog;
 
 class KeyConfirmation {
 public:
@@ -31,6 +36,12 @@ public:
     static bool confirm(QWidget* parent, const QString& file, const KeyWords& typed,
                         std::optional<std::size_t>* firstDiffering = nullptr);
 
+    /// The same for several files at once: the question says how many and the folder they are
+    /// from (how many folders, where more than one), and that each keeps its own name. The seam
+    /// records "N files from ...".
+    static bool confirmSeveral(QWidget* parent, int count, const QStringList& folders, const KeyWords& typed,
+                               std::optional<std::size_t>* firstDiffering = nullptr);
+
     /// Test seam: the next question is answered with these words, without a dialog; nothing stands
     /// for Cancel. Queued answers are used oldest first; an armed seam with none left answers with
     /// the words it is asked to confirm, as a user who typed them again without a slip.
@@ -41,6 +52,11 @@ public:
     static void disarm();
     /// The files asked about since the last call, while armed.
     static QList<QString> takeAsked();
+
+private:
+    static bool ask(QWidget* parent, const QString& asked,
+                    const std::function<std::unique_ptr<TKeyConfirmationDialog>()>& dialog, const KeyWords& typed,
+                    std::optional<std::size_t>* firstDiffering);
 };
 
 /// The question itself: four masked fields in the window's order, the focus in the first, Enter
@@ -49,11 +65,15 @@ class TKeyConfirmationDialog : public QDialog {
     Q_OBJECT
 public:
     TKeyConfirmationDialog(QWidget* parent, const QString& file);
+    /// For count files from the folders (one or more).
+    TKeyConfirmationDialog(QWidget* parent, int count, const QStringList& folders);
     /// The words as typed here, in the window's order.
     KeyWords Words() const;
     QLineEdit* Field(std::size_t index) const { return m_fields.at(index); }
 
 private:
+    void build(const QString& introText);
+
     std::array<QLineEdit*, 4> m_fields{};
 };
 

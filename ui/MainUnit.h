@@ -3,10 +3,11 @@
 // Quarnel and drives it, and nothing else does.
 #pragma once
 
+#include "BatchRun.h"
 #include "InfoBox.h"
+#include "OperationResult.h"
 #include "OperationRunner.h"
 #include "OperationSettings.h"
-#include "Outcome.h"
 #include "Quarnel.h"
 
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
@@ -33,6 +35,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QSystemTrayIcon;
 
 namespace tessel {
 
@@ -102,7 +105,8 @@ public:
     /// Work larger than this many bytes gets the progress display.
     void SetProgressThreshold(std::uint64_t bytes) { m_progressThreshold = bytes; }
     /// An operation that took at least this long, ending while the window is not active, asks the
-    /// desktop to draw attention to the window (about ten seconds by default).
+    /// desktop to draw attention to the window (about ten seconds by default), and says it ended in
+    /// a notification where the desktop's tray shows them.
     void SetNotifyAfter(qint64 milliseconds) { m_notifyAfterMs = milliseconds; }
     /// How many times the window asked for attention so far.
     int notifications() const { return m_notifications; }
@@ -110,9 +114,10 @@ public:
     /// filter falls back to all files when it hides the file). A path that isn't there is
     /// reported in an information box; raises FileError when the folder can't be entered.
     void openPath(const QString& path);
-    /// Browses the folder of several files and selects them all, for one Encode or Decode of
-    /// them together; one path is opened as openPath does. Files from several folders, or a
-    /// folder among them, are refused in an information box.
+    /// One path is opened as openPath does. Several are chosen for one Encode or Decode of them
+    /// together: the files named and the regular files at the top of the folders named, from any
+    /// number of folders; the list browses the first file's folder with those of it selected.
+    /// A path that isn't there is reported in an information box, and nothing is chosen.
     void openPaths(const QStringList& paths);
     /// Shows the About box: the version, what the protection is worth, where the manual is.
     void showAbout();
@@ -205,17 +210,28 @@ private:
     void connectHandler(Sender* sender, Signal signal, void (TMainForm::*handler)());
     /// The fields as settings for the component, as typed.
     OperationSettings readSettings() const;
+    /// The folder for copies, as BckDirectory names it, relative to the browsed folder.
+    QString backupDirectory() const;
     /// Refuses, in an information box, backup fields that name no place for the copy.
     bool backupEntriesAcceptable();
     void runOperation(char action);
     /// Refuses, in an information box, settings that would be refused, with the field named taking
     /// the keyboard; otherwise gives them to the component. False when refused or not confirmed.
     bool applyAcceptedSettings(const OperationSettings& settings);
-    /// Asks for the key words again before locking what (a file, or several).
-    bool keyWordsConfirmed(const QString& what);
+    /// Files for one Encode or Decode together, the folders they are from, and what the list
+    /// selected when they were chosen.
+    struct Chosen {
+        std::vector<BatchFile> files;
+        QStringList folders;
+        QStringList selection;
+    };
+    /// Takes the files dropped or given (see openPaths) for the next Encode or Decode.
+    void chooseFiles(const QStringList& paths);
+    /// Asks for the key words again before locking a file, or (folders given) count files from them.
+    bool keyWordsConfirmed(const QString& file, int count = 1, const QStringList& folders = {});
     void startOperation(char action, const QString& input, OperationRunner::Work work);
-    /// Encode or Decode of several selected files: one confirmation, one progress, one summary.
-    void runBatch(char action, const QStringList& paths);
+    /// Encode or Decode of several files: one confirmation, one progress, one summary.
+    void runBatch(char action, const Chosen& chosen);
     void showBatchOutcome(const BatchRun& batch);
     void endBatch();
     void clearKeyWords();
@@ -223,10 +239,15 @@ private:
     /// and says what happened.
     void endOperation();
     void reportProgress(quint64 done, quint64 total, const QString& current);
+    /// A desktop notification of text, where the desktop has a tray that shows them.
+    void notifyDesktop(const QString& text);
     /// Shows the selected file's status, owner and what would refuse it, as the disk has them now.
     void refreshStatus();
     /// What Encode ('c') or Decode ('d') of the file would be refused with; empty when it would go ahead.
     QString refusalOf(const std::string& name, char action);
+    /// Precheck(action) of the shown file by its name in the browsed folder, with the backup asked
+    /// for only when backup is true; the component's settings are left as they were.
+    OperationResult precheckShown(const std::string& name, char action, bool backup);
     /// Why the file can't be used, as the operation would say; empty when it can.
     QString whyInaccessible(const std::string& name);
     void showStatus(const QString& status, const QString& owner, const QString& reason);
@@ -252,6 +273,8 @@ private:
     std::uint64_t m_progressThreshold = DefaultProgressThreshold;
     qint64 m_notifyAfterMs = 10000;
     int m_notifications = 0;
+    static constexpr int NotificationMs = 10000;
+    QSystemTrayIcon* m_tray = nullptr;
     std::unique_ptr<ProgressDisplay> m_progress;
     QString m_progressLabel;
     bool m_running = false;
@@ -261,6 +284,8 @@ private:
     QElapsedTimer m_took;
     std::shared_ptr<OperationResult> m_result;
     std::shared_ptr<BatchRun> m_batch;
+    // Files a drop chose, while the list still selects what the drop selected.
+    Chosen m_chosen;
     // The file a batch is on now, as its progress says.
     QString m_progressFile;
     // The file whose status the window shows, and why an operation on it would be refused.

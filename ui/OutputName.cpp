@@ -1,6 +1,12 @@
 #include "OutputName.h"
 
+#include "FileError.h"
+#include "Folder.h"
 #include "Quarnel.h"
+
+#include <QFile>
+
+#include <utility>
 
 namespace tessel {
 
@@ -36,6 +42,16 @@ QString proposedOutputName(const QString& name, bool locked, const NameTaken& ta
         }
     }
     return candidate;
+}
+
+NameTaken nameTakenIn(std::shared_ptr<const Folder> folder) {
+    return [folder = std::move(folder)](const QString& name) {
+        try {
+            return folder->stateOf(QFile::encodeName(name).toStdString()).has_value();
+        } catch (const FileError&) {
+            return true;
+        }
+    };
 }
 
 } // namespace tessel

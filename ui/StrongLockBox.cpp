@@ -17,7 +17,8 @@ namespace {
 
 const char* const kStrongHint =
     "Strong lock: the file is encrypted and authenticated with keys made from the four key words by a slow "
-    "password hash (Argon2id; AES-256-GCM or XChaCha20-Poly1305). Without the key words it can't be read, and any change to it "
+    "password hash (Argon2id; AES-256-GCM or XChaCha20-Poly1305). Without the key words it can't be read, and any "
+    "change to it "
     "is refused when it is opened.\nWithout it, Encode writes the fixed format, which every program that knows "
     "that format can open. Decode opens either kind by itself.";
 

@@ -10,8 +10,10 @@
 #      was and no other file is left.
 #   4. Select the locked file and press Alt+D without touching Outer File: the proposed name gives
 #      the file back under the name it had.
-#   5. With the output's name taken, Encode refuses at once: no question for the key words.
-#   6. At twice the scale on a 1024x600 screen the window fits the screen.
+#   5. Select two files (a click, then Ctrl+click), press Alt+E: one question, both locked; Alt+D
+#      on the two locked files gives both back byte for byte.
+#   6. With the output's name taken, Encode refuses at once: no question for the key words.
+#   7. At twice the scale on a 1024x600 screen the window fits the screen.
 # Usage: EndToEnd.sh PATH_TO_TESSEL. Exits 77 (skipped) when Xvfb or xdotool is missing or no
 # display can be started.
 set -euo pipefail
@@ -115,6 +117,7 @@ first_part=("$((left + 415))" "$((top + 39))")
 security=("$((left + 374))" "$((top + 297))")
 outer_file="211x21+$((left + 126))+$((top + 195))"
 footer="481x21+$((left + 4))+$((top + 320))"
+file_list="163x143+$((left + 177))+$((top + 42))"
 
 # A window with this title (a regular expression) on the screen; its id in $found.
 found=""
@@ -269,7 +272,53 @@ cmp -s "$files/a.txt" "$work/a.expected" || fail "a.txt did not come back byte f
 [ "$(listing)" = "a.txt big.bin kb.txt " ] || fail "after Decode the folder holds: $(listing)"
 echo "ok: Decode gave a.txt back under the proposed name"
 
-# ---- 5. kb.txt (row 2) with kb.txt.Tessel taken: Encode refuses before asking for the key words
+# ---- 5. two files at once: a.txt (row 0), then kb.txt (row 2) with Ctrl held
+# Closes the box that sums up a batch, once it shows.
+close_summary() {
+    wait_for 20 "box summing up the files" visible '^Information$'
+    xdotool windowfocus "$found" 2>/dev/null || true
+    xdotool key Return
+    wait_for 10 "box to close" gone '^Information$'
+}
+# Adds row $1 to the selection with Ctrl+click, and waits for the list to show it.
+add_row() {
+    local before
+    before=$(shot "$file_list")
+    xdotool keydown ctrl
+    click "$row_x" "$(row_y "$1")"
+    xdotool keyup ctrl
+    wait_for 10 "row $1 added to the selection" changed "$file_list" "$before"
+}
+xdotool windowfocus "$window" 2>/dev/null || true
+# a.txt is selected already, as the file Decode gave back: another row first, so the click shows.
+select_row 1
+select_row 0
+add_row 2
+click "${first_part[@]}"
+type_words ab1 x9z q 77
+encode_asks
+if [ -n "${TESSEL_E2E_SHOTS:-}" ]; then
+    import -window root "$TESSEL_E2E_SHOTS/two-files-question.png"
+fi
+type_words ab1 x9z q 77
+xdotool key Return
+both_locked() { [ "$(listing)" = "a.txt.Tessel big.bin kb.txt.Tessel " ]; }
+wait_for 20 "a.txt and kb.txt locked together" both_locked
+close_summary
+echo "ok: two files selected with Ctrl+click were locked together after one question"
+# The new files are selected now; the key words went with the success.
+xdotool windowfocus "$window" 2>/dev/null || true
+click "${first_part[@]}"
+type_words ab1 x9z q 77
+xdotool key alt+d
+both_opened() { [ "$(listing)" = "a.txt big.bin kb.txt " ]; }
+wait_for 20 "a.txt.Tessel and kb.txt.Tessel opened together" both_opened
+cmp -s "$files/a.txt" "$work/a.expected" || fail "a.txt did not come back byte for byte from the batch"
+cmp -s "$files/kb.txt" "$work/kb.expected" || fail "kb.txt did not come back byte for byte from the batch"
+close_summary
+echo "ok: Alt+D opened both locked files byte for byte"
+
+# ---- 6. kb.txt (row 2) with kb.txt.Tessel taken: Encode refuses before asking for the key words
 printf 'somebody else'"'"'s file\n' >"$files/kb.txt.Tessel"
 xdotool windowfocus "$window" 2>/dev/null || true
 select_row 3
@@ -286,7 +335,7 @@ xdotool key Return
 wait_for 10 "box to close" gone '^Information$'
 echo "ok: a taken output name was refused before the key words were asked again"
 
-# ---- 6. twice the scale on a 1024x600 screen: the window fits, and scrolls instead of leaving
+# ---- 7. twice the scale on a 1024x600 screen: the window fits, and scrolls instead of leaving
 # Encode and Decode off the screen
 kill "$app_pid" 2>/dev/null || true
 wait "$app_pid" 2>/dev/null || true

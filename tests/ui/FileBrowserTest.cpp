@@ -1,6 +1,7 @@
 #include "FileBrowser.h"
 
 #include "FileLayer.h"
+#include "Folder.h"
 #include "UiTestSupport.h"
 
 #include <QSignalSpy>
@@ -54,7 +55,15 @@ class FileBrowserTest : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_here;
+    QString m_started;
     std::unique_ptr<Browser> m_browser;
+
+    // The browser holds the folder it shows open; the process's directory stays where it was.
+    void verifyHeld(const QString& folder) const {
+        QVERIFY(m_browser->dirs.folder());
+        QCOMPARE(QString::fromStdString(m_browser->dirs.folder()->currentPath().value_or("")), folder);
+        QCOMPARE(QDir::currentPath(), m_started);
+    }
 
 private slots:
     void init() {
@@ -68,6 +77,7 @@ private slots:
         QDir(m_here).mkpath(QStringLiteral("beta/inner"));
         QDir(m_here).mkpath(QStringLiteral("alpha"));
         writeFile(m_here + QStringLiteral("/alpha/inside.txt"), "in alpha");
+        m_started = QDir::currentPath();
         m_browser = std::make_unique<Browser>();
         m_browser->dirs.SetDirectory(m_here);
         QVERIFY(QTest::qWaitForWindowExposed(&m_browser->window));
@@ -192,7 +202,7 @@ private slots:
         QStringList expected = m_here.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         expected.prepend(QStringLiteral("/"));
         QTRY_COMPARE(m_browser->treeRows(), expected + (QStringList{"alpha", "beta"}));
-        QCOMPARE(QDir::currentPath(), m_here);
+        verifyHeld(m_here);
     }
 
     void openingADirectoryBrowsesIt() {
@@ -203,7 +213,7 @@ private slots:
         doubleClick(dirs.viewport(), dirs.visualRect(alpha).center());
         QCOMPARE(changes.count(), 1);
         QCOMPARE(dirs.Directory(), m_here + QStringLiteral("/alpha"));
-        QCOMPARE(QDir::currentPath(), m_here + QStringLiteral("/alpha"));
+        verifyHeld(m_here + QStringLiteral("/alpha"));
         QCOMPARE(m_browser->files.Directory(), m_here + QStringLiteral("/alpha"));
         QTRY_COMPARE(listedFiles(&m_browser->files), QStringList{"inside.txt"});
         QTRY_COMPARE(m_browser->treeRows().last(), QStringLiteral("alpha"));
@@ -220,7 +230,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(tessel::FileError, m_browser->dirs.SetDirectory(m_here + QStringLiteral("/gone")));
         QCOMPARE(changes.count(), 0);
         QCOMPARE(m_browser->dirs.Directory(), m_here);
-        QCOMPARE(QDir::currentPath(), m_here);
+        verifyHeld(m_here);
     }
 
     void driveListFollowsAndMovesTheBrowser() {
@@ -229,7 +239,7 @@ private slots:
         QCOMPARE(drives.Drive(), volume);
         emit drives.activated(drives.currentIndex());
         QCOMPARE(m_browser->dirs.Directory(), volume);
-        QCOMPARE(QDir::currentPath(), volume);
+        verifyHeld(volume);
     }
 };
 

@@ -75,6 +75,28 @@ private slots:
         QVERIFY(intro.contains(QChar(0x2026)));
     }
 
+    // Several files: how many and where from, in plain words, and that each keeps its own name.
+    void severalFilesAreCounted_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("one folder") << 3 << QStringList{"/home/ann/letters"}
+                                    << "to lock 3 files from \"/home/ann/letters\".";
+        QTest::newRow("two folders") << 2 << QStringList{"/a", "/b"} << "to lock 2 files from 2 folders.";
+        QTest::newRow("one left") << 1 << QStringList{"/a"} << "to lock 1 file from \"/a\".";
+    }
+
+    void severalFilesAreCounted() {
+        QFETCH(int, count);
+        QFETCH(QStringList, folders);
+        QFETCH(QString, said);
+        TKeyConfirmationDialog dialog(nullptr, count, folders);
+        const QString intro = dialog.findChild<QLabel*>()->text();
+        QVERIFY2(intro.contains(said), qPrintable(intro));
+        QVERIFY2(intro.contains(QStringLiteral("Each file keeps its own name, with .Tessel after it")),
+                 qPrintable(intro));
+    }
+
     // Four masked fields in the window's order, the focus in the first.
     void fields() {
         QVERIFY(m_dialog->isModal());

@@ -3,6 +3,7 @@
 
 #include "DirectoryChooser.h"
 #include "FileBrowser.h"
+#include "Folder.h"
 #include "MessageBoxSeam.h"
 #include "OperationRunner.h"
 #include "Panel.h"
@@ -144,6 +145,12 @@ private:
     }
 
     QString banner() const { return m_form->Panel9->Caption(); }
+
+    // The window holds the browsed folder open; the process's directory stays where it started.
+    void verifyHeld(const QString& folder) const {
+        QCOMPARE(QString::fromStdString(m_form->DirectoryListBox->folder()->currentPath().value_or("")), folder);
+        QCOMPARE(QDir::currentPath(), QDir(m_dir->path()).canonicalPath());
+    }
 
     // Opens the window again, as a new run that remembers value under key.
     void reopenWith(const char* key, const QVariant& value) {
@@ -449,6 +456,9 @@ private slots:
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QTRY_COMPARE(listedFiles(m_form->FileListBox), (QStringList{"letter.txt.Tessel", "other.txt"}));
         QVERIFY(!QFile::exists(path("letter.txt")));
+        // The new file is selected, its status shown.
+        QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("letter.txt.Tessel")));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Locked"));
 
         // The outer layer is locked with the second part and its offset, and records the owner
         // in the Western code page.
@@ -475,6 +485,28 @@ private slots:
         QVERIFY(!QFile::exists(path("letter.txt.Tessel")));
         QTRY_COMPARE(listedFiles(m_form->FileListBox), (QStringList{"letter.txt", "other.txt"}));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), (QStringList{"letter.txt", "other.txt"}));
+    }
+
+    // The window works in the folder it browses, held open: not in the process's directory, and
+    // not in whatever takes the folder's path after it was browsed.
+    void worksInTheHeldFolder() {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
+        writeFile(path("a.txt"), "the process's directory");
+        writeFile(path("sub/a.txt"), "the browsed folder");
+        m_form->openPath(path("sub/a.txt"));
+        QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Free"));
+        QVERIFY(QDir(m_dir->path()).rename(QStringLiteral("sub"), QStringLiteral("moved")));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
+        writeFile(path("sub/a.txt"), "planted under the old path");
+        fillKeys();
+        press(m_form->SpeedButton1);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QVERIFY(readFile(path("moved/a.txt.Tessel")).startsWith("LOCKED"));
+        QVERIFY(!QFile::exists(path("moved/a.txt")));
+        QCOMPARE(readFile(path("sub/a.txt")), QByteArray("planted under the old path"));
+        QCOMPARE(QDir(path("sub")).entryList(QDir::Files), QStringList{"a.txt"});
+        QCOMPARE(readFile(path("a.txt")), QByteArray("the process's directory"));
+        QCOMPARE(QDir::currentPath(), QDir(m_dir->path()).canonicalPath());
     }
 
     // The strong lock: chosen beside the owner and remembered, written by Encode, named by the
@@ -686,11 +718,11 @@ private slots:
                                                     << "sub"
                                                     << "doc.Tessel"
                                                     << "File Locked";
+            // Given, a folder is browsed; dropped, its files are chosen to be worked on together.
+            const bool given = by == QLatin1String("argument");
             QTest::addRow("%s: a folder", how) << by << "sub"
                                                << ""
-                                               << "sub"
-                                               << ""
-                                               << "";
+                                               << "sub" << (given ? "" : "doc.Tessel") << (given ? "" : "File Locked");
             QTest::addRow("%s: a file the filter hides", how) << by << "sub/doc.txt"
                                                               << "MsWord (*.doc)"
                                                               << "sub"
@@ -731,7 +763,7 @@ private slots:
             QCOMPARE(m_form->OwnerName->text(), QString());
         }
         QCOMPARE(m_form->DirectoryListBox->Directory(), plain(browsed));
-        QCOMPARE(QDir::currentPath(), plain(browsed));
+        verifyHeld(plain(browsed));
         QCOMPARE(m_form->FileListBox->FileName(), selected.isEmpty() ? QString() : plain(browsed + '/' + selected));
         QCOMPARE(m_form->FileStatus->text(), status);
         if (!selected.isEmpty()) {
@@ -744,6 +776,10 @@ private slots:
         }
         if (status == QLatin1String("File Locked")) {
             QCOMPARE(m_form->FileOwner->text(), QStringLiteral("Anna"));
+        }
+        if (target == QLatin1String("sub") && how != QLatin1String("argument")) {
+            QCOMPARE(m_form->FileListBox->FileNames(), (QStringList{plain("sub/doc.Tessel"), plain("sub/doc.txt")}));
+            QCOMPARE(banner(), QStringLiteral("2 files of sub chosen: Encode or Decode takes them together"));
         }
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
     }
@@ -1433,7 +1469,7 @@ private slots:
         QDir::setCurrent(QDir::rootPath());
         m_form = std::make_unique<TMainForm>();
         QCOMPARE(m_form->DirectoryListBox->Directory(), here + QStringLiteral("/docs"));
-        QCOMPARE(QDir::currentPath(), here + QStringLiteral("/docs"));
+        QCOMPARE(QDir::currentPath(), QDir::rootPath());
         m_form->BackupYN->click();
         QCOMPARE(m_form->BckDirectory->text(), here + QStringLiteral("/copies"));
 
@@ -1760,7 +1796,8 @@ private slots:
         fillKeys();
         press(m_form->SpeedButton1);
         // The refused file is left out before the key words are asked for again.
-        QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"2 files"});
+        QCOMPARE(KeyConfirmation::takeAsked(),
+                 QList<QString>{"2 files from \"" + QDir(m_dir->path()).canonicalPath() + "\""});
         QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Warning);
@@ -1781,6 +1818,9 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Information);
         QCOMPARE(shown[0].text, QStringLiteral("2 opened"));
+        // Outer File and the backup name are for one file: the box says the batch left them aside.
+        QVERIFY2(shown[0].cause.startsWith(QStringLiteral("Each file took its own name back")),
+                 qPrintable(shown[0].cause));
         QCOMPARE(readFile(path("a.txt")), QByteArray("first letter"));
         QCOMPARE(readFile(path("b.txt")), QByteArray(70000, 'b'));
         QVERIFY(!QFile::exists(path("a.txt.Tessel")));
@@ -1811,7 +1851,8 @@ private slots:
         QVERIFY(progress->labelText().contains(QStringLiteral("Cancelling")));
         holder.letGo();
         QTRY_VERIFY(!m_form->running());
-        QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"2 files"});
+        QCOMPARE(KeyConfirmation::takeAsked(),
+                 QList<QString>{"2 files from \"" + QDir(m_dir->path()).canonicalPath() + "\""});
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, QStringLiteral("0 locked, 2 cancelled, unchanged"));
@@ -1820,13 +1861,13 @@ private slots:
         QCOMPARE(readFile(path("b.txt")), QByteArray(100000, 'b'));
     }
 
-    // Several files dropped (or named on the command line) are selected together; files from two
-    // folders are refused, and nothing is selected.
+    // Several files dropped (or named on the command line) are selected together, also from two
+    // folders.
     void droppedFilesAreSelectedTogether() {
-        writeFile(path("a.txt"), "x");
-        writeFile(path("b.doc"), "y");
+        writeFile(path("a.txt"), "first letter");
+        writeFile(path("b.doc"), "second letter");
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
-        writeFile(path("sub/c.txt"), "z");
+        writeFile(path("sub/c.txt"), "third letter");
         m_form->FilterComboBox1->setCurrentIndex(3);
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path("a.txt")), QUrl::fromLocalFile(path("b.doc"))});
@@ -1841,11 +1882,44 @@ private slots:
                  (QStringList{plain(QStringLiteral("a.txt")), plain(QStringLiteral("b.doc"))}));
         QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("a.txt")));
 
+        // From two folders: chosen together, each worked on in its own folder.
         m_form->openPaths({path("a.txt"), path("sub/c.txt")});
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        QCOMPARE(m_form->FileListBox->FileNames(), QStringList{plain(QStringLiteral("a.txt"))});
+        QCOMPARE(banner(), QStringLiteral("2 files of 2 folders chosen: Encode or Decode takes them together"));
+        fillKeys();
+        press(m_form->SpeedButton1);
+        QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"2 files from 2 folders"});
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 1);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), (QStringList{"a.txt.Tessel", "b.doc"}));
+        QCOMPARE(QDir(path("sub")).entryList(QDir::Files), QStringList{"c.txt.Tessel"});
+    }
+
+    // A folder dropped: the regular files at its top are chosen, and Encode locks them together;
+    // what is in its folders, and links, stay as they are.
+    void droppedFolderLocksItsFiles() {
+        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("photos/inner")));
+        writeFile(path("photos/a.jpg"), "the first photo");
+        writeFile(path("photos/b.jpg"), "the second photo");
+        writeFile(path("photos/inner/c.jpg"), "deeper");
+        QVERIFY(QFile::link(path("photos/a.jpg"), path("photos/link.jpg")));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path("photos"))});
+        const QPoint at = m_form->Panel9->geometry().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(m_form.get(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(m_form.get(), &drop);
+        QCOMPARE(m_form->DirectoryListBox->Directory(), plain(QStringLiteral("photos")));
+        fillKeys();
+        press(m_form->SpeedButton1);
+        QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"2 files from \"" + plain("photos") + "\""});
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown[0].text.startsWith(QStringLiteral("Several files are taken at once only from one folder")),
-                 qPrintable(shown[0].text));
+        QCOMPARE(shown[0].text, QStringLiteral("2 locked"));
+        QCOMPARE(QDir(path("photos")).entryList(QDir::Files | QDir::System),
+                 (QStringList{"a.jpg.Tessel", "b.jpg.Tessel", "link.jpg"}));
+        QCOMPARE(readFile(path("photos/inner/c.jpg")), QByteArray("deeper"));
     }
 
     // A file in a folder that won't let it go: Encode would refuse, and the status box says so. Root

@@ -1,0 +1,31 @@
+// One look at a file for a front end that shows its status: what the status probe, the owner
+// reader and the kind reader each find, from one descriptor opened once relative to a held folder.
+#pragma once
+
+#include "LockedKind.h"
+#include "Quarnel.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tessel {
+
+class Folder;
+
+struct FileLook {
+    /// StatusFree, StatusLocked or StatusInaccessible, judged as TQuarnel::GetFileStatus judges.
+    std::uint8_t status = StatusInaccessible;
+    LockedKind kind = LockedKind::None;
+    /// The owner TQuarnel::ReadOwner would read; empty when the file isn't locked or is too short
+    /// to hold one.
+    std::optional<std::string> owner;
+    /// The file's size when it was opened; 0 when it couldn't be.
+    std::uint64_t size = 0;
+};
+
+/// Opens name in folder once (links followed, as the status probe follows them) and reads what
+/// its first bytes say. Never raises and shows nothing.
+FileLook lookAt(const Folder& folder, const std::string& name) noexcept;
+
+} // namespace tessel

@@ -1,0 +1,91 @@
+#include "MainUnit.h"
+
+#include "BatchRun.h"
+#include "Codepage.h"
+#include "MainUnitSupport.h"
+#include "MessageBoxSeam.h"
+#include "ProgressDisplay.h"
+#include "StrongLockBox.h"
+#include "VellSplitter.h"
+#include "Version.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace tessel {
+
+namespace {
+
+// Where the manual pages were installed with the program (share/man/man1 beside its bin
+// folder, whatever the prefix); empty when the program runs from elsewhere, a build tree say.
+QString manualDirectory() {
+    const QFileInfo pages(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/man/man1/tessel.1"));
+    return pages.exists() || QFileInfo::exists(pages.filePath() + QStringLiteral(".gz"))
+               ? QFileInfo(pages.absolutePath()).canonicalFilePath()
+               : QString();
+}
+
+} // namespace
+
+QString settingsProblemText(const SettingsProblem& problem, bool hidden) {
+    const QString label = QLatin1String(labelOf(problem.entry));
+    switch (problem.kind) {
+    case SettingsProblem::Kind::Empty:
+        return QStringLiteral("The %1 is empty: both parts and both offset numbers need at least one character")
+            .arg(label);
+    case SettingsProblem::Kind::NoByte:
+        return QStringLiteral("The %1 holds %2 locked files can't store: use the letters, digits and signs of "
+                              "Western European languages")
+            .arg(label, hidden ? QStringLiteral("a character")
+                               : QStringLiteral("\"%1\", a character").arg(QString::fromStdString(problem.character)));
+    case SettingsProblem::Kind::TooLong:
+        break;
+    }
+    return QStringLiteral("The %1 is %2 characters long: at most %3 fit")
+        .arg(label)
+        .arg(problem.length)
+        .arg(problem.limit);
+}
+
+void WindowInfoBox::Show(const std::string& text) {
+    ShowFailure(text, {});
+}
+
+void WindowInfoBox::ShowFailure(const std::string& text, const std::string& detail) {
+    ++m_shown;
+    // The operation's wait cursor would sit on the box; the user is asked to act here.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    // The cause leads the detail, what is left where follows it after a "; ": the cause goes into
+    // the box's main text, beneath the message, so the user reads why without unfolding anything.
+    const QString details = QString::fromStdString(detail);
+    MessageBoxSeam::warning(m_window, informationCaption(), QString::fromStdString(cp1252ToUtf8(text)), details,
+                            details.section(QStringLiteral("; "), 0, 0));
+    QApplication::restoreOverrideCursor();
+}
+
+void TMainForm::showAbout() {
+    MessageBoxSeam::about(
+        this, QStringLiteral("About Tessel"),
+        QStringLiteral(
+            "<h3>Tessel %1</h3>"
+            "<p>Locks single files with two password parts and two offset words. Encode replaces a file by a "
+            "two-layer locked file; Decode gives back its exact bytes.</p>"
+            "<p><b>What the protection is worth.</b> The fixed format Encode writes by default keeps a casual "
+            "reader out; it is not strong encryption. Each layer's key enters the file only through two check "
+            "bytes stored in its header, so someone who knows the format can open such a file without the key "
+            "words. With <b>Strong</b> ticked, Encode writes the strong lock instead: the key comes from the four "
+            "key words through a slow password hash (Argon2id), and the file is encrypted and authenticated "
+            "(AES-256-GCM or XChaCha20-Poly1305), so it can't be read without the key words and any change is refused. "
+            "It is "
+            "only as strong as the key words: names, dates and common words are guessed.</p>"
+            "<p><b>Security</b> overwrites the input with zeros before it goes; on SSDs, copy-on-write file "
+            "systems and synced folders old copies may remain.</p>"
+            "<p>The manual: <tt>man tessel</tt> for this window, <tt>man tessel-cli</tt> for the command line%2. "
+            "Hover over a field for a reminder of what it takes.</p>")
+            .arg(QString::fromLatin1(kVersion).toHtmlEscaped(),
+                 manualDirectory().isEmpty() ? QString()
+                                             : QStringLiteral(" (in %1)").arg(manualDirectory().toHtmlEscaped())));
+}
+
+} // namespace tessel

@@ -1,0 +1,367 @@
+#include "MainUnit.h"
+
+#include "BatchRun.h"
+#include "FileBrowser.h"
+#include "KeyEdit.h"
+#include "MainUnitSupport.h"
+#include "Panel.h"
+#include "ProgressDisplay.h"
+#include "StrongLockBox.h"
+#include "TesselApplication.h"
+#include "VellSplitter.h"
+#include "Version.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFocusFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <stdexcept>
+
+namespace tessel {
+
+namespace {
+
+// How a control follows the window beyond its design size: the lists, the fields and the footer
+// take the extra room; what stands right of or below them moves along.
+enum Follow : unsigned { Stays = 0, Wider = 1, Taller = 2, Right = 4, Down = 8 };
+
+struct Place {
+    const char* name;
+    QRect bounds;
+    unsigned follow = Stays;
+};
+
+// The form at its design size: each control's bounds inside its parent, and how it follows a
+// larger window.
+constexpr Place Form[] = {
+    {"Panel1", {0, 0, 490, 347}},
+    // Panel2: directory list | splitter | file list
+    {"Panel2", {5, 40, 337, 147}, Wider | Taller},
+    {"DirectoryListBox", {2, 2, 166, 143}},
+    {"VellSplitter1", {168, 2, 4, 143}},
+    {"FileListBox", {172, 2, 163, 143}},
+    {"Panel3", {5, 5, 337, 33}, Wider},
+    {"DriveComboBox1", {8, 7, 145, 19}},
+    {"FilterComboBox1", {184, 6, 145, 21}},
+    {"Panel4", {5, 189, 337, 33}, Down | Wider},
+    {"Label1", {7, 10, 48, 13}},
+    {"OuterFileName", {121, 6, 211, 21}, Wider},
+    {"Panel5", {5, 224, 337, 33}, Down | Wider},
+    {"Label2", {7, 10, 34, 13}},
+    {"OwnerName", {122, 6, 210, 21}, Wider},
+    // In the room between the owner's label and field.
+    {"StrongLock", {56, 8, 64, 17}},
+    {"Panel6", {4, 259, 338, 59}, Down | Wider},
+    {"Label9", {5, 5, 40, 13}},
+    {"BackupYN", {10, 31, 18, 17}},
+    {"Label3", {58, 12, 45, 13}},
+    {"BckDirectory", {122, 5, 210, 21}, Wider},
+    {"Label4", {58, 35, 50, 13}},
+    {"BckFileName", {122, 31, 210, 21}, Wider},
+    {"Panel7", {345, 5, 140, 313}, Right | Taller},
+    {"Label5", {10, 9, 44, 13}},
+    {"FirstPass", {10, 24, 121, 21}},
+    {"Label6", {10, 54, 62, 13}},
+    {"SecondPass", {10, 68, 121, 21}},
+    {"Label7", {10, 98, 98, 13}},
+    {"SOffSetNum", {10, 112, 121, 21}},
+    {"Label8", {10, 144, 83, 13}},
+    {"OffSetNum", {10, 159, 121, 21}},
+    {"Panel8", {10, 185, 122, 76}},
+    {"Label11", {4, 5, 52, 13}},
+    {"FileStatus", {5, 22, 5, 13}},
+    {"Label10", {3, 42, 34, 13}},
+    {"FileOwner", {5, 59, 5, 13}},
+    // Right-aligned beneath the status, on the line of the owner's label: a status as long as
+    // "File access denied" fills its own line.
+    {"StatusNote", {103, 40, 14, 14}},
+    {"Label12", {10, 264, 38, 13}, Down},
+    {"CheckSecurity", {20, 284, 18, 17}, Down},
+    {"ExecutePanel", {70, 264, 62, 43}, Down},
+    {"SpeedButton1", {3, 3, 56, 18}},
+    {"SpeedButton2", {3, 22, 56, 18}},
+    {"Panel9", {4, 320, 481, 21}, Down | Wider},
+};
+
+const Place& placeOf(const char* name) {
+    const auto* found = std::find_if(std::begin(Form), std::end(Form),
+                                     [name](const Place& row) { return std::strcmp(row.name, name) == 0; });
+    if (found == std::end(Form)) {
+        throw std::logic_error(std::string("no place on the form for ") + name);
+    }
+    return *found;
+}
+
+template <typename Widget> Widget* place(Widget* widget, const char* name) {
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(placeOf(name).bounds);
+    return widget;
+}
+
+TPanel* makePanel(QWidget* parent, const char* name) {
+    return place(new TPanel(parent, TPanel::Bevel::Raised), name);
+}
+
+// Labels size to their text, as the result labels do when they change: the platform's font may
+// be wider than the one the bounds were drawn for.
+QLabel* makeLabel(QWidget* parent, const char* name, const char* text) {
+    QLabel* label = place(new QLabel(QString::fromUtf8(text), parent), name);
+    if (!label->text().isEmpty()) {
+        label->adjustSize();
+    }
+    return label;
+}
+
+QLineEdit* makeEdit(QWidget* parent, const char* name) {
+    QLineEdit* edit = place(new QLineEdit(parent), name);
+    // A file dropped anywhere on the window opens it, fields included, rather than pasting its name.
+    edit->setAcceptDrops(false);
+    return edit;
+}
+
+QLineEdit* makeKeyEdit(QWidget* parent, const char* name) {
+    QLineEdit* edit = makeEdit(parent, name);
+    makeKeyField(edit);
+    return edit;
+}
+
+// The status and owner are drawn in the palette's own text colour, so they read in any theme.
+QLabel* makeResultLabel(QWidget* parent, const char* name) {
+    QLabel* label = makeLabel(parent, name, "");
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(resultFont(label->font(), ResultPointSize));
+    return label;
+}
+
+QCheckBox* makeCheckBox(QWidget* parent, const char* name) {
+    return place(new QCheckBox(parent), name);
+}
+
+// Encode and Decode: buttons as the user's style draws them, with the Alt letter underlined.
+QPushButton* makeActionButton(QWidget* parent, const char* name, const char* text) {
+    QPushButton* button = place(new QPushButton(QString::fromUtf8(text), parent), name);
+    // Reached by Tab after the last field; a click leaves the focus in the field it was in.
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+} // namespace
+
+void TMainForm::buildPanel2() {
+    Panel2 = place(new TPanel(Panel1, TPanel::Bevel::RaisedOuterLoweredInner, 1), "Panel2");
+    Panel2->SetCaption(QStringLiteral("Panel1"));
+    DirectoryListBox = place(new TDirectoryListBox(Panel2), "DirectoryListBox");
+    AlignPanel::setAlign(DirectoryListBox, TAlign::Left);
+    VellSplitter1 = place(new TVellSplitter(Panel2), "VellSplitter1");
+    VellSplitter1->SetOrientation(soVertical);
+    VellSplitter1->setCursor(Qt::SizeHorCursor);
+    VellSplitter1->setFrameStyle(QFrame::NoFrame);
+    VellSplitter1->SetTag(1);
+    VellSplitter1->SetLeftTopControl(DirectoryListBox);
+    FileListBox = place(new TFileListBox(Panel2), "FileListBox");
+    VellSplitter1->SetRightBottomControl(FileListBox);
+    AlignPanel::setAlign(FileListBox, TAlign::Client);
+    // Once every piece is in place the bar aligns left, so it rides on the directory list's edge.
+    VellSplitter1->Loaded();
+}
+
+void TMainForm::buildControls() {
+    Panel1 = place(new TPanel(this, TPanel::Bevel::RaisedOuterLoweredInner, 2), "Panel1");
+    Panel1->SetCaption(QStringLiteral("Panel1"));
+
+    buildPanel2();
+
+    Panel3 = makePanel(Panel1, "Panel3");
+    DriveComboBox1 = place(new TDriveComboBox(Panel3), "DriveComboBox1");
+    FilterComboBox1 = place(new TFilterComboBox(Panel3), "FilterComboBox1");
+
+    Panel4 = makePanel(Panel1, "Panel4");
+    Label1 = makeLabel(Panel4, "Label1", "Outer File:");
+    OuterFileName = makeEdit(Panel4, "OuterFileName");
+
+    Panel5 = makePanel(Panel1, "Panel5");
+    Label2 = makeLabel(Panel5, "Label2", "Owner:");
+    OwnerName = makeEdit(Panel5, "OwnerName");
+    // In the room between the owner's label and field.
+    StrongLock = place(new StrongLockBox(Panel5), "StrongLock");
+
+    Panel6 = makePanel(Panel1, "Panel6");
+    Label9 = makeLabel(Panel6, "Label9", "Backup:");
+    BackupYN = makeCheckBox(Panel6, "BackupYN");
+    Label3 = makeLabel(Panel6, "Label3", "Directory:");
+    BckDirectory = makeEdit(Panel6, "BckDirectory");
+    Label4 = makeLabel(Panel6, "Label4", "File Name:");
+    BckFileName = makeEdit(Panel6, "BckFileName");
+
+    Panel7 = makePanel(Panel1, "Panel7");
+    Label5 = makeLabel(Panel7, "Label5", "First Part:");
+    FirstPass = makeKeyEdit(Panel7, "FirstPass");
+    Label6 = makeLabel(Panel7, "Label6", "Second Part:");
+    SecondPass = makeKeyEdit(Panel7, "SecondPass");
+    Label7 = makeLabel(Panel7, "Label7", "SOffSet Number:");
+    SOffSetNum = makeKeyEdit(Panel7, "SOffSetNum");
+    Label8 = makeLabel(Panel7, "Label8", "OffSet Number:");
+    OffSetNum = makeKeyEdit(Panel7, "OffSetNum");
+    Panel8 = makePanel(Panel7, "Panel8");
+    Label11 = makeLabel(Panel8, "Label11", "File Status:");
+    FileStatus = makeResultLabel(Panel8, "FileStatus");
+    Label10 = makeLabel(Panel8, "Label10", "Owner:");
+    FileOwner = makeResultLabel(Panel8, "FileOwner");
+    StatusNote = place(new QLabel(Panel8), "StatusNote");
+    StatusNote->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(14, 14));
+    StatusNote->hide();
+    Label12 = makeLabel(Panel7, "Label12", "Security");
+    CheckSecurity = makeCheckBox(Panel7, "CheckSecurity");
+    ExecutePanel = makePanel(Panel7, "ExecutePanel");
+    SpeedButton1 = makeActionButton(ExecutePanel, "SpeedButton1", "&Encode");
+    SpeedButton2 = makeActionButton(ExecutePanel, "SpeedButton2", "&Decode");
+
+    Panel9 = makePanel(Panel1, "Panel9");
+    m_banner = QStringLiteral("Tessel %1 \u2014 %2 \u2014 F1: about")
+                   .arg(QString::fromLatin1(kVersion), QString::fromLatin1(kTagline));
+    Panel9->SetCaption(m_banner);
+}
+
+void TMainForm::buildScroller() {
+    for (const Place& row : Form) {
+        if (row.follow != Stays) {
+            m_anchors.push_back({findChild<QWidget*>(QLatin1String(row.name)), row.follow, row.bounds});
+        }
+    }
+    // The controls keep their design places in a Panel1 never smaller than the design size; in a
+    // smaller window (a scaled small screen) it scrolls, so nothing is out of reach.
+    m_scroller = new QScrollArea(this);
+    m_scroller->setObjectName(QStringLiteral("Scroller"));
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setWidgetResizable(true);
+    // Tab goes through the controls only; the area scrolls to whichever has the focus.
+    m_scroller->setFocusPolicy(Qt::NoFocus);
+    Panel1->setMinimumSize(ClientWidth, ClientHeight);
+    m_scroller->setWidget(Panel1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins({});
+    layout->addWidget(m_scroller);
+    setMinimumSize(SmallestSize);
+    resize(ClientWidth, ClientHeight);
+    Panel1->installEventFilter(this);
+}
+
+void TMainForm::followSize() {
+    const int dx = std::max(0, Panel1->width() - ClientWidth);
+    const int dy = std::max(0, Panel1->height() - ClientHeight);
+    for (const Anchor& anchor : m_anchors) {
+        QRect bounds = anchor.design;
+        bounds.translate((anchor.follow & Right) ? dx : 0, (anchor.follow & Down) ? dy : 0);
+        bounds.setWidth(bounds.width() + ((anchor.follow & Wider) ? dx : 0));
+        bounds.setHeight(bounds.height() + ((anchor.follow & Taller) ? dy : 0));
+        anchor.widget->setGeometry(bounds);
+    }
+}
+
+void TMainForm::buildTabOrder() {
+    // Panel by panel, and within each panel in the order its fields are filled in.
+    const QWidget* chain[] = {FileListBox, DirectoryListBox, DriveComboBox1, FilterComboBox1, OuterFileName, StrongLock,
+                              OwnerName,   BckDirectory,     BckFileName,    BackupYN,        FirstPass,     SecondPass,
+                              SOffSetNum,  OffSetNum,        CheckSecurity,  SpeedButton1,    SpeedButton2};
+    for (std::size_t i = 1; i < std::size(chain); ++i) {
+        QWidget::setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
+    }
+}
+
+void TMainForm::buildHints() {
+    struct KeyHint {
+        QLineEdit* edit;
+        const char* partner;
+        const char* layer;
+    };
+    const KeyHint keys[] = {{FirstPass, "OffSet Number", "inner"},
+                            {SecondPass, "SOffSet Number", "outer"},
+                            {SOffSetNum, "Second Part", "outer"},
+                            {OffSetNum, "First Part", "inner"}};
+    for (const KeyHint& key : keys) {
+        key.edit->setToolTip(QStringLiteral("Up to %1 characters.\nWith the %2 it locks the %3 layer.\nAll four key "
+                                            "words are needed to decode.\nThe eye shows them; they are cleared after "
+                                            "a success\nunless you keep them (right-click).")
+                                 .arg(TQuarnel::MaxPassword)
+                                 .arg(QLatin1String(key.partner), QLatin1String(key.layer)));
+    }
+    buildKeyHelpers();
+    OwnerName->setMaxLength(static_cast<int>(TQuarnel::MaxOwner));
+    OwnerName->setToolTip(QStringLiteral("Up to %1 characters, recorded in the locked file\nand shown to anyone "
+                                         "who selects it; not secret.")
+                              .arg(TQuarnel::MaxOwner));
+    const QString directoryHint =
+        QStringLiteral("Double-click \"Directory:\" to choose a folder for the backup copy\n(tick Backup first).");
+    Label3->setToolTip(directoryHint);
+    BckDirectory->setToolTip(directoryHint);
+    const QString backupHint = QStringLiteral("Keep a copy of the selected file\nunder the backup File Name in the "
+                                              "backup Directory.");
+    Label9->setToolTip(backupHint);
+    BackupYN->setToolTip(backupHint);
+    const QString securityHint = QStringLiteral("Overwrite the input with zero bytes before deleting it.");
+    Label12->setToolTip(securityHint);
+    CheckSecurity->setToolTip(securityHint);
+
+    SpeedButton1->setToolTip(QStringLiteral("Lock the selected file (Alt+E); the key words are asked for again"));
+    SpeedButton2->setToolTip(QStringLiteral("Open the selected locked file (Alt+D)"));
+    // Enter presses the focused button, as Space does.
+    SpeedButton1->installEventFilter(this);
+    SpeedButton2->installEventFilter(this);
+    auto* about = new QShortcut(QKeySequence::HelpContents, this);
+    connect(about, &QShortcut::activated, this, [this] { TesselApplication::runHandler([this] { showAbout(); }); });
+
+    // Every control shows it has the focus, whatever the style draws for it: the lists draw
+    // nothing of their own in most styles.
+    m_focusFrame = new QFocusFrame(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (m_focusFrame && now && isAncestorOf(now)) {
+            m_focusFrame->setWidget(now);
+        }
+    });
+}
+
+void TMainForm::buildKeyHelpers() {
+    const QList<QLineEdit*> keys{FirstPass, SecondPass, SOffSetNum, OffSetNum};
+    m_keyToggle = new KeyShowToggle(keys, this);
+    connect(new CapsLockWatch(keys, this), &CapsLockWatch::changed, this, [this](bool on) {
+        const QString warning = QString::fromLatin1(kCapsLockWarning);
+        if (on) {
+            showOutcome(warning);
+        } else if (Panel9->Caption() == warning) {
+            showBanner();
+        }
+    });
+    StrongLock->watchKeyWords(keys, OwnerName);
+    connect(StrongLock, &StrongLockBox::warningChanged, this, [this](const QString& now, const QString& before) {
+        if (!now.isEmpty()) {
+            showOutcome(now);
+        } else if (!before.isEmpty() && Panel9->Caption() == before) {
+            showBanner();
+        }
+    });
+    KeepKeyWords = new QAction(QStringLiteral("Keep the key words after Encode and Decode, until Tessel closes"), this);
+    KeepKeyWords->setObjectName(QStringLiteral("KeepKeyWords"));
+    KeepKeyWords->setCheckable(true);
+    for (QLineEdit* key : keys) {
+        key->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(key, &QWidget::customContextMenuRequested, this, [this, key](const QPoint& at) {
+            const std::unique_ptr<QMenu> menu(key->createStandardContextMenu());
+            menu->addSeparator();
+            menu->addAction(KeepKeyWords);
+            menu->exec(key->mapToGlobal(at));
+        });
+    }
+}
+
+} // namespace tessel
