@@ -568,6 +568,7 @@ int checkUnwiped(const std::string& image, const std::string& folder, const std:
         }
     }
     std::vector<std::string> findings;
+    findings.reserve(found.size());
     for (const auto& [name, blocks] : found) {
         findings.push_back("UNWIPED: " + std::to_string(blocks) + " blocks of the removed input " + name +
                            " are still on the disk");
