@@ -2,9 +2,9 @@
 
 #include "BodyCipher.h"
 #include "FileLayer.h"
-#include "operation/OperationSupport.h"
 #include "Stream.h"
 #include "Version.h"
+#include "operation/OperationSupport.h"
 #include "strong/StrongKeys.h"
 
 #include <array>
