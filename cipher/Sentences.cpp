@@ -162,18 +162,19 @@ bool showsMessage(const OperationResult& result) {
 }
 
 std::string describe(const SettingsProblem& problem, const QuoteName& quote, bool showText) {
-    const std::string label = labelOf(problem.entry);
+    const std::string label = std::string("The ") + labelOf(problem.entry);
     switch (problem.kind) {
     case SettingsProblem::Kind::Empty:
-        return label + " is empty: every key word needs at least one character";
+        return label + " is empty: both parts and both offset numbers need at least one character";
     case SettingsProblem::Kind::NoByte:
         return label + " holds " + (showText ? quoted(quote, problem.character) + ", " : std::string()) +
-               "a character that has no Windows-1252 byte";
+               "a character locked files can't store (it has no Windows-1252 byte): use the letters, digits and "
+               "signs of Western European languages";
     case SettingsProblem::Kind::TooLong:
         break;
     }
     // Parts are not stored, the owner is: its limit is the locked file's.
-    return label + " is " + std::to_string(problem.length) + " characters long; at most " +
+    return label + " is " + std::to_string(problem.length) + " characters long: at most " +
            std::to_string(problem.limit) + (problem.entry == Entry::Owner ? " fit in a locked file" : " are allowed");
 }
 

@@ -28,26 +28,6 @@ QString manualDirectory() {
 
 } // namespace
 
-QString settingsProblemText(const SettingsProblem& problem, bool hidden) {
-    const QString label = QLatin1String(labelOf(problem.entry));
-    switch (problem.kind) {
-    case SettingsProblem::Kind::Empty:
-        return QStringLiteral("The %1 is empty: both parts and both offset numbers need at least one character")
-            .arg(label);
-    case SettingsProblem::Kind::NoByte:
-        return QStringLiteral("The %1 holds %2 locked files can't store: use the letters, digits and signs of "
-                              "Western European languages")
-            .arg(label, hidden ? QStringLiteral("a character")
-                               : QStringLiteral("\"%1\", a character").arg(QString::fromStdString(problem.character)));
-    case SettingsProblem::Kind::TooLong:
-        break;
-    }
-    return QStringLiteral("The %1 is %2 characters long: at most %3 fit")
-        .arg(label)
-        .arg(problem.length)
-        .arg(problem.limit);
-}
-
 void WindowInfoBox::Show(const std::string& text) {
     ShowFailure(text, {});
 }

@@ -6,6 +6,7 @@
 #include "MainUnitSupport.h"
 #include "MessageBoxSeam.h"
 #include "ProgressDisplay.h"
+#include "Sentences.h"
 #include "StrongLockBox.h"
 #include "VellSplitter.h"
 #include "WindowPlacement.h"
@@ -99,7 +100,7 @@ bool TMainForm::applyAcceptedSettings(const OperationSettings& settings) {
     if (const std::optional<SettingsProblem> problem = checkSettings(settings)) {
         QLineEdit* named = entryField(problem->entry);
         MessageBoxSeam::warning(this, informationCaption(),
-                                settingsProblemText(*problem, named->echoMode() != QLineEdit::Normal));
+                                QString::fromStdString(describe(*problem, {}, named->echoMode() == QLineEdit::Normal)));
         // The field the message names takes the keyboard, ready to be corrected.
         named->setFocus();
         return false;

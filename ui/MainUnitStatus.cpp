@@ -8,6 +8,7 @@
 #include "MainUnitSupport.h"
 #include "Panel.h"
 #include "ProgressDisplay.h"
+#include "Sentences.h"
 #include "StrongLockBox.h"
 #include "VellSplitter.h"
 
@@ -136,8 +137,7 @@ QString TMainForm::whyInaccessible(const std::string& name) {
         return {};
     }
     // The reason alone: the status box already names the file.
-    const Failure& failure = *check.failure;
-    return QString::fromStdString(failure.reason.empty() ? describe(failure) : failure.reason);
+    return QString::fromStdString(tessel::whyInaccessible(*check.failure));
 }
 
 QString TMainForm::refusalOf(const std::string& name, char action) {

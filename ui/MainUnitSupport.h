@@ -3,7 +3,6 @@
 #pragma once
 
 #include "InfoBox.h"
-#include "OperationSettings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,10 +27,6 @@ inline std::string localName(const QString& name) {
 inline QString fileNamePart(const QString& path) {
     return QFileInfo(path).fileName();
 }
-
-/// What is wrong with a field, in the window's words. A character is named only from a field the
-/// user can read (hidden false): a hidden key word gives away nothing of itself.
-QString settingsProblemText(const SettingsProblem& problem, bool hidden);
 
 /// The status and owner labels' size, as designed.
 inline constexpr int ResultPointSize = 8;

@@ -449,7 +449,7 @@ const RefusalCase kRefusals[] = {
      "First Part is 7 characters long"},
     {"EmptyOffset", plainDoc, kEncodeDoc, "abc\ndef\n\njkl\n", kRefused, "OffSet Number is empty"},
     {"CharacterOutsideWindows1252", lockedDoc, kDecodeDoc, "abc\ndef\nghi\njő\n", kRefused,
-     "SOffSet Number holds a character that has no Windows-1252 byte"},
+     "SOffSet Number holds a character locked files can't store (it has no Windows-1252 byte)"},
     {"TooFewKeyWords", plainDoc, kEncodeDoc, "abc\ndef\n", kRefused, "standard input ended after 2 of 4 key words"},
     // Usage errors.
     {"DecodeWithoutSuffixOrOutput", lockedDoc, {"decode", "doc"}, kKeys, kRefused, "does not end in .Tessel"},

@@ -100,27 +100,30 @@ TEST_P(SettingsProblemSays, WhatIsWrongAndWithWhichEntry) {
 using P = SettingsProblem::Kind;
 INSTANTIATE_TEST_SUITE_P(
     Settings, SettingsProblemSays,
-    ::testing::Values(ProblemCase{"EmptyWord",
-                                  {Entry::OffSetNumber, P::Empty, {}, 0, 0},
-                                  false,
-                                  "OffSet Number is empty: every key word needs at least one character"},
-                      // A hidden key word gives away nothing of itself, not even the character it can't store.
-                      ProblemCase{"HiddenCharacter",
-                                  {Entry::FirstPart, P::NoByte, "\xc5\x91", 0, 0},
-                                  false,
-                                  "First Part holds a character that has no Windows-1252 byte"},
-                      ProblemCase{"ShownCharacter",
-                                  {Entry::Owner, P::NoByte, "\xc5\x81", 0, 0},
-                                  true,
-                                  "Owner holds \"\xc5\x81\", a character that has no Windows-1252 byte"},
-                      ProblemCase{"LongPart",
-                                  {Entry::SecondPart, P::TooLong, {}, 7, 6},
-                                  false,
-                                  "Second Part is 7 characters long; at most 6 are allowed"},
-                      ProblemCase{"LongOwner",
-                                  {Entry::Owner, P::TooLong, {}, 21, 20},
-                                  true,
-                                  "Owner is 21 characters long; at most 20 fit in a locked file"}),
+    ::testing::Values(
+        ProblemCase{"EmptyWord",
+                    {Entry::OffSetNumber, P::Empty, {}, 0, 0},
+                    false,
+                    "The OffSet Number is empty: both parts and both offset numbers need at least one character"},
+        // A hidden key word gives away nothing of itself, not even the character it can't store.
+        ProblemCase{"HiddenCharacter",
+                    {Entry::FirstPart, P::NoByte, "\xc5\x91", 0, 0},
+                    false,
+                    "The First Part holds a character locked files can't store (it has no Windows-1252 byte): use the "
+                    "letters, digits and signs of Western European languages"},
+        ProblemCase{"ShownCharacter",
+                    {Entry::Owner, P::NoByte, "\xc5\x81", 0, 0},
+                    true,
+                    "The Owner holds \"\xc5\x81\", a character locked files can't store (it has no Windows-1252 "
+                    "byte): use the letters, digits and signs of Western European languages"},
+        ProblemCase{"LongPart",
+                    {Entry::SecondPart, P::TooLong, {}, 7, 6},
+                    false,
+                    "The Second Part is 7 characters long: at most 6 are allowed"},
+        ProblemCase{"LongOwner",
+                    {Entry::Owner, P::TooLong, {}, 21, 20},
+                    true,
+                    "The Owner is 21 characters long: at most 20 fit in a locked file"}),
     [](const ::testing::TestParamInfo<ProblemCase>& param) { return std::string(param.param.name); });
 
 // Every name in a failure goes through the front end's quoting: the file, the second file, and

@@ -878,12 +878,12 @@ private slots:
             << "The SOffSet Number is empty: both parts and both offset numbers need at least one character";
         QTest::newRow("part outside the code page")
             << true << QStringList{"ab", "cΩ", "e", "f"} << "me" << false
-            << "The Second Part holds a character locked files can't store: use the letters, digits and signs of "
-               "Western European languages";
+            << "The Second Part holds a character locked files can't store (it has no Windows-1252 byte): use "
+               "the letters, digits and signs of Western European languages";
         QTest::newRow("owner outside the code page")
             << true << keys << "Zoë → me" << false
-            << "The Owner holds \"→\", a character locked files can't store: use the letters, digits and signs "
-               "of Western European languages";
+            << "The Owner holds \"→\", a character locked files can't store (it has no Windows-1252 byte): "
+               "use the letters, digits and signs of Western European languages";
         QTest::newRow("backup without a directory")
             << true << keys << "me" << true << "The backup Directory is empty: name the directory for the backup copy";
     }
