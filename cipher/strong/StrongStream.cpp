@@ -2,12 +2,17 @@
 
 #include "FileLayer.h"
 #include "strong/ChunkCipher.h"
+#include "strong/RunPipeline.h"
 #include "strong/Sodium.h"
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <functional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace tessel {
 
@@ -44,6 +49,266 @@ struct RunBuffers {
         return kept;
     }
 };
+
+// From this many plain bytes on, a file's runs are read, sealed or opened, and written on three
+// threads at once (RunPipeline.h): the cipher's time and the two files' then overlap.
+constexpr std::uint64_t kPipelinedFrom = 8ull << 20;
+// Runs in flight at once: one for each stage.
+constexpr std::size_t kPipelineSlots = 4;
+
+// One run's buffers for a pipelined file; they take turns.
+struct Slot {
+    sodium::Secret plain;
+    std::vector<std::uint8_t> sealed;
+    // Where the run starts in the plain bytes, how many it holds, and (sealing) how many sealed
+    // bytes it came to.
+    std::uint64_t at = 0;
+    std::size_t plainBytes = 0;
+    std::size_t sealedBytes = 0;
+    // Opening: the file's chunk the run starts with (from 0), and what opening it came to.
+    std::uint64_t chunk = 0;
+    StrongRead opened;
+
+    explicit Slot(std::size_t chunkSize)
+        : plain(chunksPerRun(chunkSize) * chunkSize),
+          sealed(StrongHeader::Size + chunksPerRun(chunkSize) * (chunkSize + StrongHeader::MaxChunkOverhead)) {}
+};
+
+// Seals the plain bytes of one run (from plain, n of them, starting at plain byte at of the file)
+// into out; the first run carries the header before its chunks. Returns the sealed bytes.
+std::size_t sealRun(ChunkSealer& sealer, const StrongHeader& header, const std::uint8_t* plain, std::size_t n,
+                    std::uint64_t at, std::uint64_t plainSize, std::uint8_t* out) {
+    const std::size_t chunkSize = header.chunkSize();
+    std::uint8_t* const begin = out;
+    bool first = at == 0;
+    if (first) {
+        out = std::copy(header.bytes().begin(), header.bytes().end(), out);
+    }
+    for (std::size_t offset = 0; offset < n || (first && n == 0); offset += chunkSize) {
+        const std::size_t size = std::min(chunkSize, n - offset);
+        const bool last = at + offset + size == plainSize;
+        const std::span<const std::uint8_t> ad =
+            first ? std::span<const std::uint8_t>(header.bytes()) : std::span<const std::uint8_t>();
+        out += sealer.seal(out, plain + offset, size, ad, last);
+        first = false;
+        if (last) {
+            break;
+        }
+    }
+    return static_cast<std::size_t>(out - begin);
+}
+
+// Opens the want sealed bytes of one run, whose first chunk is the file's chunk'th (from 0), into
+// plain; sets plainBytes to the plain bytes it gave. Whole, or why a chunk (counted from 1) failed;
+// either way with the plain bytes of the chunks before the run.
+StrongRead openRun(ChunkOpener& opener, const StrongHeader& header, const std::uint8_t* sealed, std::size_t want,
+                   std::uint64_t chunk, std::uint64_t chunks, std::uint8_t* plain, std::size_t& plainBytes) {
+    // Every chunk before the last is full: what came before this run is told by its place.
+    const std::uint64_t moved = chunk * header.chunkSize();
+    const std::size_t overhead = header.chunkOverhead();
+    const std::size_t unit = header.chunkSize() + overhead;
+    plainBytes = 0;
+    for (std::size_t at = 0; at < want; at += unit, ++chunk) {
+        const std::size_t size = std::min(unit, want - at);
+        const std::span<const std::uint8_t> ad =
+            chunk == 0 ? std::span<const std::uint8_t>(header.bytes()) : std::span<const std::uint8_t>();
+        const bool last = chunk + 1 == chunks;
+        switch (opener.open(plain + plainBytes, sealed + at, size, ad, last)) {
+        case ChunkOpener::Opened::AsExpected:
+            break;
+        case ChunkOpener::Opened::MarkedOtherwise:
+            return StrongRead{last ? StrongRead::Verdict::EndsEarly : StrongRead::Verdict::DataAfterEnd, chunk + 1,
+                              moved};
+        case ChunkOpener::Opened::Not:
+            return StrongRead{StrongRead::Verdict::BadChunk, chunk + 1, moved};
+        }
+        plainBytes += size - overhead;
+    }
+    return StrongRead{StrongRead::Verdict::Whole, 0, moved};
+}
+
+// Reads want bytes at offset of a source, once a writer beside has written them. False when the
+// source ends before.
+bool readRun(File& source, WrittenSoFar* written, std::uint8_t* into, std::size_t want, std::uint64_t offset) {
+    return (written == nullptr || written->await(offset + want)) &&
+           source.readAtLeast(into, want, want, offset) >= want;
+}
+
+// Hands what is written to a file to the disk in runs as it comes, so that its flush finds little
+// left to write and the disk is busy all along.
+class WriteBehind {
+public:
+    explicit WriteBehind(File* file) : m_file(file) {}
+    // The first total bytes of the file are written.
+    void wrote(std::uint64_t total) {
+        if (m_file != nullptr && total - m_handed >= kWriteBehindRun) {
+            m_file->startWriteback(m_handed, total - m_handed);
+            m_handed = total;
+        }
+    }
+
+private:
+    File* m_file;
+    std::uint64_t m_handed = 0;
+};
+
+// Gives a run's plain bytes to the sinks: compared with compareWith (through compared, a buffer
+// of one byte more than the run), appended to target, added to the checksum. Differs where the
+// comparison fails; afterChunk is the run's last chunk (from 1) and moved the bytes before it.
+std::optional<StrongRead> deliverRun(const StrongSinks& sinks, const std::uint8_t* plain, std::size_t plainBytes,
+                                     std::uint64_t moved, std::uint64_t afterChunk, bool lastRun,
+                                     std::uint8_t* compared, WriteBehind& behind) {
+    if (sinks.compareWith != nullptr) {
+        // One byte more than the run tells at the end whether the other file ends there too.
+        const std::size_t asked = plainBytes + (lastRun ? 1 : 0);
+        const std::size_t got = sinks.compareWith->readAtLeast(compared, asked, asked, moved);
+        if (got != plainBytes || !std::equal(plain, plain + plainBytes, compared)) {
+            return StrongRead{StrongRead::Verdict::Differs, afterChunk, moved};
+        }
+    }
+    if (sinks.target != nullptr) {
+        sinks.target->writeAll(plain, plainBytes);
+        if (sinks.targetWritten != nullptr) {
+            sinks.targetWritten->advance(moved + plainBytes);
+        }
+        behind.wrote(moved + plainBytes);
+    }
+    if (sinks.checksum != nullptr) {
+        sinks.checksum->update(plain, plainBytes);
+    }
+    return std::nullopt;
+}
+
+std::vector<Slot> pipelineSlots(std::size_t chunkSize) {
+    std::vector<Slot> slots;
+    slots.reserve(kPipelineSlots);
+    for (std::size_t i = 0; i < kPipelineSlots; ++i) {
+        slots.emplace_back(chunkSize);
+    }
+    return slots;
+}
+
+// strongLock for a large file: a run is read while the one before is sealed and the one before
+// that written.
+std::uint64_t lockPipelined(File& source, std::uint64_t plainSize, File& target, const StrongHeader& header,
+                            ChunkSealer& sealer, const ChunkDone& done, WrittenSoFar* writtenSoFar) {
+    const std::size_t chunkSize = header.chunkSize();
+    const std::size_t runPlain = chunksPerRun(chunkSize) * chunkSize;
+    std::vector<Slot> slots = pipelineSlots(chunkSize);
+    std::uint64_t read = 0;
+    std::optional<std::uint64_t> endedEarly;
+    std::uint64_t written = 0;
+    WriteBehind behind(&target);
+    runPipeline(slots.size(),
+                RunStages{[&](std::size_t i, std::uint64_t) {
+                              if (read == plainSize) {
+                                  return false;
+                              }
+                              Slot& slot = slots[i];
+                              const auto want =
+                                  static_cast<std::size_t>(std::min<std::uint64_t>(runPlain, plainSize - read));
+                              const std::size_t n = source.readAtLeast(slot.plain.data(), want, want, read);
+                              if (n < want) {
+                                  endedEarly = read + n;
+                                  return false;
+                              }
+                              slot.at = read;
+                              slot.plainBytes = n;
+                              read += n;
+                              return true;
+                          },
+                          [&](std::size_t i) {
+                              Slot& slot = slots[i];
+                              slot.sealedBytes = sealRun(sealer, header, slot.plain.data(), slot.plainBytes, slot.at,
+                                                         plainSize, slot.sealed.data());
+                              return true;
+                          },
+                          [&](std::size_t i) {
+                              const Slot& slot = slots[i];
+                              target.writeAll(slot.sealed.data(), slot.sealedBytes);
+                              written += slot.sealedBytes;
+                              if (writtenSoFar != nullptr) {
+                                  writtenSoFar->advance(written);
+                              }
+                              behind.wrote(written);
+                              done(slot.plainBytes);
+                              return true;
+                          }});
+    // The source ended early: what was read is not the file, and the caller will say so.
+    return endedEarly ? *endedEarly : read;
+}
+
+// strongUnlock for a large file: a run is read while the one before is opened and the one before
+// that given to the sinks. What it comes to is what the one-thread loop would say: the first run
+// that is short, doesn't open or differs, in the file's order.
+StrongRead unlockPipelined(File& source, std::uint64_t sourceSize, const StrongHeader& header,
+                           const StrongLayout& layout, ChunkOpener& opener, const StrongSinks& sinks,
+                           const ChunkDone& done, WrittenSoFar* written) {
+    const std::size_t chunkSize = header.chunkSize();
+    const std::size_t unit = chunkSize + header.chunkOverhead();
+    const std::uint64_t perRun = chunksPerRun(chunkSize);
+    std::vector<Slot> slots = pipelineSlots(chunkSize);
+    sodium::Secret compared(sinks.compareWith != nullptr ? perRun * chunkSize + 1 : 0);
+    WriteBehind behind(sinks.target);
+    // Each is touched by one stage only until the pipeline has ended.
+    std::uint64_t chunk = 0;
+    std::uint64_t offset = StrongHeader::Size;
+    std::optional<StrongRead> endsShort;
+    std::optional<StrongRead> doesNotOpen;
+    std::uint64_t moved = 0;
+    std::optional<StrongRead> differs;
+    runPipeline(slots.size(),
+                RunStages{[&](std::size_t i, std::uint64_t) {
+                              if (chunk == layout.chunks) {
+                                  return false;
+                              }
+                              Slot& slot = slots[i];
+                              const std::uint64_t count = std::min(perRun, layout.chunks - chunk);
+                              const auto want =
+                                  static_cast<std::size_t>(std::min<std::uint64_t>(count * unit, sourceSize - offset));
+                              if (!readRun(source, written, slot.sealed.data(), want, offset)) {
+                                  endsShort = StrongRead{StrongRead::Verdict::Short, chunk + 1, chunk * chunkSize};
+                                  return false;
+                              }
+                              slot.chunk = chunk;
+                              slot.sealedBytes = want;
+                              chunk += count;
+                              offset += want;
+                              return true;
+                          },
+                          [&](std::size_t i) {
+                              Slot& slot = slots[i];
+                              slot.opened = openRun(opener, header, slot.sealed.data(), slot.sealedBytes, slot.chunk,
+                                                    layout.chunks, slot.plain.data(), slot.plainBytes);
+                              if (slot.opened.verdict != StrongRead::Verdict::Whole) {
+                                  doesNotOpen = slot.opened;
+                                  return false;
+                              }
+                              return true;
+                          },
+                          [&](std::size_t i) {
+                              const Slot& slot = slots[i];
+                              const std::uint64_t afterChunk = slot.chunk + (slot.sealedBytes + unit - 1) / unit;
+                              differs = deliverRun(sinks, slot.plain.data(), slot.plainBytes, moved, afterChunk,
+                                                   afterChunk == layout.chunks, compared.data(), behind);
+                              if (differs) {
+                                  return false;
+                              }
+                              moved += slot.plainBytes;
+                              done(slot.plainBytes);
+                              return true;
+                          }});
+    if (differs) {
+        return *differs;
+    }
+    if (doesNotOpen) {
+        return *doesNotOpen;
+    }
+    if (endsShort) {
+        return *endsShort;
+    }
+    return StrongRead{StrongRead::Verdict::Whole, 0, moved};
+}
 
 } // namespace
 
@@ -129,52 +394,36 @@ std::uint64_t strongLock(File& source, std::uint64_t plainSize, File& target, St
     const std::unique_ptr<ChunkSealer> sealer = ChunkSealer::start(header, keys.streamKey());
     keys.signHeader(header);
     header.seal();
+    if (plainSize >= kPipelinedFrom) {
+        return lockPipelined(source, plainSize, target, header, *sealer, done, writtenSoFar);
+    }
 
     const std::size_t chunkSize = header.chunkSize();
     RunBuffers& buffers = RunBuffers::forChunks(chunkSize);
     const std::size_t runPlain = chunksPerRun(chunkSize) * chunkSize;
-    std::uint64_t moved = 0;
+    std::uint64_t read = 0;
     std::uint64_t written = 0;
-    std::uint64_t handedToDisk = 0;
-    bool first = true;
-    bool ended = false;
-    while (!ended) {
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(runPlain, plainSize - moved));
-        const std::size_t n = want == 0 ? 0 : source.readAtLeast(buffers.plain.data(), want, want, moved);
+    WriteBehind behind(&target);
+    // An empty file still gets its one chunk, marked as the last.
+    do {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(runPlain, plainSize - read));
+        const std::size_t n = want == 0 ? 0 : source.readAtLeast(buffers.plain.data(), want, want, read);
         if (n < want) {
             // The source ended early: what was read is not the file, and the caller will say so.
-            return moved + n;
+            return read + n;
         }
-        std::uint8_t* out = buffers.sealed.data();
-        if (first) {
-            out = std::copy(header.bytes().begin(), header.bytes().end(), out);
-        }
-        for (std::size_t at = 0; at < n || (first && n == 0); at += chunkSize) {
-            const std::size_t size = std::min(chunkSize, n - at);
-            const bool last = moved + at + size == plainSize;
-            const std::span<const std::uint8_t> ad =
-                first ? std::span<const std::uint8_t>(header.bytes()) : std::span<const std::uint8_t>();
-            out += sealer->seal(out, buffers.plain.data() + at, size, ad, last);
-            first = false;
-            ended = last;
-            if (last) {
-                break;
-            }
-        }
-        const auto bytes = static_cast<std::size_t>(out - buffers.sealed.data());
+        const std::size_t bytes =
+            sealRun(*sealer, header, buffers.plain.data(), n, read, plainSize, buffers.sealed.data());
         target.writeAll(buffers.sealed.data(), bytes);
         written += bytes;
         if (writtenSoFar != nullptr) {
             writtenSoFar->advance(written);
         }
-        moved += n;
-        if (written - handedToDisk >= kWriteBehindRun) {
-            target.startWriteback(handedToDisk, written - handedToDisk);
-            handedToDisk = written;
-        }
+        read += n;
+        behind.wrote(written);
         done(n);
-    }
-    return moved;
+    } while (read < plainSize);
+    return read;
 }
 
 std::string StrongRead::describe(std::uint64_t chunks) const {
@@ -199,7 +448,6 @@ std::string StrongRead::describe(std::uint64_t chunks) const {
 
 StrongRead strongUnlock(File& source, std::uint64_t sourceSize, const StrongHeader& header, const StrongFileKeys& keys,
                         const StrongSinks& sinks, const ChunkDone& done, WrittenSoFar* written) {
-    File* const compareWith = sinks.compareWith;
     const std::size_t chunkSize = header.chunkSize();
     const std::optional<StrongLayout> layout = StrongLayout::of(sourceSize, header);
     if (!layout) {
@@ -209,66 +457,38 @@ StrongRead strongUnlock(File& source, std::uint64_t sourceSize, const StrongHead
     if (!opener) {
         return StrongRead{StrongRead::Verdict::BadChunk, 1, 0};
     }
+    if (layout->plainSize >= kPipelinedFrom) {
+        return unlockPipelined(source, sourceSize, header, *layout, *opener, sinks, done, written);
+    }
+
     RunBuffers& buffers = RunBuffers::forChunks(chunkSize);
-    const std::size_t overhead = header.chunkOverhead();
-    const std::size_t unit = chunkSize + overhead;
+    const std::size_t unit = chunkSize + header.chunkOverhead();
     const std::uint64_t perRun = chunksPerRun(chunkSize);
-    StrongRead read;
+    WriteBehind behind(sinks.target);
     std::uint64_t offset = StrongHeader::Size;
-    std::uint64_t handedToDisk = 0;
+    std::uint64_t moved = 0;
     for (std::uint64_t chunk = 0; chunk < layout->chunks;) {
         const std::uint64_t count = std::min(perRun, layout->chunks - chunk);
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count * unit, sourceSize - offset));
-        if ((written != nullptr && !written->await(offset + want)) ||
-            source.readAtLeast(buffers.sealed.data(), want, want, offset) < want) {
-            return StrongRead{StrongRead::Verdict::Short, chunk + 1, read.moved};
+        if (!readRun(source, written, buffers.sealed.data(), want, offset)) {
+            return StrongRead{StrongRead::Verdict::Short, chunk + 1, moved};
         }
         std::size_t plainBytes = 0;
-        for (std::size_t at = 0; at < want; at += unit, ++chunk) {
-            const std::size_t size = std::min(unit, want - at);
-            const std::span<const std::uint8_t> ad =
-                chunk == 0 ? std::span<const std::uint8_t>(header.bytes()) : std::span<const std::uint8_t>();
-            const bool last = chunk + 1 == layout->chunks;
-            switch (opener->open(buffers.plain.data() + plainBytes, buffers.sealed.data() + at, size, ad, last)) {
-            case ChunkOpener::Opened::AsExpected:
-                break;
-            case ChunkOpener::Opened::MarkedOtherwise:
-                return StrongRead{last ? StrongRead::Verdict::EndsEarly : StrongRead::Verdict::DataAfterEnd, chunk + 1,
-                                  read.moved};
-            case ChunkOpener::Opened::Not:
-                return StrongRead{StrongRead::Verdict::BadChunk, chunk + 1, read.moved};
-            }
-            plainBytes += size - overhead;
+        const StrongRead opened = openRun(*opener, header, buffers.sealed.data(), want, chunk, layout->chunks,
+                                          buffers.plain.data(), plainBytes);
+        if (opened.verdict != StrongRead::Verdict::Whole) {
+            return opened;
         }
-        if (compareWith != nullptr) {
-            // One byte more than the run tells at the end whether the other file ends there too.
-            const bool lastRun = chunk == layout->chunks;
-            const std::size_t asked = plainBytes + (lastRun ? 1 : 0);
-            const std::size_t got = compareWith->readAtLeast(buffers.compared.data(), asked, asked, read.moved);
-            if (got != plainBytes ||
-                !std::equal(buffers.plain.data(), buffers.plain.data() + plainBytes, buffers.compared.data())) {
-                return StrongRead{StrongRead::Verdict::Differs, chunk, read.moved};
-            }
-        }
-        if (sinks.target != nullptr) {
-            sinks.target->writeAll(buffers.plain.data(), plainBytes);
-            const std::uint64_t inTarget = read.moved + plainBytes;
-            if (sinks.targetWritten != nullptr) {
-                sinks.targetWritten->advance(inTarget);
-            }
-            if (inTarget - handedToDisk >= kWriteBehindRun) {
-                sinks.target->startWriteback(handedToDisk, inTarget - handedToDisk);
-                handedToDisk = inTarget;
-            }
-        }
-        if (sinks.checksum != nullptr) {
-            sinks.checksum->update(buffers.plain.data(), plainBytes);
+        chunk += count;
+        if (auto differs = deliverRun(sinks, buffers.plain.data(), plainBytes, moved, chunk, chunk == layout->chunks,
+                                      buffers.compared.data(), behind)) {
+            return *differs;
         }
         offset += want;
-        read.moved += plainBytes;
+        moved += plainBytes;
         done(plainBytes);
     }
-    return read;
+    return StrongRead{StrongRead::Verdict::Whole, 0, moved};
 }
 
 } // namespace tessel

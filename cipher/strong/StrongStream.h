@@ -57,7 +57,8 @@ void writeWithReaderBeside(const std::function<void(WrittenSoFar&)>& write,
 
 /// Writes header and the sealed chunks of plainSize bytes of source to target. Fills in the
 /// header's stream header, key check and checksum first. Stops short where source ends early
-/// (the caller learns from its status that it changed). Returns the plain bytes moved. Raises
+/// (the caller learns from its status that it changed). Returns the plain bytes read. A large file's
+/// chunks are sealed on a second thread; every call on the files is made on this one. Raises
 /// FileError.
 std::uint64_t strongLock(File& source, std::uint64_t plainSize, File& target, StrongHeader& header,
                          const StrongFileKeys& keys, const ChunkDone& done, WrittenSoFar* written = nullptr);
@@ -96,8 +97,10 @@ struct StrongSinks {
     WrittenSoFar* targetWritten = nullptr;
 };
 
-/// Opens the chunks of a strongly locked source of sourceSize bytes into sinks. A source still
-/// being written is read as far as written says (Short where it ends before). Raises FileError.
+/// Opens the chunks of a strongly locked source of sourceSize bytes into sinks, a run at a time
+/// and each run only once those before it opened. A source still being written is read as far as
+/// written says (Short where it ends before). A large file's chunks are opened on a second thread;
+/// every call on the files is made on this one. Raises FileError.
 StrongRead strongUnlock(File& source, std::uint64_t sourceSize, const StrongHeader& header, const StrongFileKeys& keys,
                         const StrongSinks& sinks, const ChunkDone& done, WrittenSoFar* written = nullptr);
 

@@ -306,6 +306,58 @@ TEST_F(StrongFormat, KnownAnswerFilesAreMadeAgainByteForByte) {
     }
 }
 
+void flipBit(std::string& bytes, std::size_t at) {
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
+}
+
+// A large file's runs are opened on threads of their own; damage anywhere in it is still told as
+// the first damaged chunk in the file's order, with the file kept and nothing written.
+TEST_F(StrongFormat, DamageInALargeFileIsToldAtItsFirstChunk) {
+    struct Case {
+        const char* name;
+        std::function<void(std::string&, std::size_t unit)> change;
+        const char* detail;
+    };
+    const std::vector<Case> cases{
+        {"a chunk in the middle", [](std::string& b, std::size_t u) { flipBit(b, kBody + 39 * u + 5); },
+         "chunk 40 of 150 is damaged"},
+        {"two chunks, the first told",
+         [](std::string& b, std::size_t u) {
+             flipBit(b, kBody + 119 * u + 5);
+             flipBit(b, kBody + 19 * u + 5);
+         },
+         "chunk 20 of 150 is damaged"},
+        {"swapped chunks",
+         [](std::string& b, std::size_t u) {
+             const std::string first = b.substr(kBody + 100 * u, u);
+             b.replace(kBody + 100 * u, u, b.substr(kBody + 101 * u, u));
+             b.replace(kBody + 101 * u, u, first);
+         },
+         "chunk 101 of 150 is damaged"},
+        {"cut at a chunk's end", [](std::string& b, std::size_t u) { b.resize(kBody + 130 * u); },
+         "cut short: chunk 130 of 130"},
+        {"a chunk appended", [](std::string& b, std::size_t u) { b += b.substr(kBody + 3 * u, u); },
+         "chunk 150 of 151 is marked as the last"},
+    };
+    for (const CipherCase& cipher : kCiphers) {
+        useCipher(cipher);
+        const std::string locked = lock(randomBytes(150 * kChunk, 21));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(cipher.name) + ", " + c.name);
+            std::string bytes = locked;
+            c.change(bytes, cipher.unit());
+            writeAll("doc.Tessel", bytes);
+            const OperationResult result = run('d', "doc.Tessel", "doc");
+            EXPECT_EQ(result.kind, OperationResult::Kind::Refused);
+            EXPECT_EQ(result.message, TQuarnel::MsgDamaged);
+            EXPECT_NE(result.detail().find(c.detail), std::string::npos) << result.detail();
+            EXPECT_EQ(readAll("doc.Tessel"), bytes);
+            EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+        }
+        ::unlink("doc.Tessel");
+    }
+}
+
 // Every change to a strongly locked file is refused with the file kept and nothing written.
 struct Tampering {
     const char* name;
@@ -313,10 +365,6 @@ struct Tampering {
     const char* message;
     const char* detail;
 };
-
-void flipBit(std::string& bytes, std::size_t at) {
-    bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
-}
 
 // Changes a header field and makes the header's checksum fit again, as a forger would.
 std::function<void(std::string&, std::size_t)> forged(std::size_t at, std::uint8_t value) {
