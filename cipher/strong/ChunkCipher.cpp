@@ -86,7 +86,12 @@ struct GcmContext {
             throw std::bad_alloc();
         }
     }
-    GcmContext(const GcmContext&) = delete;
+    // A second context with the key schedule of the first.
+    explicit GcmContext(const GcmContext& from) : GcmContext() {
+        if (EVP_CIPHER_CTX_copy(ctx, from.ctx) != 1) {
+            throw std::runtime_error("AES-256-GCM could not be started beside itself");
+        }
+    }
     GcmContext& operator=(const GcmContext&) = delete;
     ~GcmContext() { EVP_CIPHER_CTX_free(ctx); }
 };
@@ -123,8 +128,13 @@ public:
         }
         return size + kGcmTag;
     }
+    std::unique_ptr<ChunkSealer> at(std::uint64_t index) const override {
+        return std::unique_ptr<ChunkSealer>(new GcmSealer(m_gcm, index));
+    }
 
 private:
+    GcmSealer(const GcmContext& from, std::uint64_t index) : m_gcm(from), m_index(index) {}
+
     GcmContext m_gcm;
     std::uint64_t m_index = 0;
 };
@@ -149,8 +159,13 @@ public:
         // chunk's end, or one with chunks after its last, from a damaged one.
         return opens(index, !last, out, sealed, size, ad) ? Opened::MarkedOtherwise : Opened::Not;
     }
+    std::unique_ptr<ChunkOpener> at(std::uint64_t index) const override {
+        return std::unique_ptr<ChunkOpener>(new GcmOpener(m_gcm, index));
+    }
 
 private:
+    GcmOpener(const GcmContext& from, std::uint64_t index) : m_gcm(from), m_index(index) {}
+
     // Whatever lands in out before the tag is checked is never used unless this returns true.
     bool opens(std::uint64_t index, bool last, std::uint8_t* out, const std::uint8_t* sealed, std::size_t size,
                std::span<const std::uint8_t> ad) {
@@ -172,6 +187,14 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<ChunkSealer> ChunkSealer::at(std::uint64_t /*index*/) const {
+    return nullptr;
+}
+
+std::unique_ptr<ChunkOpener> ChunkOpener::at(std::uint64_t /*index*/) const {
+    return nullptr;
+}
 
 bool aesInHardware() {
     sodium::ensureReady();

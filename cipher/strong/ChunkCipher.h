@@ -28,6 +28,10 @@ public:
     /// written to out.
     virtual std::size_t seal(std::uint8_t* out, const std::uint8_t* plain, std::size_t size,
                              std::span<const std::uint8_t> ad, bool last) = 0;
+    /// Another sealer of the same file whose next chunk is the file's index'th (from 0), so that
+    /// chunks can be sealed on two threads at once; null where they can only be sealed one after
+    /// another (the secret stream). Raises std::runtime_error.
+    virtual std::unique_ptr<ChunkSealer> at(std::uint64_t index) const;
 };
 
 /// Opens the chunks of one file in order.
@@ -49,6 +53,10 @@ public:
     /// associated data; last tells whether it should be the file's last chunk.
     virtual Opened open(std::uint8_t* out, const std::uint8_t* sealed, std::size_t size,
                         std::span<const std::uint8_t> ad, bool last) = 0;
+    /// Another opener of the same file whose next chunk is the file's index'th (from 0), so that
+    /// chunks can be opened on two threads at once; null where they can only be opened one after
+    /// another (the secret stream). Raises std::runtime_error.
+    virtual std::unique_ptr<ChunkOpener> at(std::uint64_t index) const;
 };
 
 } // namespace tessel

@@ -16,7 +16,14 @@ public:
 
     void run() {
         std::jthread fetcher([this] { fetchAll(); });
-        std::jthread worker([this] { workAll(); });
+        std::jthread worker;
+        try {
+            worker = std::jthread([this] { workAll(); });
+        } catch (...) {
+            // No thread for the cipher: the reader must not wait for ever for a slot to free.
+            end();
+            throw;
+        }
         {
             // Before the threads are joined, however this ends: a stage waiting for a slot or a
             // run must not wait for ever.

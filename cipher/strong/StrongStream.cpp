@@ -9,6 +9,7 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -53,7 +54,8 @@ struct RunBuffers {
 // From this many plain bytes on, a file's runs are read, sealed or opened, and written on three
 // threads at once (RunPipeline.h): the cipher's time and the two files' then overlap.
 constexpr std::uint64_t kPipelinedFrom = 8ull << 20;
-// Runs in flight at once: one for each stage.
+// Runs in flight at once: one for each stage and one to spare, so that a stage late for a moment
+// does not hold up the one before it.
 constexpr std::size_t kPipelineSlots = 4;
 
 // One run's buffers for a pipelined file; they take turns.
@@ -72,6 +74,78 @@ struct Slot {
     explicit Slot(std::size_t chunkSize)
         : plain(chunksPerRun(chunkSize) * chunkSize),
           sealed(StrongHeader::Size + chunksPerRun(chunkSize) * (chunkSize + StrongHeader::MaxChunkOverhead)) {}
+};
+
+// A thread that takes one piece of work at a time beside the caller's: the second half of a run's
+// chunks, where the cipher can seal or open them in any order.
+class HalfBeside {
+public:
+    HalfBeside() : m_thread([this] { loop(); }) {}
+    HalfBeside(const HalfBeside&) = delete;
+    HalfBeside& operator=(const HalfBeside&) = delete;
+    // Waits for the work in hand: it uses the caller's buffers.
+    ~HalfBeside() {
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return !m_work; });
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+    }
+
+    // Runs first here and second beside it, and returns once both are done; raises what either
+    // raised, first's before second's.
+    void both(const std::function<void()>& first, std::function<void()> second) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_work = std::move(second);
+        }
+        m_changed.notify_all();
+        std::exception_ptr failed;
+        try {
+            first();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_work; });
+        if (!failed) {
+            failed = std::exchange(m_failed, nullptr);
+        }
+        m_failed = nullptr;
+        if (failed) {
+            std::rethrow_exception(failed);
+        }
+    }
+
+private:
+    void loop() {
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            m_changed.wait(lock, [&] { return m_work || m_stopping; });
+            if (!m_work) {
+                return;
+            }
+            lock.unlock();
+            std::exception_ptr failed;
+            try {
+                m_work();
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            lock.lock();
+            m_failed = failed;
+            m_work = nullptr;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::function<void()> m_work;
+    std::exception_ptr m_failed;
+    bool m_stopping = false;
+    std::jthread m_thread;
 };
 
 // Seals the plain bytes of one run (from plain, n of them, starting at plain byte at of the file)
@@ -194,7 +268,14 @@ std::uint64_t lockPipelined(File& source, std::uint64_t plainSize, File& target,
                             ChunkSealer& sealer, const ChunkDone& done, WrittenSoFar* writtenSoFar) {
     const std::size_t chunkSize = header.chunkSize();
     const std::size_t runPlain = chunksPerRun(chunkSize) * chunkSize;
+    const std::size_t unit = chunkSize + header.chunkOverhead();
     std::vector<Slot> slots = pipelineSlots(chunkSize);
+    // Where the cipher seals chunks in any order, a run's two halves are sealed at once. Declared
+    // after the slots: it is gone, with any work on them, before they are.
+    std::optional<HalfBeside> beside;
+    if (sealer.at(0)) {
+        beside.emplace();
+    }
     std::uint64_t read = 0;
     std::optional<std::uint64_t> endedEarly;
     std::uint64_t written = 0;
@@ -219,8 +300,30 @@ std::uint64_t lockPipelined(File& source, std::uint64_t plainSize, File& target,
                           },
                           [&](std::size_t i) {
                               Slot& slot = slots[i];
-                              slot.sealedBytes = sealRun(sealer, header, slot.plain.data(), slot.plainBytes, slot.at,
-                                                         plainSize, slot.sealed.data());
+                              if (!beside) {
+                                  slot.sealedBytes = sealRun(sealer, header, slot.plain.data(), slot.plainBytes,
+                                                             slot.at, plainSize, slot.sealed.data());
+                                  return true;
+                              }
+                              const std::uint64_t first = slot.at / chunkSize;
+                              const std::size_t half = (slot.plainBytes + chunkSize - 1) / chunkSize / 2;
+                              const std::size_t firstBytes = half * chunkSize;
+                              const std::size_t headerBytes = slot.at == 0 ? StrongHeader::Size : 0;
+                              const std::unique_ptr<ChunkSealer> front = sealer.at(first);
+                              const std::unique_ptr<ChunkSealer> back = sealer.at(first + half);
+                              std::size_t frontBytes = 0;
+                              std::size_t backBytes = 0;
+                              beside->both(
+                                  [&] {
+                                      frontBytes = sealRun(*front, header, slot.plain.data(), firstBytes, slot.at,
+                                                           plainSize, slot.sealed.data());
+                                  },
+                                  [&] {
+                                      backBytes = sealRun(*back, header, slot.plain.data() + firstBytes,
+                                                          slot.plainBytes - firstBytes, slot.at + firstBytes, plainSize,
+                                                          slot.sealed.data() + headerBytes + half * unit);
+                                  });
+                              slot.sealedBytes = frontBytes + backBytes;
                               return true;
                           },
                           [&](std::size_t i) {
@@ -249,6 +352,12 @@ StrongRead unlockPipelined(File& source, std::uint64_t sourceSize, const StrongH
     const std::uint64_t perRun = chunksPerRun(chunkSize);
     std::vector<Slot> slots = pipelineSlots(chunkSize);
     sodium::Secret compared(sinks.compareWith != nullptr ? perRun * chunkSize + 1 : 0);
+    // Where the cipher opens chunks in any order, a run's two halves are opened at once. Declared
+    // after the buffers: it is gone, with any work on them, before they are.
+    std::optional<HalfBeside> beside;
+    if (opener.at(0)) {
+        beside.emplace();
+    }
     WriteBehind behind(sinks.target);
     // Each is touched by one stage only until the pipeline has ended.
     std::uint64_t chunk = 0;
@@ -278,8 +387,32 @@ StrongRead unlockPipelined(File& source, std::uint64_t sourceSize, const StrongH
                           },
                           [&](std::size_t i) {
                               Slot& slot = slots[i];
-                              slot.opened = openRun(opener, header, slot.sealed.data(), slot.sealedBytes, slot.chunk,
-                                                    layout.chunks, slot.plain.data(), slot.plainBytes);
+                              if (!beside) {
+                                  slot.opened = openRun(opener, header, slot.sealed.data(), slot.sealedBytes,
+                                                        slot.chunk, layout.chunks, slot.plain.data(), slot.plainBytes);
+                              } else {
+                                  // The first chunk that doesn't open is told, as in one pass.
+                                  const std::size_t half = (slot.sealedBytes + unit - 1) / unit / 2;
+                                  const std::unique_ptr<ChunkOpener> front = opener.at(slot.chunk);
+                                  const std::unique_ptr<ChunkOpener> back = opener.at(slot.chunk + half);
+                                  StrongRead frontRead;
+                                  std::size_t frontBytes = 0;
+                                  StrongRead backRead;
+                                  std::size_t backBytes = 0;
+                                  beside->both(
+                                      [&] {
+                                          frontRead = openRun(*front, header, slot.sealed.data(), half * unit,
+                                                              slot.chunk, layout.chunks, slot.plain.data(), frontBytes);
+                                      },
+                                      [&] {
+                                          backRead =
+                                              openRun(*back, header, slot.sealed.data() + half * unit,
+                                                      slot.sealedBytes - half * unit, slot.chunk + half, layout.chunks,
+                                                      slot.plain.data() + half * chunkSize, backBytes);
+                                      });
+                                  slot.opened = frontRead.verdict != StrongRead::Verdict::Whole ? frontRead : backRead;
+                                  slot.plainBytes = frontBytes + backBytes;
+                              }
                               if (slot.opened.verdict != StrongRead::Verdict::Whole) {
                                   doesNotOpen = slot.opened;
                                   return false;

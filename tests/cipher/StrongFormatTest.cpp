@@ -318,10 +318,17 @@ TEST_F(StrongFormat, DamageInALargeFileIsToldAtItsFirstChunk) {
         std::function<void(std::string&, std::size_t unit)> change;
         const char* detail;
     };
+    // A run is 16 chunks, opened as two halves of 8 where the cipher allows it.
     const std::vector<Case> cases{
-        {"a chunk in the middle", [](std::string& b, std::size_t u) { flipBit(b, kBody + 39 * u + 5); },
-         "chunk 40 of 150 is damaged"},
-        {"two chunks, the first told",
+        {"a chunk in a run's second half", [](std::string& b, std::size_t u) { flipBit(b, kBody + 45 * u + 5); },
+         "chunk 46 of 150 is damaged"},
+        {"both halves of a run",
+         [](std::string& b, std::size_t u) {
+             flipBit(b, kBody + 44 * u + 5);
+             flipBit(b, kBody + 37 * u + 5);
+         },
+         "chunk 38 of 150 is damaged"},
+        {"two runs",
          [](std::string& b, std::size_t u) {
              flipBit(b, kBody + 119 * u + 5);
              flipBit(b, kBody + 19 * u + 5);
