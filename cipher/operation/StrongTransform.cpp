@@ -111,6 +111,116 @@ std::optional<OperationResult> keyFor(bool encoding, HeldInput& input, StrongKey
     return std::nullopt;
 }
 
+// What Encode and Decode of a strong file work with once its keys are known and the new file is
+// open.
+struct StrongStage {
+    StageWork& work;
+    Keyed& keyed;
+    const StrongFileKeys& keys;
+    File& out;
+    ChunkDone progress;
+
+    // The failure where the new file doesn't give back what it should: the input changed, or the
+    // disk gave other bytes than were written.
+    OperationResult readBackFailed(const StrongRead& back) const {
+        if (auto changed = changedWhileRead(work.input, work.encoding)) {
+            return *changed;
+        }
+        return make(OperationResult::Kind::Failed, TQuarnel::MsgInternalProblem,
+                    Failure{Step::ReadBack,
+                            work.newFile->shown(),
+                            {},
+                            0,
+                            "the new file does not give back the input's bytes: " +
+                                back.describe(keyed.layout ? keyed.layout->chunks : 0)});
+    }
+};
+
+// Encode: the input sealed into the new file, then the new file as the disk gives it back: its
+// header, every chunk opened with its keys, and the plain bytes the input's. A large file is read
+// back on a second thread right behind the writing, so that the second pass of the cipher costs
+// no time of its own.
+std::optional<OperationResult> lockInto(const StrongStage& stage) {
+    HeldInput& input = stage.work.input;
+    File& out = stage.out;
+    StrongHeader& header = stage.keyed.header;
+    const std::uint64_t size = input.state.size;
+    const std::uint64_t lockedSize = StrongLayout::lockedSize(size, header);
+    stage.keyed.layout = StrongLayout::of(lockedSize, header);
+    const auto readBack = [&](const ChunkDone& done, WrittenSoFar* written) {
+        if (written != nullptr && !written->await(StrongHeader::Size)) {
+            return StrongRead{StrongRead::Verdict::Short, 1, 0};
+        }
+        StrongHeader back;
+        out.readExactAt(back.bytes().data(), StrongHeader::Size, 0);
+        if (back.bytes() != header.bytes()) {
+            return StrongRead{StrongRead::Verdict::Differs, 0, 0};
+        }
+        return strongUnlock(out, lockedSize, back, stage.keys, StrongSinks{nullptr, &input.file, nullptr}, done,
+                            written);
+    };
+    StrongRead back;
+    if (size < kReadBackBesideFrom) {
+        strongLock(input.file, size, out, header, stage.keys, stage.progress);
+        back = readBack(stage.progress, nullptr);
+    } else {
+        stage.work.progress.begin(size + (stage.work.quarnel.Security() ? size : 0));
+        writeWithReaderBeside(
+            [&](WrittenSoFar& written) {
+                strongLock(input.file, size, out, header, stage.keys, stage.progress, &written);
+            },
+            [&](WrittenSoFar& written) { back = readBack([](std::uint64_t) {}, &written); });
+    }
+    if (auto changed = changedWhileRead(input, true)) {
+        return changed;
+    }
+    if (back.verdict != StrongRead::Verdict::Whole || out.size() != lockedSize) {
+        return stage.readBackFailed(back);
+    }
+    return std::nullopt;
+}
+
+// Decode: every chunk opened is proof of what the plain bytes are; the new file read back must
+// then hold exactly those, which their checksum tells without opening the chunks again. A large
+// file is read back on a second thread right behind the writing.
+std::optional<OperationResult> openInto(const StrongStage& stage) {
+    HeldInput& input = stage.work.input;
+    File& out = stage.out;
+    const StrongHeader& header = stage.keyed.header;
+    const StrongLayout& layout = *stage.keyed.layout;
+    const std::uint64_t size = input.state.size;
+    Integrity written;
+    StrongRead read;
+    IntegrityRecord back;
+    if (layout.plainSize < kReadBackBesideFrom) {
+        read = strongUnlock(input.file, size, header, stage.keys, StrongSinks{&out, nullptr, &written}, stage.progress);
+        back = checksumOf(out, stage.progress);
+    } else {
+        stage.work.progress.begin(layout.plainSize + (stage.work.quarnel.Security() ? size : 0));
+        writeWithReaderBeside(
+            [&](WrittenSoFar& soFar) {
+                read = strongUnlock(input.file, size, header, stage.keys, StrongSinks{&out, nullptr, &written, &soFar},
+                                    stage.progress);
+            },
+            [&](WrittenSoFar& soFar) {
+                back = checksumOf(
+                    out, [](std::uint64_t) {}, &soFar);
+            });
+    }
+    if (auto changed = changedWhileRead(input, false)) {
+        return changed;
+    }
+    if (read.verdict != StrongRead::Verdict::Whole) {
+        return damaged(input, read.describe(layout.chunks));
+    }
+    if (back != written.record()) {
+        return stage.readBackFailed(StrongRead{StrongRead::Verdict::Differs, 0, 0});
+    }
+    // Every chunk's tag is the check: no checksum beside the file is needed.
+    stage.work.result.integrity = OperationResult::Integrity::Checked;
+    return std::nullopt;
+}
+
 class StrongTransform final : public Transform {
 public:
     std::optional<OperationResult> write(StageWork& work) override;
@@ -121,10 +231,7 @@ public:
 std::optional<OperationResult> StrongTransform::write(StageWork& work) {
     const bool encoding = work.encoding;
     HeldInput& input = work.input;
-    OperationResult& result = work.result;
-    const Place& output = work.output;
     TQuarnel& quarnel = work.quarnel;
-    const std::uint64_t size = input.state.size;
     if (!quarnel.strongKeyring()) {
         quarnel.SetStrongKeyring(std::make_shared<StrongKeyring>());
     }
@@ -135,103 +242,24 @@ std::optional<OperationResult> StrongTransform::write(StageWork& work) {
                    quarnel.Owner(), keyed)) {
         return refusal;
     }
-    StrongHeader& header = keyed.header;
-    std::optional<StrongLayout>& layout = keyed.layout;
-    const std::shared_ptr<const sodium::Secret>& master = keyed.master;
-    const StrongFileKeys keys(*master, header.fileValue());
-    if (!encoding && !keys.checksHeader(header)) {
+    const StrongFileKeys keys(*keyed.master, keyed.header.fileValue());
+    if (!encoding && !keys.checksHeader(keyed.header)) {
         return refused(TQuarnel::MsgPasswordIncorrect);
     }
 
     work.progress.pollCancel();
-    if (auto exists = existingOutput(output)) {
+    if (auto exists = existingOutput(work.output)) {
         return exists;
     }
-    const std::uint64_t plainSize = encoding ? size : layout->plainSize;
-    work.progress.begin(2 * plainSize + (quarnel.Security() ? size : 0));
-    const auto progress = [&work](std::uint64_t n) {
-        work.progress.report(n);
-        work.progress.pollCancel();
-    };
-    File& out = work.newFile.emplace(NewFile::createIn(output.folder, output.name)).file();
-    const auto readBackFailed = [&](const StrongRead& back) -> OperationResult {
-        if (auto changed = changedWhileRead(input, encoding)) {
-            return *changed;
-        }
-        return make(OperationResult::Kind::Failed, TQuarnel::MsgInternalProblem,
-                    Failure{Step::ReadBack,
-                            work.newFile->shown(),
-                            {},
-                            0,
-                            "the new file does not give back the input's bytes: " +
-                                back.describe(layout ? layout->chunks : 0)});
-    };
-    if (encoding) {
-        // The new file as the disk gives it back: its header, every chunk opened with its keys,
-        // and the plain bytes the input's. A large file is read back on a second thread right
-        // behind the writing, so that the second pass of the cipher costs no time of its own.
-        const std::uint64_t lockedSize = StrongLayout::lockedSize(size, header);
-        layout = StrongLayout::of(lockedSize, header);
-        const auto readBack = [&](const ChunkDone& done, WrittenSoFar* written) {
-            if (written != nullptr && !written->await(StrongHeader::Size)) {
-                return StrongRead{StrongRead::Verdict::Short, 1, 0};
-            }
-            StrongHeader back;
-            out.readExactAt(back.bytes().data(), StrongHeader::Size, 0);
-            if (back.bytes() != header.bytes()) {
-                return StrongRead{StrongRead::Verdict::Differs, 0, 0};
-            }
-            return strongUnlock(out, lockedSize, back, keys, StrongSinks{nullptr, &input.file, nullptr}, done, written);
-        };
-        StrongRead back;
-        if (size < kReadBackBesideFrom) {
-            strongLock(input.file, size, out, header, keys, progress);
-            back = readBack(progress, nullptr);
-        } else {
-            work.progress.begin(plainSize + (quarnel.Security() ? size : 0));
-            writeWithReaderBeside(
-                [&](WrittenSoFar& written) { strongLock(input.file, size, out, header, keys, progress, &written); },
-                [&](WrittenSoFar& written) { back = readBack([](std::uint64_t) {}, &written); });
-        }
-        if (auto changed = changedWhileRead(input, encoding)) {
-            return changed;
-        }
-        if (back.verdict != StrongRead::Verdict::Whole || out.size() != lockedSize) {
-            return readBackFailed(back);
-        }
-    } else {
-        // Every chunk opened is proof of what the plain bytes are; the new file read back must
-        // then hold exactly those, which their checksum tells without opening the chunks again.
-        // A large file is read back on a second thread right behind the writing.
-        Integrity written;
-        StrongRead read;
-        IntegrityRecord back;
-        if (plainSize < kReadBackBesideFrom) {
-            read = strongUnlock(input.file, size, header, keys, StrongSinks{&out, nullptr, &written}, progress);
-            back = checksumOf(out, progress);
-        } else {
-            work.progress.begin(plainSize + (quarnel.Security() ? size : 0));
-            writeWithReaderBeside(
-                [&](WrittenSoFar& soFar) {
-                    read = strongUnlock(input.file, size, header, keys, StrongSinks{&out, nullptr, &written, &soFar},
-                                        progress);
-                },
-                [&](WrittenSoFar& soFar) {
-                    back = checksumOf(
-                        out, [](std::uint64_t) {}, &soFar);
-                });
-        }
-        if (auto changed = changedWhileRead(input, encoding)) {
-            return changed;
-        }
-        if (read.verdict != StrongRead::Verdict::Whole) {
-            return damaged(input, read.describe(layout->chunks));
-        }
-        if (back != written.record()) {
-            return readBackFailed(StrongRead{StrongRead::Verdict::Differs, 0, 0});
-        }
-        // Every chunk's tag is the check: no checksum beside the file is needed.
-        result.integrity = OperationResult::Integrity::Checked;
+    const std::uint64_t plainSize = encoding ? input.state.size : keyed.layout->plainSize;
+    work.progress.begin(2 * plainSize + (quarnel.Security() ? input.state.size : 0));
+    File& out = work.newFile.emplace(NewFile::createIn(work.output.folder, work.output.name)).file();
+    const StrongStage stage{work, keyed, keys, out, [&work](std::uint64_t n) {
+                                work.progress.report(n);
+                                work.progress.pollCancel();
+                            }};
+    if (auto ended = encoding ? lockInto(stage) : openInto(stage)) {
+        return ended;
     }
     work.progress.pollCancel();
     giveInputsAttributes(out, input.state);
