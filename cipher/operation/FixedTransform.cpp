@@ -46,6 +46,76 @@ LockedHeader composeHeader(TQuarnel& quarnel, const ByteString& key) {
     return LockedHeader::compose(quarnel.OwnerField(), key);
 }
 
+// The checksum stored beside a locked file being opened, judged by its length before anything
+// else of the file: one cut short is damaged, not a riddle. The refusal where it is.
+std::optional<OperationResult> readStoredChecksum(HeldInput& input, OperationResult& result,
+                                                  std::optional<IntegrityRecord>& stored) {
+    const StoredIntegrity record = storedIntegrity(input.file);
+    stored = record.record;
+    if (!record.unreadable.empty()) {
+        result.integrity = OperationResult::Integrity::Unreadable;
+        result.failure = Failure{Step::Check, input.shown, {}, 0, record.unreadable};
+    }
+    if (stored && stored->length != input.state.size) {
+        return refused(TQuarnel::MsgDamaged, lengthDiffers(input.shown, input.state.size, *stored));
+    }
+    return std::nullopt;
+}
+
+// The two headers of a locked file being opened, each layer's key checked before anything is
+// written. A check that fails on a file whose checksum no longer matches is the damage speaking,
+// not the key words.
+std::optional<OperationResult> readHeaders(TQuarnel& quarnel, HeldInput& input,
+                                           const std::optional<IntegrityRecord>& stored, LockedHeader& inner,
+                                           LockedHeader& outer) {
+    const auto wrongKeyWords = [&] {
+        if (stored && !checksumMatches(input.file, *stored)) {
+            return refused(TQuarnel::MsgDamaged, checksumDiffers(input.shown));
+        }
+        return refused(TQuarnel::MsgPasswordIncorrect);
+    };
+    std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
+    input.file.readExactAt(headers.data(), headers.size(), 0);
+    std::copy_n(headers.begin(), LockedHeader::Size, outer.bytes().begin());
+    std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, inner.bytes().begin());
+    if (!outer.checksKey(quarnel.FKey2())) {
+        return wrongKeyWords();
+    }
+    TwoLayers(inner, outer).unlockInnerHeader(inner);
+    if (!inner.checksKey(quarnel.FKey1())) {
+        return wrongKeyWords();
+    }
+    return std::nullopt;
+}
+
+// Whether the new file gives back what was read: Encode's own headers as meant, and the locked
+// body, unlocked, the plain bytes (what the input gave is still at hand for a small file; the new
+// file is always read).
+bool readBackMatches(bool encoding, File& input, File& out, const TwoLayers& layers, const LockedHeader& inner,
+                     const LockedHeader& outer, std::uint64_t plainSize, const Pumped& pumped,
+                     const ChunkDone& progress) {
+    File& locked = encoding ? out : input;
+    File& plain = encoding ? input : out;
+    if (encoding) {
+        std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
+        out.readExactAt(headers.data(), headers.size(), 0);
+        LockedHeader readOuter;
+        LockedHeader readInner;
+        std::copy_n(headers.begin(), LockedHeader::Size, readOuter.bytes().begin());
+        std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, readInner.bytes().begin());
+        layers.unlockInnerHeader(readInner);
+        if (readOuter.bytes() != outer.bytes() || readInner.bytes() != inner.bytes()) {
+            return false;
+        }
+    }
+    KnownBytes known;
+    (encoding ? known.b : known.a) = pumped.source;
+    return sameAfter(
+        locked, LockedHeader::BothHeaders,
+        [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) { layers.unlock(data, n, offset); }, plain,
+        0, plainSize, progress, known);
+}
+
 class FixedTransform final : public Transform {
 public:
     std::optional<OperationResult> write(StageWork& work) override;
@@ -58,101 +128,60 @@ std::optional<OperationResult> FixedTransform::write(StageWork& work) {
     const bool encoding = work.encoding;
     HeldInput& input = work.input;
     OperationResult& result = work.result;
-    const Place& output = work.output;
     std::optional<NewFile>& newFile = work.newFile;
     TQuarnel& quarnel = work.quarnel;
     const std::uint64_t size = input.state.size;
 
     // The checksum of the locked file's bytes, kept beside it: Encode stores the one of what
-    // it writes, Decode compares the one stored with what it reads. Its length is judged
-    // before anything else of the file: one cut short is damaged, not a riddle.
+    // it writes, Decode compares the one stored with what it reads.
     Integrity checksum;
     std::optional<IntegrityRecord> stored;
-    if (!encoding) {
-        const StoredIntegrity record = storedIntegrity(input.file);
-        stored = record.record;
-        if (!record.unreadable.empty()) {
-            result.integrity = OperationResult::Integrity::Unreadable;
-            result.failure = Failure{Step::Check, input.shown, {}, 0, record.unreadable};
-        }
-        if (stored && stored->length != input.state.size) {
-            return refused(TQuarnel::MsgDamaged, lengthDiffers(input.shown, input.state.size, *stored));
-        }
-    }
-
     LockedHeader inner;
     LockedHeader outer;
     if (encoding) {
         inner = composeHeader(quarnel, quarnel.FKey1());
         outer = composeHeader(quarnel, quarnel.FKey2());
-    } else {
-        // Both layers' key checks come from the two headers, before anything is written. A
-        // check that fails on a file whose checksum no longer matches is the damage speaking,
-        // not the key words.
-        const auto wrongKeyWords = [&] {
-            if (stored && !checksumMatches(input.file, *stored)) {
-                return refused(TQuarnel::MsgDamaged, checksumDiffers(input.shown));
-            }
-            return refused(TQuarnel::MsgPasswordIncorrect);
-        };
-        std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
-        input.file.readExactAt(headers.data(), headers.size(), 0);
-        std::copy_n(headers.begin(), LockedHeader::Size, outer.bytes().begin());
-        std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, inner.bytes().begin());
-        if (!outer.checksKey(quarnel.FKey2())) {
-            return wrongKeyWords();
-        }
-        TwoLayers(inner, outer).unlockInnerHeader(inner);
-        if (!inner.checksKey(quarnel.FKey1())) {
-            return wrongKeyWords();
-        }
+    } else if (auto refusal = readStoredChecksum(input, result, stored)) {
+        return refusal;
+    } else if (auto wrong = readHeaders(quarnel, input, stored, inner, outer)) {
+        return wrong;
     }
     const TwoLayers layers(inner, outer);
+    // The headers as they stand in the locked file, which begin its checksum.
+    LockedHeader lockedInner = inner;
+    layers.lockInnerHeader(lockedInner);
+    std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
+    std::copy(outer.bytes().begin(), outer.bytes().end(), headers.begin());
+    std::copy(lockedInner.bytes().begin(), lockedInner.bytes().end(), headers.begin() + LockedHeader::Size);
+    checksum.update(headers.data(), headers.size());
 
-    if (!encoding) {
-        checksum.update(outer.bytes().data(), LockedHeader::Size);
-        LockedHeader lockedInner = inner;
-        layers.lockInnerHeader(lockedInner);
-        checksum.update(lockedInner.bytes().data(), LockedHeader::Size);
-    }
-
-    if (auto exists = existingOutput(output)) {
+    if (auto exists = existingOutput(work.output)) {
         return exists;
     }
     work.progress.pollCancel();
-    newFile.emplace(NewFile::createIn(output.folder, output.name));
+    newFile.emplace(NewFile::createIn(work.output.folder, work.output.name));
     File& out = newFile->file();
-    const auto progress = [&work](std::uint64_t n) {
+    const ChunkDone progress = [&work](std::uint64_t n) {
         work.progress.report(n);
         work.progress.pollCancel();
     };
     // The body is read as long as the input was when it was opened: changedWhileRead below
     // tells whether it grew or shrank meanwhile.
     const std::uint64_t plainSize = encoding ? size : size - std::min<std::uint64_t>(size, LockedHeader::BothHeaders);
-    Pumped pumped;
-    if (encoding) {
-        LockedHeader lockedInner = inner;
-        layers.lockInnerHeader(lockedInner);
-        std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
-        std::copy(outer.bytes().begin(), outer.bytes().end(), headers.begin());
-        std::copy(lockedInner.bytes().begin(), lockedInner.bytes().end(), headers.begin() + LockedHeader::Size);
-        checksum.update(headers.data(), headers.size());
-        pumped = pump(
-            input.file, 0, out,
-            [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
-                layers.lock(data, n, offset);
-                checksum.update(data, n);
-            },
-            progress, PumpOptions{plainSize, headers, true});
-    } else {
-        pumped = pump(
-            input.file, LockedHeader::BothHeaders, out,
-            [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
-                checksum.update(data, n);
-                layers.unlock(data, n, offset);
-            },
-            progress, PumpOptions{plainSize, {}, true});
-    }
+    const Pumped pumped = encoding ? pump(
+                                         input.file, 0, out,
+                                         [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
+                                             layers.lock(data, n, offset);
+                                             checksum.update(data, n);
+                                         },
+                                         progress, PumpOptions{plainSize, headers, true})
+                                   : pump(
+                                         input.file, LockedHeader::BothHeaders, out,
+                                         [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
+                                             checksum.update(data, n);
+                                             layers.unlock(data, n, offset);
+                                         },
+                                         progress, PumpOptions{plainSize, {}, true});
     if (auto changed = changedWhileRead(input, encoding)) {
         return changed;
     }
@@ -164,29 +193,7 @@ std::optional<OperationResult> FixedTransform::write(StageWork& work) {
         result.integrity = stored ? OperationResult::Integrity::Checked : OperationResult::Integrity::Unchecked;
     }
 
-    File& locked = encoding ? out : input.file;
-    File& plain = encoding ? input.file : out;
-    // Decode read the input's headers already; Encode checks that its own came out as meant.
-    bool same = true;
-    if (encoding) {
-        std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
-        out.readExactAt(headers.data(), headers.size(), 0);
-        LockedHeader readOuter;
-        LockedHeader readInner;
-        std::copy_n(headers.begin(), LockedHeader::Size, readOuter.bytes().begin());
-        std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, readInner.bytes().begin());
-        layers.unlockInnerHeader(readInner);
-        same = readOuter.bytes() == outer.bytes() && readInner.bytes() == inner.bytes();
-    }
-    // What the input gave is still at hand for a small file; the new file is always read.
-    KnownBytes known;
-    (encoding ? known.b : known.a) = pumped.source;
-    same = same &&
-           sameAfter(
-               locked, LockedHeader::BothHeaders,
-               [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) { layers.unlock(data, n, offset); },
-               plain, 0, plainSize, progress, known);
-    if (!same) {
+    if (!readBackMatches(encoding, input.file, out, layers, inner, outer, plainSize, pumped, progress)) {
         if (auto changed = changedWhileRead(input, encoding)) {
             return changed;
         }
