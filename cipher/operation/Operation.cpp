@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <system_error>
 
 namespace tessel {
 
@@ -158,6 +159,14 @@ bool Operation::stage() {
         return end(std::move(cancelled));
     } catch (const FileError& error) {
         return abandon(error.failure());
+    } catch (const std::system_error& error) {
+        // A large file is read back, and a strong one sealed, on threads beside this one; where
+        // the system gives none, the file stays as it was.
+        return abandon(Failure{Step::Write,
+                               m_input.shown,
+                               {},
+                               error.code().value(),
+                               "no thread could be started to work beside this one"});
     }
     m_phase = Phase::Staged;
     return true;
