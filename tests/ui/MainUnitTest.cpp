@@ -173,7 +173,11 @@ private slots:
 
     void cleanup() {
         DirectoryChooser::disarm();
+        // A test that leaves an operation running would leave its wait cursor to the next ones.
+        const bool running = m_form && m_form->running();
+        QTRY_VERIFY(!m_form || !m_form->running());
         closeWindow(m_dir, m_form);
+        QVERIFY2(!running, "the operation was still running as the test ended");
     }
 
     void window() {
@@ -532,9 +536,8 @@ private slots:
         QVERIFY(!m_form->Panel9->Caption().startsWith(QStringLiteral("Strong lock:")));
         m_form->OwnerName->setText(QStringLiteral("Zoë"));
 
-        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        press(m_form->SpeedButton1);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
-        QTRY_VERIFY(QFile::exists(path("letter.txt.Tessel")));
         QVERIFY(readFile(path("letter.txt.Tessel")).startsWith("\x89TSL\r\n\x1a\n"));
         QVERIFY(!QFile::exists(path("letter.txt")));
 
@@ -544,9 +547,9 @@ private slots:
         QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Locked (strong)"));
         QCOMPARE(m_form->FileOwner->text(), QStringLiteral("Zoë"));
         fillKeys("q7#Lx2", "Zr9!vw", "m3K&p0", "Ty8@nb");
-        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        press(m_form->SpeedButton2);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
-        QTRY_COMPARE(readFile(path("letter.txt")), original);
+        QCOMPARE(readFile(path("letter.txt")), original);
         QVERIFY(!QFile::exists(path("letter.txt.Tessel")));
     }
 
