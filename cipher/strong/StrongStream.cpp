@@ -359,6 +359,11 @@ StrongRead unlockPipelined(File& source, std::uint64_t sourceSize, const StrongH
         beside.emplace();
     }
     WriteBehind behind(sinks.target);
+    // The checksum is the cipher stage's, which takes the runs in order too: the writing thread is
+    // what a large file waits for. Where a run is then not delivered the outcome isn't Whole, and
+    // the checksum is not looked at.
+    StrongSinks delivered = sinks;
+    delivered.checksum = nullptr;
     // Each is touched by one stage only until the pipeline has ended.
     std::uint64_t chunk = 0;
     std::uint64_t offset = StrongHeader::Size;
@@ -417,12 +422,15 @@ StrongRead unlockPipelined(File& source, std::uint64_t sourceSize, const StrongH
                                   doesNotOpen = slot.opened;
                                   return false;
                               }
+                              if (sinks.checksum != nullptr) {
+                                  sinks.checksum->update(slot.plain.data(), slot.plainBytes);
+                              }
                               return true;
                           },
                           [&](std::size_t i) {
                               const Slot& slot = slots[i];
                               const std::uint64_t afterChunk = slot.chunk + (slot.sealedBytes + unit - 1) / unit;
-                              differs = deliverRun(sinks, slot.plain.data(), slot.plainBytes, moved, afterChunk,
+                              differs = deliverRun(delivered, slot.plain.data(), slot.plainBytes, moved, afterChunk,
                                                    afterChunk == layout.chunks, compared.data(), behind);
                               if (differs) {
                                   return false;
