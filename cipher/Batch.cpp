@@ -41,6 +41,33 @@ bool underPressure(const OperationResult& result) {
     return error == ENOSPC || error == EDQUOT || error == EMFILE || error == ENFILE;
 }
 
+// Each file of the four groups open at a time (written, flushed, destroyed, closed) holds up to
+// three descriptors (its input, its new file, the folder of a backup; folders named alike share
+// one; a flush holds one more of the new file), and the rest of the program needs a few dozen.
+constexpr std::size_t kDescriptorsPerFile = 12;
+
+std::size_t descriptorsForTheRest() {
+    return 64 + sys::openDescriptorCount();
+}
+
+// Fewer journal commits with larger groups, as long as the descriptors last.
+Batch::Limits fitToDescriptors(Batch::Limits limits) {
+    struct rlimit open {};
+    if (::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY) {
+        const rlim_t forTheRest = descriptorsForTheRest();
+        const std::size_t fit = open.rlim_cur > forTheRest ? (open.rlim_cur - forTheRest) / kDescriptorsPerFile : 1;
+        limits.files = std::clamp<std::size_t>(fit, 1, std::max<std::size_t>(limits.files, 1));
+    }
+    return limits;
+}
+
+// The descriptor table is grown for the groups before the threads start: grown while they run,
+// each growth would wait for the kernel.
+std::unique_ptr<IoThreads> startThreads(const Batch::Limits& limits) {
+    sys::reserveDescriptorTable(descriptorsForTheRest() + limits.files * kDescriptorsPerFile);
+    return std::make_unique<IoThreads>(limits.flushThreads + 1);
+}
+
 } // namespace
 
 struct Batch::Entry {
@@ -86,20 +113,8 @@ struct Batch::Group {
 Batch::Batch(char action, Finished finished) : Batch(action, std::move(finished), Limits{}) {}
 
 Batch::Batch(char action, Finished finished, Limits limits)
-    : m_action(action), m_finished(std::move(finished)), m_limits(limits), m_filling(std::make_unique<Group>()),
-      m_adder(std::this_thread::get_id()), m_io(std::make_unique<IoThreads>(limits.flushThreads + 1)) {
-    // Fewer journal commits with larger groups, as long as the descriptors last: each file of the
-    // four groups open at a time (written, flushed, destroyed, closed) holds up to three (its
-    // input, its new file, the folder of a backup; folders named alike share one; a flush holds
-    // one more of the new file), and the rest of the program needs a few dozen.
-    constexpr std::size_t kPerFile = 12;
-    struct rlimit open {};
-    if (::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY) {
-        const rlim_t forTheRest = 64 + sys::openDescriptorCount();
-        const std::size_t fit = open.rlim_cur > forTheRest ? (open.rlim_cur - forTheRest) / kPerFile : 1;
-        m_limits.files = std::clamp<std::size_t>(fit, 1, std::max<std::size_t>(m_limits.files, 1));
-    }
-}
+    : m_action(action), m_finished(std::move(finished)), m_limits(fitToDescriptors(limits)),
+      m_filling(std::make_unique<Group>()), m_adder(std::this_thread::get_id()), m_io(startThreads(m_limits)) {}
 
 Batch::~Batch() = default;
 

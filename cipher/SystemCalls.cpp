@@ -1,15 +1,18 @@
 #include "SystemCalls.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <linux/fs.h>
 #include <map>
 #include <memory>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,6 +190,30 @@ std::size_t openDescriptorCount() noexcept {
         count += entry->d_name[0] != '.' ? 1 : 0;
     }
     return count;
+}
+
+void reserveDescriptorTable(std::size_t count) noexcept {
+    struct rlimit open {};
+    if (count == 0 || ::getrlimit(RLIMIT_NOFILE, &open) != 0) {
+        return;
+    }
+    // The table holds every descriptor below the highest one open: one duplicate that high, let
+    // go at once, leaves it that large for the process's life.
+    std::size_t highest = std::min<std::size_t>(count - 1, std::numeric_limits<int>::max());
+    if (open.rlim_cur != RLIM_INFINITY) {
+        highest = std::min<std::size_t>(highest, open.rlim_cur - 1);
+    }
+    const int anchor = ::open("/", O_PATH | O_CLOEXEC);
+    if (anchor < 0) {
+        return;
+    }
+    if (static_cast<std::size_t>(anchor) < highest) {
+        const int high = ::fcntl(anchor, F_DUPFD_CLOEXEC, static_cast<int>(highest));
+        if (high >= 0) {
+            ::close(high);
+        }
+    }
+    ::close(anchor);
 }
 
 } // namespace tessel::sys

@@ -57,4 +57,10 @@ std::optional<std::string> pathOf(int fd);
 /// The descriptors the process holds; 0 where that can't be told.
 std::size_t openDescriptorCount() noexcept;
 
+/// Grows the process's table of descriptors now to hold this many (within the limit of open
+/// files). The kernel grows it as descriptors are opened, and in a process of several threads
+/// each growth first waits for every processor to pass through the scheduler (milliseconds on a
+/// virtual machine); grown before any thread is started, it waits for none. Only advice.
+void reserveDescriptorTable(std::size_t count) noexcept;
+
 } // namespace tessel::sys

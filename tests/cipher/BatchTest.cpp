@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <functional>
+#include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace tessel {
@@ -437,6 +440,30 @@ INSTANTIATE_TEST_SUITE_P(Batch, BatchCancel,
                          ::testing::Values(CancelCase{"while_the_last_file_is_read", 3, 1, 2},
                                            CancelCase{"before_the_last_group_is_named", 4, 2, 2}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The kernel grows the descriptor table as descriptors are opened, and with the batch's threads
+// running each growth waits for them all to pass through the scheduler (a few milliseconds on a
+// virtual machine): for a thousand small files that was a quarter of the batch. The batch grows it
+// for its groups before its threads start.
+TEST(BatchThreads, StartWithTheDescriptorTableGrownForTheGroups) {
+    const auto tableSize = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("FDSize:", 0) == 0) {
+                return std::stoul(line.substr(7));
+            }
+        }
+        return 0ul;
+    };
+    struct rlimit open {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &open), 0);
+    const Batch::Limits limits;
+    const auto wanted = std::min<rlim_t>(open.rlim_cur, limits.files * 12 / 2);
+    ASSERT_LT(tableSize(), wanted) << "this process's table is large already: nothing to see";
+    const Batch batch(
+        'c', [](std::size_t, const OperationResult&) {}, limits);
+    EXPECT_GE(tableSize(), wanted);
+}
 
 } // namespace
 } // namespace tessel
