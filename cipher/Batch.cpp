@@ -46,26 +46,18 @@ bool underPressure(const OperationResult& result) {
 // one; a flush holds one more of the new file), and the rest of the program needs a few dozen.
 constexpr std::size_t kDescriptorsPerFile = 12;
 
-std::size_t descriptorsForTheRest() {
-    return 64 + sys::openDescriptorCount();
-}
-
-// Fewer journal commits with larger groups, as long as the descriptors last.
+// Fewer journal commits with larger groups, as long as the descriptors last. The descriptor table
+// is grown for those groups here, before the batch's threads start: grown while they run, each
+// growth would wait for the kernel.
 Batch::Limits fitToDescriptors(Batch::Limits limits) {
+    const std::size_t forTheRest = 64 + sys::openDescriptorCount();
     struct rlimit open {};
     if (::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY) {
-        const rlim_t forTheRest = descriptorsForTheRest();
         const std::size_t fit = open.rlim_cur > forTheRest ? (open.rlim_cur - forTheRest) / kDescriptorsPerFile : 1;
         limits.files = std::clamp<std::size_t>(fit, 1, std::max<std::size_t>(limits.files, 1));
     }
+    sys::reserveDescriptorTable(forTheRest + limits.files * kDescriptorsPerFile);
     return limits;
-}
-
-// The descriptor table is grown for the groups before the threads start: grown while they run,
-// each growth would wait for the kernel.
-std::unique_ptr<IoThreads> startThreads(const Batch::Limits& limits) {
-    sys::reserveDescriptorTable(descriptorsForTheRest() + limits.files * kDescriptorsPerFile);
-    return std::make_unique<IoThreads>(limits.flushThreads + 1);
 }
 
 } // namespace
@@ -114,7 +106,8 @@ Batch::Batch(char action, Finished finished) : Batch(action, std::move(finished)
 
 Batch::Batch(char action, Finished finished, Limits limits)
     : m_action(action), m_finished(std::move(finished)), m_limits(fitToDescriptors(limits)),
-      m_filling(std::make_unique<Group>()), m_adder(std::this_thread::get_id()), m_io(startThreads(m_limits)) {}
+      m_filling(std::make_unique<Group>()), m_adder(std::this_thread::get_id()),
+      m_io(std::make_unique<IoThreads>(m_limits.flushThreads + 1)) {}
 
 Batch::~Batch() = default;
 

@@ -96,7 +96,8 @@ private:
     std::mutex m_callbacks;
     // Closes the inputs of the group destroyed last.
     std::unique_ptr<Closer> m_closer;
-    // Last, so that every piece of work given to them is done before anything it works on goes.
+    // Last, so that every piece of work given to them is done before anything it works on goes,
+    // and started after m_limits, whose sizing grows the descriptor table before any thread runs.
     std::unique_ptr<IoThreads> m_io;
 };
 
