@@ -1,7 +1,7 @@
 // The body transform and the checksum kept beside a locked file, against memcpy on the same buffer:
 // bytes per second of each.
-#include "BodyCipher.h"
-#include "Integrity.h"
+#include "fixed/BodyCipher.h"
+#include "fixed/Integrity.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "FileLook.h"
 
-#include "Folder.h"
-#include "LockedHeader.h"
+#include "files/Folder.h"
+#include "fixed/LockedHeader.h"
 #include "strong/StrongHeader.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // reader and the kind reader each find, from one descriptor opened once relative to a held folder.
 #pragma once
 
-#include "LockedKind.h"
 #include "Quarnel.h"
+#include "operation/LockedKind.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,6 +2,8 @@
 // The window shows it as a message box captioned "Information"; the command line writes it to stderr.
 #pragma once
 
+#include "facts/OperationResult.h"
+
 #include <string>
 
 namespace tessel {
@@ -16,9 +18,9 @@ public:
     /// in the Windows-1252 code page (see Codepage.h).
     virtual void Show(const std::string& text) = 0;
     /// Shows a failure: the component's message, and beneath it what failed (the step, the file,
-    /// the system's words), in UTF-8 as the system gave it. A front end that can't show the
+    /// the system's words) and what is left where, in UTF-8. A front end that can't show the
     /// detail shows the message alone.
-    virtual void ShowFailure(const std::string& text, const std::string& detail) {
+    virtual void ShowFailure(const std::string& text, const FailureWords& detail) {
         static_cast<void>(detail);
         Show(text);
     }

@@ -7,8 +7,6 @@ namespace tessel {
 
 namespace {
 
-constexpr std::array<const char*, 5> kLabels{"First Part", "Second Part", "SOffSet Number", "OffSet Number", "Owner"};
-
 // The first character of UTF-8 text that has no Windows-1252 byte.
 std::string firstCharacterWithoutByte(const std::string& utf8) {
     std::size_t i = 0;
@@ -29,10 +27,6 @@ std::string bytesOf(const OperationSettings& settings, Entry entry) {
 }
 
 } // namespace
-
-const char* labelOf(Entry entry) {
-    return kLabels[static_cast<std::size_t>(entry)];
-}
 
 std::optional<SettingsProblem> checkEntry(Entry entry, const std::string& text) {
     if (entry != Entry::Owner && text.empty()) {

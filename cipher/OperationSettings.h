@@ -2,6 +2,8 @@
 // reaches the component. Front ends only word the problem for their own users.
 #pragma once
 
+#include "facts/SettingsProblem.h"
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -10,12 +12,6 @@
 namespace tessel {
 
 class TQuarnel;
-
-/// The fields a user fills in, in the order the window shows them.
-enum class Entry : std::size_t { FirstPart, SecondPart, SOffSetNumber, OffSetNumber, Owner };
-
-/// The label the window shows beside the entry ("First Part", "SOffSet Number", ...).
-const char* labelOf(Entry entry);
 
 struct OperationSettings {
     /// The four key words and the owner, as typed (UTF-8), indexed by Entry.
@@ -34,25 +30,6 @@ struct OperationSettings {
 
     std::string& operator[](Entry entry) { return entries[static_cast<std::size_t>(entry)]; }
     const std::string& operator[](Entry entry) const { return entries[static_cast<std::size_t>(entry)]; }
-};
-
-/// Why settings can't be used.
-struct SettingsProblem {
-    enum class Kind {
-        /// A key word with no character: no key can be derived from it.
-        Empty,
-        /// A character a locked file can't store: it has no Windows-1252 byte (or the text is not UTF-8).
-        NoByte,
-        /// A part longer than the component takes, or an owner longer than the header holds.
-        TooLong,
-    };
-    Entry entry;
-    Kind kind;
-    /// NoByte: the first character without a byte, or the first bytes that are not UTF-8.
-    std::string character;
-    /// TooLong: the length in characters, and the most allowed.
-    std::size_t length = 0;
-    std::size_t limit = 0;
 };
 
 /// The problem with one entry's text, or none. The owner may be empty; offset words may be of

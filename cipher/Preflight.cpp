@@ -1,8 +1,8 @@
 #include "Preflight.h"
 
-#include "FileLayer.h"
-#include "Paths.h"
 #include "Quarnel.h"
+#include "files/FileLayer.h"
+#include "files/Paths.h"
 
 #include <array>
 #include <cerrno>

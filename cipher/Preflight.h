@@ -3,7 +3,7 @@
 // key words were typed twice or the whole file was read.
 #pragma once
 
-#include "OperationResult.h"
+#include "facts/OperationResult.h"
 
 namespace tessel {
 

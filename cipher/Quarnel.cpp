@@ -1,10 +1,10 @@
 #include "Quarnel.h"
 
-#include "BodyCipher.h"
-#include "FileLayer.h"
-#include "Stream.h"
 #include "Version.h"
+#include "files/FileLayer.h"
+#include "fixed/BodyCipher.h"
 #include "operation/OperationSupport.h"
+#include "pipeline/Stream.h"
 #include "strong/StrongKeys.h"
 
 #include <array>

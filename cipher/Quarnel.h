@@ -6,9 +6,9 @@
 #pragma once
 
 #include "InfoBox.h"
-#include "LockedHeader.h"
-#include "LockedKind.h"
-#include "OperationResult.h"
+#include "facts/OperationResult.h"
+#include "fixed/LockedHeader.h"
+#include "operation/LockedKind.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,10 +2,10 @@
 // to back.
 #include "Quarnel.h"
 
-#include "FileLayer.h"
-#include "Sentences.h"
+#include "files/FileLayer.h"
 #include "operation/Operation.h"
 #include "operation/OperationSupport.h"
+#include "words/Sentences.h"
 
 #include <cerrno>
 
@@ -19,7 +19,7 @@ void TQuarnel::ShowResult(const OperationResult& result) {
     if (!showsMessage(result)) {
         return;
     }
-    const std::string detail = result.detail();
+    const FailureWords detail = result.words();
     if (detail.empty()) {
         m_infoBox->Show(result.message);
     } else {

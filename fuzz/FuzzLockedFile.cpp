@@ -1,7 +1,7 @@
 // Feeds arbitrary files to the readers of locked files: status, owner and a decoding pass.
 // Nothing may crash, read out of bounds, or leave a temporary file behind after a refusal.
-#include "FileLayer.h"
 #include "Quarnel.h"
+#include "files/FileLayer.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Feeds arbitrary files to the strong format's readers, and locks arbitrary bytes to change the
 // sealed file in one place: whatever the change, the reader must say so, and whatever it opens
 // must be the bytes that were locked.
-#include "FileLayer.h"
 #include "Quarnel.h"
+#include "files/FileLayer.h"
 #include "strong/StrongHeader.h"
 #include "strong/StrongKeys.h"
 #include "strong/StrongStream.h"

@@ -2,10 +2,10 @@
 
 #include "Codepage.h"
 #include "FileLook.h"
-#include "Folder.h"
 #include "MainUnitSupport.h"
 #include "OutputName.h"
 #include "Preflight.h"
+#include "files/Folder.h"
 #include "strong/StrongKeys.h"
 
 #include <QFile>
@@ -119,10 +119,11 @@ QString BatchRun::details() const {
         if (result.kind == OperationResult::Kind::Done || result.kind == OperationResult::Kind::Cancelled) {
             return;
         }
+        // The message is the component's (Windows-1252); the detail is made in UTF-8.
         const std::string detail = result.detail();
         lines << QStringLiteral("%1: %2%3")
                      .arg(name, said(result.message),
-                          detail.empty() ? QString() : QStringLiteral(" (%1)").arg(said(detail)));
+                          detail.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(detail)));
     };
     for (const auto& [name, result] : m_refused) {
         line(name, result);

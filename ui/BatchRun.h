@@ -3,10 +3,10 @@
 // on the window's thread, run on the operation's, and summed up on the window's again.
 #pragma once
 
-#include "Batch.h"
-#include "OperationResult.h"
 #include "OperationRunner.h"
 #include "Quarnel.h"
+#include "batch/Batch.h"
+#include "facts/OperationResult.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "FileBrowser.h"
 
-#include "FileLayer.h"
-#include "Folder.h"
 #include "Quarnel.h"
 #include "TesselApplication.h"
+#include "files/FileLayer.h"
+#include "files/Folder.h"
 
 #include <QAbstractItemView>
 #include <QDir>

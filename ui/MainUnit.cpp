@@ -3,7 +3,6 @@
 #include "BatchRun.h"
 #include "DirectoryChooser.h"
 #include "FileBrowser.h"
-#include "FileError.h"
 #include "MainUnitSupport.h"
 #include "OutputName.h"
 #include "Panel.h"
@@ -11,6 +10,7 @@
 #include "StrongLockBox.h"
 #include "TesselApplication.h"
 #include "VellSplitter.h"
+#include "files/FileError.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,10 +5,10 @@
 
 #include "BatchRun.h"
 #include "InfoBox.h"
-#include "OperationResult.h"
 #include "OperationRunner.h"
 #include "OperationSettings.h"
 #include "Quarnel.h"
+#include "facts/OperationResult.h"
 
 #include <QElapsedTimer>
 #include <QMargins>
@@ -66,7 +66,7 @@ public:
     explicit WindowInfoBox(QWidget* window) : m_window(window) {}
     void Show(const std::string& text) override;
     /// The message, with what failed as the box's detail text.
-    void ShowFailure(const std::string& text, const std::string& detail) override;
+    void ShowFailure(const std::string& text, const FailureWords& detail) override;
     /// How many boxes were shown so far.
     int shownCount() const { return m_shown; }
 

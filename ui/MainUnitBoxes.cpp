@@ -29,18 +29,17 @@ QString manualDirectory() {
 } // namespace
 
 void WindowInfoBox::Show(const std::string& text) {
-    ShowFailure(text, {});
+    ShowFailure(text, FailureWords{});
 }
 
-void WindowInfoBox::ShowFailure(const std::string& text, const std::string& detail) {
+void WindowInfoBox::ShowFailure(const std::string& text, const FailureWords& detail) {
     ++m_shown;
     // The operation's wait cursor would sit on the box; the user is asked to act here.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
-    // The cause leads the detail, what is left where follows it after a "; ": the cause goes into
-    // the box's main text, beneath the message, so the user reads why without unfolding anything.
-    const QString details = QString::fromStdString(detail);
-    MessageBoxSeam::warning(m_window, informationCaption(), QString::fromStdString(cp1252ToUtf8(text)), details,
-                            details.section(QStringLiteral("; "), 0, 0));
+    // The cause goes into the box's main text, beneath the message, so the user reads why without
+    // unfolding anything; the details hold it with what is left where.
+    MessageBoxSeam::warning(m_window, informationCaption(), QString::fromStdString(cp1252ToUtf8(text)),
+                            QString::fromStdString(detail.joined()), QString::fromStdString(detail.cause));
     QApplication::restoreOverrideCursor();
 }
 

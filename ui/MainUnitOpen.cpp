@@ -2,14 +2,14 @@
 
 #include "BatchRun.h"
 #include "FileBrowser.h"
-#include "FileLayer.h"
-#include "Folder.h"
 #include "MainUnitSupport.h"
 #include "MessageBoxSeam.h"
 #include "ProgressDisplay.h"
 #include "StrongLockBox.h"
 #include "TesselApplication.h"
 #include "VellSplitter.h"
+#include "files/FileLayer.h"
+#include "files/Folder.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

@@ -4,16 +4,16 @@
 #include "Codepage.h"
 #include "FileBrowser.h"
 #include "FileLook.h"
-#include "Folder.h"
 #include "KeyConfirmation.h"
 #include "KeyEdit.h"
 #include "MainUnitSupport.h"
 #include "MessageBoxSeam.h"
 #include "Preflight.h"
 #include "ProgressDisplay.h"
-#include "Sentences.h"
 #include "ShownName.h"
 #include "TesselApplication.h"
+#include "files/Folder.h"
+#include "words/Sentences.h"
 
 #include <QAction>
 #include <QApplication>

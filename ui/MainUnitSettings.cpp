@@ -6,10 +6,10 @@
 #include "MainUnitSupport.h"
 #include "MessageBoxSeam.h"
 #include "ProgressDisplay.h"
-#include "Sentences.h"
 #include "StrongLockBox.h"
 #include "VellSplitter.h"
 #include "WindowPlacement.h"
+#include "words/Sentences.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -4,13 +4,13 @@
 #include "Codepage.h"
 #include "FileBrowser.h"
 #include "FileLook.h"
-#include "Folder.h"
 #include "MainUnitSupport.h"
 #include "Panel.h"
 #include "ProgressDisplay.h"
-#include "Sentences.h"
 #include "StrongLockBox.h"
 #include "VellSplitter.h"
+#include "files/Folder.h"
+#include "words/Sentences.h"
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>

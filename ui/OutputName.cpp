@@ -1,8 +1,8 @@
 #include "OutputName.h"
 
-#include "FileError.h"
-#include "Folder.h"
 #include "Quarnel.h"
+#include "files/FileError.h"
+#include "files/Folder.h"
 
 #include <QFile>
 

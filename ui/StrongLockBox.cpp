@@ -1,7 +1,7 @@
 #include "StrongLockBox.h"
 
 #include "Codepage.h"
-#include "strong/KeyStrength.h"
+#include "KeyStrength.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -8,14 +8,14 @@
 #include "ProgressMeter.h"
 #include "Quote.h"
 
-#include "Batch.h"
 #include "Codepage.h"
-#include "FileLayer.h"
 #include "OperationSettings.h"
 #include "Quarnel.h"
-#include "Sentences.h"
 #include "Version.h"
+#include "batch/Batch.h"
+#include "files/FileLayer.h"
 #include "strong/StrongKeys.h"
+#include "words/Sentences.h"
 
 #include <algorithm>
 #include <array>
@@ -400,7 +400,7 @@ int runOperation(const CommandLine& commandLine) {
         if (showsMessage(result)) {
             report.flush();
             // Names in the cause are quoted as in the result lines, so a shell reads them back.
-            const std::string detail = result.detail(quoteName);
+            const FailureWords detail = result.words(quoteName);
             detail.empty() ? infoBox.Show(result.message) : infoBox.ShowFailure(result.message, detail);
         }
         status = worse(status, exitStatusOf(result));

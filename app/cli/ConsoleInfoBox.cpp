@@ -21,9 +21,9 @@ void ConsoleInfoBox::Show(const std::string& text) {
     std::fflush(m_out);
 }
 
-void ConsoleInfoBox::ShowFailure(const std::string& text, const std::string& detail) {
+void ConsoleInfoBox::ShowFailure(const std::string& text, const FailureWords& detail) {
     Show(text);
-    std::fprintf(m_out, "  %s\n", escapeControls(detail).c_str());
+    std::fprintf(m_out, "  %s\n", escapeControls(detail.joined()).c_str());
     std::fflush(m_out);
 }
 

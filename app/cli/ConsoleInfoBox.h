@@ -18,7 +18,7 @@ public:
     /// it, on a line of its own; control characters are escaped, so it stays one line.
     void Show(const std::string& text) override;
     /// Writes the text as Show does, and the detail, indented and escaped, on the line after it.
-    void ShowFailure(const std::string& text, const std::string& detail) override;
+    void ShowFailure(const std::string& text, const FailureWords& detail) override;
     /// How many messages were shown: with Execute, any message means a refusal or a failure.
     int shown() const { return m_shown; }
     /// A meter whose line is cleared before a message is written.

@@ -1,8 +1,8 @@
 #include "FileWalk.h"
 
-#include "FileLayer.h"
 #include "Quarnel.h"
 #include "Quote.h"
+#include "files/FileLayer.h"
 
 #include <cstdint>
 #include <cstring>

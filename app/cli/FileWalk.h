@@ -2,7 +2,7 @@
 // among them, sorted, without ever following a symbolic link.
 #pragma once
 
-#include "Folder.h"
+#include "files/Folder.h"
 
 #include <cstdint>
 #include <functional>

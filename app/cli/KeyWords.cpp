@@ -2,6 +2,7 @@
 
 #include "Codepage.h"
 #include "OperationSettings.h"
+#include "words/Sentences.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,11 +1,11 @@
 #include "OperationPlan.h"
 
 #include "Codepage.h"
-#include "FileLayer.h"
 #include "OperationSettings.h"
 #include "Quarnel.h"
 #include "Quote.h"
-#include "Sentences.h"
+#include "files/FileLayer.h"
+#include "words/Sentences.h"
 
 namespace tessel::cli {
 

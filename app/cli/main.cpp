@@ -1,5 +1,5 @@
 #include "Cli.h"
-#include "FileSystem.h"
+#include "files/FileSystem.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,8 +1,8 @@
 // tessel: the window program. `tessel PATH` opens on PATH: a folder is browsed, a file is selected
 // in its folder.
-#include "FileSystem.h"
 #include "MainUnit.h"
 #include "TesselApplication.h"
+#include "files/FileSystem.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
-#include "GroupIo.h"
+#include "batch/GroupIo.h"
 
-#include "FaultInjection.h"
-#include "FileError.h"
-#include "Folder.h"
-#include "SystemCalls.h"
+#include "files/FaultInjection.h"
+#include "files/FileError.h"
+#include "files/Folder.h"
+#include "files/SystemCalls.h"
 
 #include <algorithm>
 #include <cerrno>

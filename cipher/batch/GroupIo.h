@@ -4,8 +4,8 @@
 // the order its caller lets go of things.
 #pragma once
 
-#include "Failure.h"
-#include "File.h"
+#include "facts/Failure.h"
+#include "files/File.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,10 +1,10 @@
 // The copy kept of the input when Backup asks for one: Encode makes it of the plain file before
 // anything is written, Decode of the locked file once the new file is named.
-#include "Operation.h"
+#include "operation/Operation.h"
 
-#include "OperationSupport.h"
+#include "operation/OperationSupport.h"
 
-#include "Stream.h"
+#include "pipeline/Stream.h"
 
 namespace tessel {
 

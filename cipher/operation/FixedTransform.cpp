@@ -1,11 +1,11 @@
 // The fixed format's transform: two layers of the body cipher, written in one stream, with the
 // checksum kept beside the locked file.
-#include "Transform.h"
+#include "operation/Transform.h"
 
-#include "OperationSupport.h"
+#include "operation/OperationSupport.h"
 
-#include "BodyCipher.h"
-#include "Stream.h"
+#include "fixed/BodyCipher.h"
+#include "pipeline/Stream.h"
 
 #include <algorithm>
 #include <array>

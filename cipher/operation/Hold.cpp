@@ -1,8 +1,8 @@
 // The first phase: the input held and every refusal met before a byte is written.
-#include "Operation.h"
+#include "operation/Operation.h"
 
-#include "OperationSupport.h"
-#include "Sentences.h"
+#include "operation/OperationSupport.h"
+#include "words/Sentences.h"
 
 #include <array>
 #include <cerrno>

@@ -1,9 +1,9 @@
-#include "Operation.h"
+#include "operation/Operation.h"
 
-#include "OperationSupport.h"
-#include "Transform.h"
+#include "operation/OperationSupport.h"
+#include "operation/Transform.h"
 
-#include "Stream.h"
+#include "pipeline/Stream.h"
 
 #include <algorithm>
 #include <stdexcept>

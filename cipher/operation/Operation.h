@@ -11,8 +11,8 @@
 // and flushed, and only then is it removed.
 #pragma once
 
-#include "FileLayer.h"
 #include "Quarnel.h"
+#include "files/FileLayer.h"
 
 #include <cstdint>
 #include <optional>

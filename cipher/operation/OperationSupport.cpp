@@ -1,7 +1,7 @@
-#include "OperationSupport.h"
+#include "operation/OperationSupport.h"
 
-#include "Stream.h"
-#include "SystemCalls.h"
+#include "files/SystemCalls.h"
+#include "pipeline/Stream.h"
 
 #include <cerrno>
 #include <sys/stat.h>

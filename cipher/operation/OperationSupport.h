@@ -2,8 +2,8 @@
 // stream, the attributes the new file is given, the checksum kept beside a locked file.
 #pragma once
 
-#include "Integrity.h"
-#include "Operation.h"
+#include "fixed/Integrity.h"
+#include "operation/Operation.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,11 +1,11 @@
 // The input destroyed: the last phase that touches a user's file, and the only one that does so
 // on purpose.
-#include "Operation.h"
+#include "operation/Operation.h"
 
-#include "OperationSupport.h"
-#include "Paths.h"
+#include "files/Paths.h"
+#include "operation/OperationSupport.h"
 
-#include "Stream.h"
+#include "pipeline/Stream.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
 // The strong format's transform: the same phases around it as the fixed format's (hold the
 // input, write an unnamed file, read it back, then name it), with keys from the password hash
 // and chunks that prove their own integrity.
-#include "Transform.h"
+#include "operation/Transform.h"
 
-#include "OperationSupport.h"
+#include "operation/OperationSupport.h"
 #include "strong/StrongHeader.h"
 #include "strong/StrongKeys.h"
 #include "strong/StrongStream.h"

@@ -2,7 +2,7 @@
 // format. Chosen once per operation; the phases around it are the same for both.
 #pragma once
 
-#include "Operation.h"
+#include "operation/Operation.h"
 
 #include <memory>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "strong/StrongStream.h"
 
-#include "FileLayer.h"
+#include "files/FileLayer.h"
+#include "pipeline/RunPipeline.h"
 #include "strong/ChunkCipher.h"
-#include "strong/RunPipeline.h"
 #include "strong/Sodium.h"
 
 #include <algorithm>

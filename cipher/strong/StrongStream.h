@@ -3,8 +3,8 @@
 // carries the whole header as associated data.
 #pragma once
 
-#include "Integrity.h"
-#include "Stream.h"
+#include "fixed/Integrity.h"
+#include "pipeline/Stream.h"
 #include "strong/StrongHeader.h"
 #include "strong/StrongKeys.h"
 

@@ -2,7 +2,7 @@
 
 #include "InfoBox.h"
 #include "Quarnel.h"
-#include "Sentences.h"
+#include "words/Sentences.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // A batch commits many operations in groups; every file keeps the guarantees of a single Run.
-#include "Batch.h"
-#include "FileLayer.h"
+#include "batch/Batch.h"
 #include "Quarnel.h"
 #include "TestSupport.h"
+#include "files/FileLayer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "BodyCipher.h"
+#include "fixed/BodyCipher.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

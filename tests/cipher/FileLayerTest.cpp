@@ -1,4 +1,4 @@
-#include "FileLayer.h"
+#include "files/FileLayer.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "FileLayer.h"
 #include "Quarnel.h"
-#include "Sentences.h"
-#include "Stream.h"
 #include "TestSupport.h"
+#include "files/FileLayer.h"
+#include "pipeline/Stream.h"
+#include "words/Sentences.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "batch/GroupIo.h"
 
-#include "FileLayer.h"
 #include "TestSupport.h"
+#include "files/FileLayer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // What another user or program can do to a file while Tessel works on it, and what Tessel does
 // with files it can't trust: each name is looked up once, and a damaged locked file is never
 // taken for a whole one.
-#include "FileLayer.h"
-#include "Integrity.h"
 #include "Quarnel.h"
 #include "TestSupport.h"
+#include "files/FileLayer.h"
+#include "fixed/Integrity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Integrity.h"
-#include "LockedHeader.h"
-#include "Stream.h"
+#include "fixed/Integrity.h"
 #include "TestSupport.h"
+#include "fixed/LockedHeader.h"
+#include "pipeline/Stream.h"
 
 #include <gtest/gtest.h>
 

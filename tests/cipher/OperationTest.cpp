@@ -2,8 +2,8 @@
 // flushes told from outside, they come to what Run comes to.
 #include "operation/Operation.h"
 
-#include "FileLayer.h"
 #include "TestSupport.h"
+#include "files/FileLayer.h"
 
 #include <gtest/gtest.h>
 

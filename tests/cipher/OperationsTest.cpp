@@ -1,7 +1,7 @@
-#include "FileLayer.h"
-#include "Integrity.h"
 #include "Quarnel.h"
 #include "TestSupport.h"
+#include "files/FileLayer.h"
+#include "fixed/Integrity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "strong/RunPipeline.h"
+#include "pipeline/RunPipeline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The sentences both front ends show, made from the typed result and failure.
-#include "Sentences.h"
+#include "words/Sentences.h"
 
 #include "TestSupport.h"
 

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
 #include "Codepage.h"
-#include "FaultInjection.h"
 #include "OperationSettings.h"
+#include "files/FaultInjection.h"
 #include "strong/StrongKeys.h"
 
 #include <algorithm>

@@ -17,9 +17,9 @@ namespace tessel::test {
 class RecordingInfoBox : public InfoBox {
 public:
     void Show(const std::string& text) override { texts.push_back(text); }
-    void ShowFailure(const std::string& text, const std::string& detail) override {
+    void ShowFailure(const std::string& text, const FailureWords& detail) override {
         texts.push_back(text);
-        details.push_back(detail);
+        details.push_back(detail.joined());
     }
     std::vector<std::string> texts;
     std::vector<std::string> details;

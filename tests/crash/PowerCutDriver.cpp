@@ -15,15 +15,16 @@
 // A batch works on the files of kBatchFiles in FOLDER, cut from PLAIN, committed two to a group.
 // Exit status: run 0 finished, 86 ended at CALL; check 0 when all is well, 1 with findings; 2 for
 // a wrong call or a setup that failed.
-#include "Batch.h"
-#include "FileLayer.h"
-#include "LockedHeader.h"
 #include "OperationSettings.h"
-#include "Paths.h"
 #include "Quarnel.h"
 #include "TestSupport.h"
+#include "batch/Batch.h"
+#include "files/FileLayer.h"
+#include "files/Paths.h"
+#include "fixed/LockedHeader.h"
 #include "strong/StrongKeys.h"
 #include "strong/StrongStream.h"
+#include "words/Sentences.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #include "FileBrowser.h"
 
-#include "FileLayer.h"
-#include "Folder.h"
 #include "UiTestSupport.h"
+#include "files/FileLayer.h"
+#include "files/Folder.h"
 
 #include <QSignalSpy>
 #include <QStorageInfo>

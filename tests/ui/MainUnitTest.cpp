@@ -3,11 +3,11 @@
 
 #include "DirectoryChooser.h"
 #include "FileBrowser.h"
-#include "Folder.h"
 #include "MessageBoxSeam.h"
 #include "OperationRunner.h"
 #include "Panel.h"
 #include "UiTestSupport.h"
+#include "files/Folder.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -662,22 +662,38 @@ private slots:
         QCOMPARE(banner(), m_banner);
     }
 
+    // The cause and what is left where come as two parts: a name holding "; " stays whole in the
+    // box's main text.
     void failureShowsItsCauseAsDetail_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("left");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("with a cause") << "write \"a.txt.Tessel\": No space left on device";
-        QTest::newRow("without") << "";
+        QTest::newRow("a cause") << "write \"a.txt.Tessel\": No space left on device"
+                                 << ""
+                                 << "write \"a.txt.Tessel\": No space left on device";
+        QTest::newRow("a name with a semicolon")
+            << "write \"a; b.txt.Tessel\": No space left on device"
+            << "\"a; b.txt\" was kept"
+            << "write \"a; b.txt.Tessel\": No space left on device; \"a; b.txt\" was kept";
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << "";
     }
 
     void failureShowsItsCauseAsDetail() {
+        QFETCH(QString, cause);
+        QFETCH(QString, left);
         QFETCH(QString, detail);
         WindowInfoBox box(m_form.get());
         tessel::InfoBox& info = box;
-        info.ShowFailure("Possible Internal problem, contact Pellworth", detail.toStdString());
+        info.ShowFailure("Possible Internal problem, contact Pellworth",
+                         tessel::FailureWords{cause.toStdString(), left.toStdString()});
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Warning);
         QCOMPARE(shown[0].caption, Information);
         QCOMPARE(shown[0].text, QStringLiteral("Possible Internal problem, contact Pellworth"));
+        QCOMPARE(shown[0].cause, cause);
         QCOMPARE(shown[0].detail, detail);
         QCOMPARE(box.shownCount(), 1);
     }
@@ -1783,6 +1799,25 @@ private slots:
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"a.txt.Tessel"});
         QCOMPARE(banner(),
                  QStringLiteral("a.txt locked as a.txt.Tessel; too late to cancel: a.txt was already being removed"));
+    }
+
+    // A batch's summary shows a refused file's name in its own letters, in the name and in the cause.
+    void batchSummaryKeepsTheLettersOfNames() {
+        const QString accented = QStringLiteral("\u00e9t\u00e9.txt");
+        writeFile(path("a.txt"), "first letter");
+        writeFile(path(accented), "abc");
+        clickFile(QStringLiteral("a.txt"));
+        clickFile(accented, Qt::ControlModifier);
+        QCOMPARE(m_form->FileListBox->FileNames().size(), 2);
+        fillKeys();
+        press(m_form->SpeedButton1);
+        KeyConfirmation::takeAsked();
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].detail.startsWith(accented + QStringLiteral(": ")), qPrintable(shown[0].detail));
+        QCOMPARE(shown[0].detail.count(accented), 2);
+        QVERIFY2(!shown[0].detail.contains(QChar(0xC3)), qPrintable(shown[0].detail));
+        QCOMPARE(readFile(path(accented)), QByteArray("abc"));
     }
 
     // Several files selected with Ctrl: one confirmation, one batch, one summary that names the

@@ -1,0 +1,303 @@
+#include "batch/Batch.h"
+
+#include "batch/GroupIo.h"
+#include "files/SystemCalls.h"
+#include "operation/Operation.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <optional>
+#include <sys/resource.h>
+#include <thread>
+#include <utility>
+
+namespace tessel {
+
+namespace {
+
+// Each folder of the group flushed once for all its files; each file is told how that went.
+template <typename Group, typename FolderOf, typename Then>
+void flushFoldersOf(const Group& group, const FolderOf& folderOf, const Then& then) {
+    const auto going = group.live();
+    std::vector<const Folder*> folders;
+    folders.reserve(going.size());
+    for (auto* entry : going) {
+        folders.push_back(&folderOf(*entry->operation));
+    }
+    const auto failures = flushFolders(folders);
+    for (std::size_t i = 0; i < going.size(); ++i) {
+        then(*going[i], failures[i]);
+    }
+}
+
+// A full file system, or a process out of descriptors: the files still pending may hold what is
+// missing (the blocks of their new files and of inputs not yet removed, their descriptors).
+bool underPressure(const OperationResult& result) {
+    if (!result.failure) {
+        return false;
+    }
+    const int error = result.failure->errorNumber;
+    return error == ENOSPC || error == EDQUOT || error == EMFILE || error == ENFILE;
+}
+
+// Each file of the four groups open at a time (written, flushed, destroyed, closed) holds up to
+// three descriptors (its input, its new file, the folder of a backup; folders named alike share
+// one; a flush holds one more of the new file), and the rest of the program needs a few dozen.
+constexpr std::size_t kDescriptorsPerFile = 12;
+
+// Fewer journal commits with larger groups, as long as the descriptors last. The descriptor table
+// is grown for those groups here, before the batch's threads start: grown while they run, each
+// growth would wait for the kernel.
+Batch::Limits fitToDescriptors(Batch::Limits limits) {
+    const std::size_t forTheRest = 64 + sys::openDescriptorCount();
+    struct rlimit open {};
+    if (::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY) {
+        const std::size_t fit = open.rlim_cur > forTheRest ? (open.rlim_cur - forTheRest) / kDescriptorsPerFile : 1;
+        limits.files = std::clamp<std::size_t>(fit, 1, std::max<std::size_t>(limits.files, 1));
+    }
+    sys::reserveDescriptorTable(forTheRest + limits.files * kDescriptorsPerFile);
+    return limits;
+}
+
+} // namespace
+
+struct Batch::Entry {
+    Entry(TQuarnel component, char action) : quarnel(std::move(component)) { operation.emplace(quarnel, action); }
+
+    // The operation reads its settings from here, so both stay where they are.
+    TQuarnel quarnel;
+    std::optional<Operation> operation;
+
+    bool ended() const { return operation->ended(); }
+    /// The operation from its start again.
+    void restart(char action) {
+        operation.reset();
+        operation.emplace(quarnel, action);
+    }
+};
+
+struct Batch::Group {
+    std::vector<std::unique_ptr<Entry>> entries;
+    // The inputs destroyed, still open.
+    std::vector<File> removed;
+    std::uint64_t bytes = 0;
+    // The entries whose new files are being flushed, in the order given to flush.
+    std::vector<Entry*> flushing;
+    std::unique_ptr<FlushGroup> flush;
+
+    std::vector<Entry*> live() const {
+        std::vector<Entry*> going;
+        for (const auto& entry : entries) {
+            if (!entry->ended()) {
+                going.push_back(entry.get());
+            }
+        }
+        return going;
+    }
+    bool cancelled() const {
+        const auto going = live();
+        return std::any_of(going.begin(), going.end(),
+                           [](const Entry* entry) { return entry->operation->cancelRequested(); });
+    }
+};
+
+Batch::Batch(char action, Finished finished) : Batch(action, std::move(finished), Limits{}) {}
+
+Batch::Batch(char action, Finished finished, Limits limits)
+    : m_action(action), m_finished(std::move(finished)), m_limits(fitToDescriptors(limits)),
+      m_filling(std::make_unique<Group>()), m_adder(std::this_thread::get_id()),
+      m_io(std::make_unique<IoThreads>(m_limits.flushThreads + 1)) {}
+
+Batch::~Batch() = default;
+
+// Callbacks are the caller's code, written for one thread: they are called one at a time, and
+// progress only on the thread that adds, where the caller shows it.
+void Batch::serialiseCallbacks(TQuarnel& quarnel) {
+    if (const auto& told = quarnel.progress()) {
+        quarnel.SetProgress([this, told](std::uint64_t done, std::uint64_t total) {
+            if (std::this_thread::get_id() == m_adder) {
+                const std::lock_guard<std::mutex> lock(m_callbacks);
+                told(done, total);
+            }
+        });
+    }
+    if (const auto& asked = quarnel.cancelCheck()) {
+        quarnel.SetCancelCheck([this, asked] {
+            const std::lock_guard<std::mutex> lock(m_callbacks);
+            return asked();
+        });
+    }
+    if (const auto& hook = quarnel.beforeDestroyHook()) {
+        quarnel.SetBeforeDestroyHook([this, hook] {
+            const std::lock_guard<std::mutex> lock(m_callbacks);
+            hook();
+        });
+    }
+}
+
+void Batch::add(TQuarnel quarnel) {
+    serialiseCallbacks(quarnel);
+    auto entry = std::make_unique<Entry>(std::move(quarnel), m_action);
+    const auto stage = [&entry] { return entry->operation->hold() && entry->operation->stage(); };
+    if (!stage() && underPressure(entry->operation->result()) && holdsAnything()) {
+        // A file fails only when it fails on its own: what the files before it hold is let go,
+        // and it is tried again. Groups stay smaller from now on, so it need not happen often.
+        std::size_t pending = m_filling->entries.size();
+        std::uint64_t pendingBytes = m_filling->bytes;
+        if (m_committing) {
+            pending += m_committing->entries.size();
+            pendingBytes += m_committing->bytes;
+        }
+        if (pending > 0) {
+            m_limits.files = std::min(m_limits.files, std::max<std::size_t>(1, pending / 2));
+            m_limits.bytes = std::min(m_limits.bytes, std::max<std::uint64_t>(1, pendingBytes / 2));
+        }
+        letGo();
+        entry->restart(m_action);
+        stage();
+    }
+    if (entry->ended()) {
+        const bool cancelled = entry->operation->result().kind == OperationResult::Kind::Cancelled;
+        m_filling->entries.push_back(std::move(entry));
+        if (cancelled) {
+            cancelAll();
+        }
+        return;
+    }
+    m_filling->bytes += entry->operation->inputSize();
+    m_filling->entries.push_back(std::move(entry));
+    if (m_filling->entries.size() >= m_limits.files || m_filling->bytes >= m_limits.bytes) {
+        completeCommit();
+        startCommit();
+    }
+}
+
+void Batch::finish() {
+    completeCommit();
+    startCommit();
+    completeCommit();
+    finishDestroying();
+}
+
+bool Batch::holdsAnything() const {
+    return !m_filling->live().empty() || m_committing || m_destroying.valid() || m_closer;
+}
+
+// Everything pending is committed and its removed inputs closed: their blocks are free only then.
+void Batch::letGo() {
+    finish();
+    m_closer.reset();
+}
+
+// The group written last starts to flush; the next one is written meanwhile.
+void Batch::startCommit() {
+    if (m_filling->entries.empty()) {
+        return;
+    }
+    if (m_filling->cancelled()) {
+        cancelAll();
+        return;
+    }
+    m_committing = std::exchange(m_filling, std::make_unique<Group>());
+    Group& group = *m_committing;
+    group.flushing = group.live();
+    std::vector<File*> newFiles;
+    newFiles.reserve(group.flushing.size());
+    for (Entry* entry : group.flushing) {
+        newFiles.push_back(&entry->operation->newFile());
+    }
+    group.flush = std::make_unique<FlushGroup>(*m_io, newFiles, m_limits.writeOutTogetherFrom);
+}
+
+void Batch::completeCommit() {
+    if (!m_committing) {
+        return;
+    }
+    Group& group = *m_committing;
+    // One that fails to flush is abandoned alone.
+    const auto& flushed = group.flush->wait();
+    if (group.cancelled()) {
+        cancelAll();
+        return;
+    }
+    for (std::size_t i = 0; i < group.flushing.size(); ++i) {
+        group.flushing[i]->operation->flushed(flushed[i]);
+    }
+
+    // Named, and each folder flushed once: a folder that fails takes back the names given in it.
+    for (Entry* entry : group.live()) {
+        entry->operation->name();
+    }
+    flushFoldersOf(
+        group, [](const Operation& operation) -> const Folder& { return operation.outputFolder(); },
+        [](Entry& entry, const std::optional<Failure>& failure) { entry.operation->folderFlushed(failure); });
+
+    // Every new file of the group is on the disk under its name: now its inputs go, on a thread
+    // of our own, while the next group is written. The group before is told first.
+    finishDestroying();
+    m_destroying = m_io->post([group = std::move(m_committing)]() mutable {
+        destroyInputs(*group);
+        return std::move(group);
+    });
+}
+
+// Runs on the batch's threads: each input destroyed as Run destroys it, each folder flushed once; the
+// inputs are kept open for the closer.
+void Batch::destroyInputs(Group& group) {
+    for (Entry* entry : group.live()) {
+        if (entry->operation->keepBackup()) {
+            entry->operation->removeInput();
+        }
+    }
+    group.removed.reserve(group.entries.size());
+    flushFoldersOf(
+        group, [](const Operation& operation) -> const Folder& { return operation.inputFolder(); },
+        [&group](Entry& entry, const std::optional<Failure>& failure) {
+            entry.operation->finish(failure);
+            group.removed.push_back(entry.operation->releaseInput());
+        });
+}
+
+// The inputs of the group named before are destroyed; its operations are told how they ended.
+// What the destroying raised is raised here, on the thread that adds.
+void Batch::finishDestroying() {
+    if (!m_destroying.valid()) {
+        return;
+    }
+    const std::unique_ptr<Group> group = m_destroying.get();
+    deliver(*group);
+    // One group's inputs are closed at a time: the group before is done first.
+    m_closer.reset();
+    m_closer = std::make_unique<Closer>(*m_io, std::move(group->removed));
+}
+
+// Nothing not yet named is kept: the unnamed new files go with their entries, and every input
+// not yet touched stays as it was.
+void Batch::cancelAll() {
+    // A group already named is done: its inputs go as they would have.
+    finishDestroying();
+    for (Group* group : {m_committing.get(), m_filling.get()}) {
+        if (group == nullptr) {
+            continue;
+        }
+        if (group->flush) {
+            group->flush->wait();
+        }
+        for (Entry* entry : group->live()) {
+            entry->operation->cancel();
+        }
+        deliver(*group);
+    }
+    m_committing.reset();
+    m_filling = std::make_unique<Group>();
+}
+
+void Batch::deliver(Group& group) {
+    for (const auto& entry : group.entries) {
+        m_finished(m_delivered++, entry->operation->result());
+    }
+    group.entries.clear();
+}
+
+} // namespace tessel

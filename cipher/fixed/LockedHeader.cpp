@@ -1,0 +1,48 @@
+#include "fixed/LockedHeader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessel {
+
+LockedHeader LockedHeader::compose(const std::string& ownerField, const std::string& key) {
+    LockedHeader header;
+    Bytes& bytes = header.m_bytes;
+    std::memcpy(bytes.data(), Marker, MarkerSize);
+    std::copy_n(ownerField.begin(), std::min(ownerField.size(), OwnerFieldSize), bytes.begin() + MarkerSize);
+    bytes[CheckAOffset] = checkA(key);
+    bytes[CheckBOffset] = checkB(key);
+    return header;
+}
+
+std::uint8_t LockedHeader::checkA(const std::string& key) {
+    std::uint8_t a = 0;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        a = static_cast<std::uint8_t>(a + static_cast<std::uint8_t>(key[i]) * (i + 1));
+    }
+    return a;
+}
+
+std::uint8_t LockedHeader::checkB(const std::string& key) {
+    std::uint8_t b = 0;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        b = static_cast<std::uint8_t>(b + static_cast<std::uint8_t>(key[i]) * (key.size() - i));
+    }
+    return b;
+}
+
+bool LockedHeader::startsWithMarker(const std::uint8_t* bytes) {
+    return std::memcmp(bytes, Marker, MarkerSize) == 0;
+}
+
+std::string LockedHeader::ownerOf(const std::uint8_t* ownerField) {
+    const auto* begin = reinterpret_cast<const char*>(ownerField);
+    const auto* end = std::find(begin, begin + OwnerFieldSize, OwnerSeparator);
+    return std::string(begin, end);
+}
+
+bool LockedHeader::checksKey(const std::string& key) const {
+    return storedA() == checkA(key) && storedB() == checkB(key);
+}
+
+} // namespace tessel

@@ -1,0 +1,194 @@
+#include "words/Sentences.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+namespace tessel {
+
+const char* labelOf(Entry entry) {
+    static constexpr std::array<const char*, 5> labels{"First Part", "Second Part", "SOffSet Number", "OffSet Number",
+                                                       "Owner"};
+    return labels[static_cast<std::size_t>(entry)];
+}
+
+namespace {
+
+// A marked name is its bytes in hex between two separators, so that no byte of a name, however
+// strange, can end the mark early.
+constexpr char kNameStart = '\x1e';
+constexpr char kNameEnd = '\x1f';
+
+std::string unmark(const std::string& note, const QuoteName& quote) {
+    std::string text;
+    for (std::size_t i = 0; i < note.size(); ++i) {
+        if (note[i] != kNameStart) {
+            text += note[i];
+            continue;
+        }
+        const std::size_t end = note.find(kNameEnd, i);
+        std::string name;
+        for (std::size_t j = i + 1; j + 1 < end; j += 2) {
+            name += static_cast<char>(std::stoi(note.substr(j, 2), nullptr, 16));
+        }
+        text += quoted(quote, name);
+        i = end;
+    }
+    return text;
+}
+
+// Whether the reason ends with the second file, as the core quotes it (see Failure::otherPath).
+bool reasonNamesOther(const Failure& failure) {
+    return !failure.otherPath.empty() && failure.reason.ends_with(quoted({}, failure.otherPath));
+}
+
+// The reason, with the second file it ends with quoted as the front end quotes names.
+std::string reasonOf(const Failure& failure, const QuoteName& quote) {
+    if (!reasonNamesOther(failure)) {
+        return failure.reason;
+    }
+    const std::size_t named = quoted({}, failure.otherPath).size();
+    return failure.reason.substr(0, failure.reason.size() - named) + quoted(quote, failure.otherPath);
+}
+
+} // namespace
+
+std::string quoted(const QuoteName& quote, const std::string& name) {
+    return quote ? quote(name) : "\"" + name + "\"";
+}
+
+const char* stepName(Step step) {
+    switch (step) {
+    case Step::Open:
+        return "opening";
+    case Step::Status:
+        return "looking at";
+    case Step::Read:
+        return "reading";
+    case Step::Write:
+        return "writing";
+    case Step::Create:
+        return "creating a new file beside";
+    case Step::Flush:
+        return "flushing";
+    case Step::ReadBack:
+        return "reading back";
+    case Step::Name:
+        return "naming";
+    case Step::Rename:
+        return "renaming";
+    case Step::Backup:
+        return "making the backup copy";
+    case Step::Remove:
+        return "removing";
+    case Step::Wipe:
+        return "overwriting";
+    case Step::Check:
+        return "checking";
+    case Step::Owner:
+        return "giving the owner to";
+    case Step::Mode:
+        return "setting the permissions of";
+    case Step::Times:
+        return "setting the dates of";
+    case Step::Attribute:
+        return "storing the checksum of";
+    case Step::Folder:
+        return "opening the folder";
+    case Step::Close:
+        return "closing";
+    }
+    return "working on";
+}
+
+std::string describe(const Failure& failure, const QuoteName& quote) {
+    std::string text = stepName(failure.step);
+    if (!failure.path.empty()) {
+        text += " " + quoted(quote, failure.path);
+    }
+    if (!failure.otherPath.empty() && !reasonNamesOther(failure)) {
+        text += failure.step == Step::Backup ? " from " : " to ";
+        text += quoted(quote, failure.otherPath);
+    }
+    text += " failed: ";
+    if (!failure.reason.empty()) {
+        text += reasonOf(failure, quote);
+        if (failure.errorNumber != 0) {
+            text += std::string(" (") + std::strerror(failure.errorNumber) + ")";
+        }
+    } else {
+        text += std::strerror(failure.errorNumber);
+    }
+    return text;
+}
+
+std::string noteName(const std::string& name) {
+    std::string marked(1, kNameStart);
+    for (const char c : name) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(c));
+        marked += hex;
+    }
+    return marked + kNameEnd;
+}
+
+std::string FailureWords::joined() const {
+    if (cause.empty() || left.empty()) {
+        return cause + left;
+    }
+    return cause + "; " + left;
+}
+
+FailureWords OperationResult::words(const QuoteName& quote) const {
+    return {failure ? describe(*failure, quote) : std::string(), note.empty() ? std::string() : unmark(note, quote)};
+}
+
+std::string resultLine(bool encoding, const std::string& shownOutput, const OperationResult& result,
+                       const QuoteName& quote) {
+    std::string line = (encoding ? "locked as " : "opened as ") + quoted(quote, shownOutput);
+    if (result.strong) {
+        line += encoding ? " with the strong lock" : " (strong lock: every chunk checked)";
+    }
+    if (result.backupMade) {
+        line += ", copy kept as " + quoted(quote, result.backupPath);
+    }
+    if (result.wiped) {
+        line += ", the original overwritten";
+    }
+    if (result.integrity == OperationResult::Integrity::Unchecked) {
+        line += " (not checked for damage: the locked file carries no checksum)";
+    } else if (result.integrity == OperationResult::Integrity::Unreadable) {
+        line += " (not checked for damage: its checksum could not be read)";
+    } else if (result.integrity == OperationResult::Integrity::NotRecorded) {
+        line += " (no checksum stored: the file system keeps no extended attributes)";
+    }
+    return line;
+}
+
+bool showsMessage(const OperationResult& result) {
+    return result.kind != OperationResult::Kind::Done && result.kind != OperationResult::Kind::Cancelled &&
+           !result.message.empty();
+}
+
+std::string describe(const SettingsProblem& problem, const QuoteName& quote, bool showText) {
+    const std::string label = std::string("The ") + labelOf(problem.entry);
+    switch (problem.kind) {
+    case SettingsProblem::Kind::Empty:
+        return label + " is empty: both parts and both offset numbers need at least one character";
+    case SettingsProblem::Kind::NoByte:
+        return label + " holds " + (showText ? quoted(quote, problem.character) + ", " : std::string()) +
+               "a character locked files can't store (it has no Windows-1252 byte): use the letters, digits and "
+               "signs of Western European languages";
+    case SettingsProblem::Kind::TooLong:
+        break;
+    }
+    // Parts are not stored, the owner is: its limit is the locked file's.
+    return label + " is " + std::to_string(problem.length) + " characters long: at most " +
+           std::to_string(problem.limit) + (problem.entry == Entry::Owner ? " fit in a locked file" : " are allowed");
+}
+
+std::string whyInaccessible(const Failure& cause, const QuoteName& quote) {
+    return cause.reason.empty() ? describe(cause, quote) : reasonOf(cause, quote);
+}
+
+} // namespace tessel
