@@ -8,9 +8,7 @@
 #include "strong/StrongKeys.h"
 
 #include <array>
-#include <chrono>
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace tessel {
@@ -172,14 +170,7 @@ LockedKind TQuarnel::GetLockedKind(const std::string& fileName) const noexcept {
 }
 
 void TQuarnel::ComposeOwnerField() {
-    m_ownerField = m_owner.substr(0, MaxOwner);
-    m_ownerField += LockedHeader::OwnerSeparator;
-    std::minstd_rand clockSeeded(
-        static_cast<std::minstd_rand::result_type>(std::chrono::system_clock::now().time_since_epoch().count()));
-    while (m_ownerField.size() < LockedHeader::OwnerFieldStorage) {
-        const unsigned value = m_random ? m_random() : static_cast<unsigned>(clockSeeded());
-        m_ownerField += static_cast<char>(value % 255);
-    }
+    m_ownerField = composeOwnerField(m_owner, m_random);
 }
 
 LockedHeader TQuarnel::composeHeader(const ByteString& key) {

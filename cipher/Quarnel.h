@@ -6,9 +6,12 @@
 #pragma once
 
 #include "InfoBox.h"
+#include "facts/FileStatus.h"
+#include "facts/Messages.h"
 #include "facts/OperationResult.h"
 #include "fixed/LockedHeader.h"
 #include "operation/LockedKind.h"
+#include "operation/Request.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,9 +25,6 @@ class File;
 class Folder;
 class StrongKeyring;
 
-/// One byte a character; all arithmetic on it is on unsigned byte values modulo 256.
-using ByteString = std::string;
-
 /// The component's built-in settings, all in one place.
 struct QuarnelDefaults {
     /// Offset word both offsets start with (7 characters).
@@ -35,9 +35,6 @@ struct QuarnelDefaults {
     static constexpr const char* FallbackPassword = "Tess";
     static constexpr const char* Owner = "Self";
 };
-
-/// File status: the file could be read and is not locked / starts with the marker / can't be used.
-enum : std::uint8_t { StatusFree = 0, StatusLocked = 1, StatusInaccessible = 2 };
 
 /// How the front ends word the three statuses.
 struct StatusWords {
@@ -52,7 +49,7 @@ inline constexpr const char* kTagline = "files locked with two parts and two off
 /// The ending a locked file's name gets by default, and loses again on decode.
 inline constexpr const char* kLockedSuffix = ".Tessel";
 
-class TQuarnel {
+class TQuarnel : public QuarnelMessages {
 public:
     static constexpr std::size_t BlockSize = kBlockSize;
     static constexpr std::size_t MarkerSize = LockedHeader::MarkerSize;
@@ -63,57 +60,15 @@ public:
 
     static constexpr const char* Marker = LockedHeader::Marker;
 
-    static constexpr const char* MsgMaxChars = "Max 6 char.";
-    static constexpr const char* MsgFileLocked = "File Locked";
-    static constexpr const char* MsgFileNotExist = "File not exist";
-    static constexpr const char* MsgFileNotLocked = "File not Locked";
-    static constexpr const char* MsgPasswordIncorrect = "Password incorrect";
-    static constexpr const char* MsgInternalProblem = "Possible Internal problem, contact Pellworth";
-    static constexpr const char* MsgKeyWordsMissing =
-        "Key words missing: both parts and both offset words need at least one character";
-    // Refusals and failures around the messages above; each comes with its cause as detail.
-    static constexpr const char* MsgSymbolicLink = "File is a symbolic link: select the file itself";
-    static constexpr const char* MsgHardLinks =
-        "File has more than one name (hard links), and the others would keep its data: remove them first";
-    static constexpr const char* MsgNotRemovable = "File can't be removed from its folder: nothing was done";
-    static constexpr const char* MsgBackupFailedEncode = "Backup copy could not be made: nothing was done";
-    static constexpr const char* MsgBackupFailedDecode =
-        "Backup copy could not be made: the locked file was kept, the restored file removed";
-    static constexpr const char* MsgChangedWhileEncoding = "File changed while it was being encoded";
-    static constexpr const char* MsgChangedWhileDecoding = "File changed while it was being decoded";
-    static constexpr const char* MsgWipeFailed =
-        "File removed, but overwriting it failed: the new file is now the only copy";
-    static constexpr const char* MsgWipedNotRemoved =
-        "File overwritten, but it could not be removed: the new file is now the only copy";
-    static constexpr const char* MsgRemovalNotFlushed =
-        "File removed, but its folder could not be flushed: after a power cut it may be back beside the new file";
-    static constexpr const char* MsgInputGone = "File was removed by something else meanwhile: the new file was kept";
-    static constexpr const char* MsgBackupIsOutput =
-        "Backup copy would replace the new file: choose another name or folder for it; nothing was done";
-    static constexpr const char* MsgBackupIsInput =
-        "Backup copy would replace the file itself: choose another name or folder for it; nothing was done";
-    static constexpr const char* MsgDamaged =
-        "Locked file is damaged: it is not the file that was locked; it was kept, nothing was written";
-    static constexpr const char* MsgUnknownKind =
-        "Locked file is of a kind this version of Tessel can't open: it was kept, nothing was written";
-    static constexpr const char* MsgTooCostly =
-        "Locked file asks for more memory or time than Tessel allows: it was kept, nothing was written";
-    static constexpr const char* MsgNoMemoryForKey =
-        "Not enough memory to make the key from the key words: nothing was done";
-    static constexpr const char* MsgNameTooLong =
-        "New file's name is too long for the file system: choose a shorter one; nothing was done";
-    static constexpr const char* MsgChecksumUnreadable =
-        "File opened, but the checksum stored with it could not be read: it was not checked for damage";
-
     /// Filler byte source for the owner field; each value is reduced to 0..254.
-    using RandomSource = std::function<std::uint8_t()>;
+    using RandomSource = OwnerFiller;
     /// Progress of Run: bytes done out of bytes to do, over all its phases and checks.
-    using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+    using Progress = ProgressCallback;
     /// Test seam: runs right before Run checks that the input is unchanged and destroys it.
-    using Hook = std::function<void()>;
+    using Hook = HookCallback;
     /// Asked between runs of the stream and between steps, until the input is being destroyed:
     /// true stops the operation with nothing changed.
-    using CancelCheck = std::function<bool()>;
+    using CancelCheck = CancelCallback;
 
     /// Stores the start values and derives both keys. Messages go to the given box, which must
     /// outlive the component.
@@ -201,6 +156,9 @@ public:
     void ShowResult(const OperationResult& result);
     /// Run, then ShowResult.
     void Execute(char action);
+    /// The operation of these settings, as the operation and the batch take it. Gives the
+    /// component a keyring first where it has none, so that its operations share one.
+    Request request(Action action);
     /// The refusals Run(action) would meet for File_In as things stand (status, link, hard links,
     /// a folder or file that won't let it be removed, a backup aimed at the input or output),
     /// without writing anything. Done when it would go ahead.
@@ -220,7 +178,6 @@ public:
     /// The folder that names are looked up in; none: the current directory when Run starts.
     void SetFolder(std::shared_ptr<const Folder> folder) { m_folder = std::move(folder); }
 
-    // What an operation reads of its component (operation/Operation.h); nothing for front ends.
     const Progress& progress() const { return m_progress; }
     const CancelCheck& cancelCheck() const { return m_cancel; }
     const Hook& beforeDestroyHook() const { return m_beforeDestroy; }

@@ -5,9 +5,10 @@
 #include "files/FileLayer.h"
 #include "operation/Operation.h"
 #include "operation/OperationSupport.h"
+#include "strong/StrongKeys.h"
 #include "words/Sentences.h"
 
-#include <cerrno>
+#include <optional>
 
 namespace tessel {
 
@@ -27,12 +28,64 @@ void TQuarnel::ShowResult(const OperationResult& result) {
     }
 }
 
+namespace {
+
+// The component's actions are letters; below it they are an enumeration.
+std::optional<Action> actionOf(char letter) {
+    switch (letter) {
+    case 'c':
+        return Action::Encode;
+    case 'd':
+        return Action::Decode;
+    default:
+        return std::nullopt;
+    }
+}
+
+// What an action that is neither comes to: refused, with nothing to say.
+OperationResult unknownAction() {
+    OperationResult refused;
+    refused.kind = OperationResult::Kind::Refused;
+    return refused;
+}
+
+} // namespace
+
+Request TQuarnel::request(Action action) {
+    if (!m_keyring) {
+        m_keyring = std::make_shared<StrongKeyring>();
+    }
+    Request made;
+    made.action = action;
+    made.input = m_fileIn;
+    made.output = m_fileOut;
+    made.backup = m_backup;
+    made.backupDir = m_backupDir;
+    made.backupFileName = m_backupFileName;
+    made.wipe = m_security;
+    made.strong = m_strong;
+    made.key1 = m_key1;
+    made.key2 = m_key2;
+    made.keysDerived = KeysDerived();
+    made.owner = m_owner;
+    made.filler = m_random;
+    made.words = StrongWords{m_password1, m_password2, m_offSet2, m_offSet1};
+    made.keyring = m_keyring;
+    made.folder = m_folder;
+    made.progress = m_progress;
+    made.cancel = m_cancel;
+    made.beforeDestroy = m_beforeDestroy;
+    return made;
+}
+
 OperationResult TQuarnel::Run(char action) {
-    return Operation(*this, action).run();
+    const std::optional<Action> known = actionOf(action);
+    return known ? Operation(request(*known)).run() : unknownAction();
 }
 
 OperationResult TQuarnel::Precheck(char action) {
-    return Operation(*this, action).precheck();
+    const std::optional<Action> known = actionOf(action);
+    return known ? Operation(request(*known)).precheck() : unknownAction();
 }
 
 void TQuarnel::WipeFile(const std::string& fileName) {
@@ -46,23 +99,7 @@ void TQuarnel::WipeFile(File& file) {
 }
 
 std::optional<Failure> TQuarnel::MakeDirPath(const std::string& dir) {
-    const std::string path = dir + "/";
-    std::optional<Failure> first;
-    std::string prefix;
-    for (const char c : path) {
-        prefix += c;
-        if (c == '/') {
-            try {
-                makeDirectory(prefix);
-            } catch (const FileError& error) {
-                // Levels that exist, the root, and a doubled separator at the end say EEXIST.
-                if (error.errorNumber() != EEXIST && !first) {
-                    first = error.failure();
-                }
-            }
-        }
-    }
-    return first;
+    return makeDirPath(dir);
 }
 
 } // namespace tessel

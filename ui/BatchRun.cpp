@@ -59,7 +59,7 @@ void BatchRun::run(OperationRunner::Worker& worker) {
     for (const File& file : m_files) {
         total += file.size;
     }
-    Batch batch(m_action, [this](std::size_t index, const OperationResult& result) { m_files[index].result = result; });
+    Batch batch([this](std::size_t index, const OperationResult& result) { m_files[index].result = result; });
     std::uint64_t before = 0;
     for (std::size_t index = 0; index < m_files.size(); ++index) {
         File& file = m_files[index];
@@ -70,7 +70,7 @@ void BatchRun::run(OperationRunner::Worker& worker) {
         });
         quarnel.SetCancelCheck([&worker] { return worker.cancelled(); });
         worker.report(before, total);
-        batch.add(std::move(quarnel));
+        batch.add(quarnel.request(m_action == 'c' ? Action::Encode : Action::Decode));
         before += file.size;
     }
     batch.finish();

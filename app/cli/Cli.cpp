@@ -416,8 +416,7 @@ int runOperation(const CommandLine& commandLine) {
     // The files added to the batch, by their place among all files: one whose folder can't be
     // opened again is not.
     std::vector<std::size_t> added;
-    Batch group(encode ? 'c' : 'd',
-                [&](std::size_t nth, const OperationResult& result) { finished(added.at(nth), result); });
+    Batch group([&](std::size_t nth, const OperationResult& result) { finished(added.at(nth), result); });
     // One password hash for the run's new files, and one for each salt among the files opened.
     const auto keyring = std::make_shared<StrongKeyring>();
     // The walked folder looked at last, and where it is now when it was moved since the walk.
@@ -466,7 +465,7 @@ int runOperation(const CommandLine& commandLine) {
 
         if (batch) {
             added.push_back(index);
-            group.add(std::move(quarnel));
+            group.add(quarnel.request(encode ? Action::Encode : Action::Decode));
         } else {
             finished(index, quarnel.Run(encode ? 'c' : 'd'));
         }

@@ -63,17 +63,17 @@ Batch::Limits fitToDescriptors(Batch::Limits limits) {
 } // namespace
 
 struct Batch::Entry {
-    Entry(TQuarnel component, char action) : quarnel(std::move(component)) { operation.emplace(quarnel, action); }
+    explicit Entry(Request asked) : request(std::move(asked)) { operation.emplace(request); }
 
-    // The operation reads its settings from here, so both stay where they are.
-    TQuarnel quarnel;
+    // Kept to start the operation again from it.
+    Request request;
     std::optional<Operation> operation;
 
     bool ended() const { return operation->ended(); }
     /// The operation from its start again.
-    void restart(char action) {
+    void restart() {
         operation.reset();
-        operation.emplace(quarnel, action);
+        operation.emplace(request);
     }
 };
 
@@ -102,43 +102,42 @@ struct Batch::Group {
     }
 };
 
-Batch::Batch(char action, Finished finished) : Batch(action, std::move(finished), Limits{}) {}
+Batch::Batch(Finished finished) : Batch(std::move(finished), Limits{}) {}
 
-Batch::Batch(char action, Finished finished, Limits limits)
-    : m_action(action), m_finished(std::move(finished)), m_limits(fitToDescriptors(limits)),
-      m_filling(std::make_unique<Group>()), m_adder(std::this_thread::get_id()),
-      m_io(std::make_unique<IoThreads>(m_limits.flushThreads + 1)) {}
+Batch::Batch(Finished finished, Limits limits)
+    : m_finished(std::move(finished)), m_limits(fitToDescriptors(limits)), m_filling(std::make_unique<Group>()),
+      m_adder(std::this_thread::get_id()), m_io(std::make_unique<IoThreads>(m_limits.flushThreads + 1)) {}
 
 Batch::~Batch() = default;
 
 // Callbacks are the caller's code, written for one thread: they are called one at a time, and
 // progress only on the thread that adds, where the caller shows it.
-void Batch::serialiseCallbacks(TQuarnel& quarnel) {
-    if (const auto& told = quarnel.progress()) {
-        quarnel.SetProgress([this, told](std::uint64_t done, std::uint64_t total) {
+void Batch::serialiseCallbacks(Request& request) {
+    if (auto told = request.progress) {
+        request.progress = [this, told = std::move(told)](std::uint64_t done, std::uint64_t total) {
             if (std::this_thread::get_id() == m_adder) {
                 const std::lock_guard<std::mutex> lock(m_callbacks);
                 told(done, total);
             }
-        });
+        };
     }
-    if (const auto& asked = quarnel.cancelCheck()) {
-        quarnel.SetCancelCheck([this, asked] {
+    if (auto asked = request.cancel) {
+        request.cancel = [this, asked = std::move(asked)] {
             const std::lock_guard<std::mutex> lock(m_callbacks);
             return asked();
-        });
+        };
     }
-    if (const auto& hook = quarnel.beforeDestroyHook()) {
-        quarnel.SetBeforeDestroyHook([this, hook] {
+    if (auto hook = request.beforeDestroy) {
+        request.beforeDestroy = [this, hook = std::move(hook)] {
             const std::lock_guard<std::mutex> lock(m_callbacks);
             hook();
-        });
+        };
     }
 }
 
-void Batch::add(TQuarnel quarnel) {
-    serialiseCallbacks(quarnel);
-    auto entry = std::make_unique<Entry>(std::move(quarnel), m_action);
+void Batch::add(Request request) {
+    serialiseCallbacks(request);
+    auto entry = std::make_unique<Entry>(std::move(request));
     const auto stage = [&entry] { return entry->operation->hold() && entry->operation->stage(); };
     if (!stage() && underPressure(entry->operation->result()) && holdsAnything()) {
         // A file fails only when it fails on its own: what the files before it hold is let go,
@@ -154,7 +153,7 @@ void Batch::add(TQuarnel quarnel) {
             m_limits.bytes = std::min(m_limits.bytes, std::max<std::uint64_t>(1, pendingBytes / 2));
         }
         letGo();
-        entry->restart(m_action);
+        entry->restart();
         stage();
     }
     if (entry->ended()) {

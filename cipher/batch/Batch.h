@@ -6,9 +6,9 @@
 // file keeps the guarantees of a single Run, which drives the very same Operation.
 #pragma once
 
-#include "Quarnel.h"
 #include "batch/GroupIo.h"
 #include "facts/OperationResult.h"
+#include "operation/Request.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,28 +43,27 @@ public:
     /// Told the outcome of each operation, in the order they were added, once its group is done.
     using Finished = std::function<void(std::size_t index, const OperationResult& result)>;
 
-    /// action: 'c' encodes, 'd' decodes, as Run.
-    Batch(char action, Finished finished);
-    Batch(char action, Finished finished, Limits limits);
+    explicit Batch(Finished finished);
+    Batch(Finished finished, Limits limits);
     /// Whatever is not yet committed is dropped: its new files go, its inputs stay.
     ~Batch();
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
 
-    /// Runs the operation the component is set up for (as Run would) up to its complete, checked,
+    /// Runs the operation the request asks for (as Run would) up to its complete, checked,
     /// unnamed new file; a full group is then committed. Where that fails for want of space or
     /// descriptors (ENOSPC, EDQUOT, EMFILE, ENFILE) while other files are pending, those are
     /// committed first, which frees what they hold, and the file is tried again; groups are
-    /// smaller from then on. The component's cancel check is asked as in Run, and again before a
+    /// smaller from then on. The request's cancel check is asked as in Run, and again before a
     /// group is named: cancelled, every operation whose new file is not named yet ends Cancelled,
     /// its input untouched and no new file left.
-    /// The component's callbacks are called one at a time; its hook before the input is destroyed
+    /// The request's callbacks are called one at a time; its hook before the input is destroyed
     /// may be called on the batch's own threads, and progress made there (a wipe) is not told.
     /// A file that fails is told as its outcome, never raised. What is raised is what the
-    /// callbacks raise (the component's, and Finished) and std::bad_alloc: a hook that raised on
+    /// callbacks raise (the request's, and Finished) and std::bad_alloc: a hook that raised on
     /// the batch's threads is raised by the add or finish that next waits for them. After that
     /// the batch is only fit to be destroyed, which drops whatever it holds uncommitted.
-    void add(TQuarnel quarnel);
+    void add(Request request);
     /// Commits the operations added so far. Raises as add does.
     void finish();
 
@@ -72,7 +71,7 @@ private:
     struct Entry;
     struct Group;
 
-    void serialiseCallbacks(TQuarnel& quarnel);
+    void serialiseCallbacks(Request& request);
     bool holdsAnything() const;
     void letGo();
     void startCommit();
@@ -82,7 +81,6 @@ private:
     void cancelAll();
     void deliver(Group& group);
 
-    char m_action;
     Finished m_finished;
     Limits m_limits;
     // The group being written, the one whose new files are being flushed meanwhile, and the one

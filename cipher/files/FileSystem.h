@@ -1,6 +1,7 @@
 // Questions about paths, for front ends and tools. Operations work through Folder instead.
 #pragma once
 
+#include "facts/Failure.h"
 #include "files/File.h"
 
 #include <optional>
@@ -19,6 +20,9 @@ bool exists(const std::string& path);
 bool sameFile(const std::string& a, const std::string& b);
 /// Creates one directory.
 void makeDirectory(const std::string& path);
+/// Creates every missing directory of a "/"-separated path. Goes on past a level it can't make,
+/// and returns the first such failure that isn't "exists"; empty when there was none.
+std::optional<Failure> makeDirPath(const std::string& dir);
 /// Deletes a file when it exists; a missing file is not an error. Returns whether it existed.
 bool removeIfExists(const std::string& path);
 /// The process's current directory.

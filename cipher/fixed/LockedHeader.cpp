@@ -1,7 +1,9 @@
 #include "fixed/LockedHeader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <random>
 
 namespace tessel {
 
@@ -43,6 +45,18 @@ std::string LockedHeader::ownerOf(const std::uint8_t* ownerField) {
 
 bool LockedHeader::checksKey(const std::string& key) const {
     return storedA() == checkA(key) && storedB() == checkB(key);
+}
+
+ByteString composeOwnerField(const ByteString& owner, const OwnerFiller& filler) {
+    ByteString field = owner.substr(0, LockedHeader::MaxOwner);
+    field += LockedHeader::OwnerSeparator;
+    std::minstd_rand clockSeeded(
+        static_cast<std::minstd_rand::result_type>(std::chrono::system_clock::now().time_since_epoch().count()));
+    while (field.size() < LockedHeader::OwnerFieldStorage) {
+        const unsigned value = filler ? filler() : static_cast<unsigned>(clockSeeded());
+        field += static_cast<char>(value % 255);
+    }
+    return field;
 }
 
 } // namespace tessel

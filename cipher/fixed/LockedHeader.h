@@ -10,9 +10,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tessel {
+
+/// One byte a character; all arithmetic on it is on unsigned byte values modulo 256.
+using ByteString = std::string;
+/// Filler byte source for the owner field; each value is reduced to 0..254.
+using OwnerFiller = std::function<std::uint8_t()>;
 
 /// The body is transformed in blocks of this many bytes; the position within a block restarts
 /// at every block, so every reader must use the same size.
@@ -66,5 +72,9 @@ public:
 private:
     Bytes m_bytes{};
 };
+
+/// The owner field as it is stored: the owner (cut to LockedHeader::MaxOwner bytes), "%", then
+/// filler from the source up to LockedHeader::OwnerFieldStorage bytes; each call gives new filler.
+ByteString composeOwnerField(const ByteString& owner, const OwnerFiller& filler);
 
 } // namespace tessel

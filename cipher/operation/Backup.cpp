@@ -47,11 +47,11 @@ void makeBackup(File& source, const FileState& sourceState, const Place& target)
 // and inode) and the final name, whatever the paths look like.
 std::optional<OperationResult> Operation::checkBackupTarget(const Folder& base, const HeldInput& input,
                                                             std::optional<Place>& backup, bool create) const {
-    const std::string& backupDir = m_quarnel.BackupDir();
-    const std::string target = backupDir + m_quarnel.BackupFileName();
+    const std::string& backupDir = m_request.backupDir;
+    const std::string target = backupDir + m_request.backupFileName;
     try {
         if (create && !isDirectory(backupDir)) {
-            if (const auto failed = m_quarnel.MakeDirPath(backupDir); failed && !isDirectory(backupDir)) {
+            if (const auto failed = makeDirPath(backupDir); failed && !isDirectory(backupDir)) {
                 throw FileError(
                     Failure{failed->step, failed->path, {}, failed->errorNumber, "its folder can't be made"});
             }
@@ -62,18 +62,18 @@ std::optional<OperationResult> Operation::checkBackupTarget(const Folder& base, 
         }
         backup = Place{backupFolderOf(base, target), fileNamePart(target)};
         const FileState backupFolder = backup->folder.state();
-        const Folder outputFolder = folderOf(base, m_quarnel.File_Out());
-        if (backupFolder.sameFile(outputFolder.state()) && backup->name == fileNamePart(m_quarnel.File_Out())) {
-            return refused(TQuarnel::MsgBackupIsOutput,
+        const Folder outputFolder = folderOf(base, m_request.output);
+        if (backupFolder.sameFile(outputFolder.state()) && backup->name == fileNamePart(m_request.output)) {
+            return refused(QuarnelMessages::MsgBackupIsOutput,
                            Failure{Step::Backup, backup->shown(), {}, 0, "it is the new file's own name"});
         }
         if (backupFolder.sameFile(input.folder.state()) && backup->name == input.name) {
-            return refused(TQuarnel::MsgBackupIsInput,
+            return refused(QuarnelMessages::MsgBackupIsInput,
                            Failure{Step::Backup, backup->shown(), {}, 0, "it is the file's own name"});
         }
     } catch (const FileError& error) {
         return make(OperationResult::Kind::Failed,
-                    m_encoding ? TQuarnel::MsgBackupFailedEncode : TQuarnel::MsgBackupFailedDecode,
+                    m_encoding ? QuarnelMessages::MsgBackupFailedEncode : QuarnelMessages::MsgBackupFailedDecode,
                     backupFailure(error, target, input.shown));
     }
     return std::nullopt;
@@ -81,7 +81,7 @@ std::optional<OperationResult> Operation::checkBackupTarget(const Folder& base, 
 
 std::optional<OperationResult> Operation::backUpInput(const Folder& base, const OperationResult& prepared) {
     const bool wanted = prepared.kind == OperationResult::Kind::Done;
-    if (!m_encoding || !m_quarnel.Backup() || m_input.status == StatusInaccessible ||
+    if (!m_encoding || !m_request.backup || m_input.status == StatusInaccessible ||
         (!wanted && m_input.status != StatusLocked)) {
         return std::nullopt;
     }
@@ -93,9 +93,8 @@ std::optional<OperationResult> Operation::backUpInput(const Folder& base, const 
         }
         makeBackup(m_input.file, m_input.state, *m_backup);
     } catch (const FileError& error) {
-        return make(OperationResult::Kind::Failed, TQuarnel::MsgBackupFailedEncode,
-                    backupFailure(error,
-                                  m_backup ? m_backup->shown() : m_quarnel.BackupDir() + m_quarnel.BackupFileName(),
+        return make(OperationResult::Kind::Failed, QuarnelMessages::MsgBackupFailedEncode,
+                    backupFailure(error, m_backup ? m_backup->shown() : m_request.backupDir + m_request.backupFileName,
                                   m_input.shown));
     }
     m_result.backupMade = true;
@@ -106,7 +105,7 @@ std::optional<OperationResult> Operation::backUpInput(const Folder& base, const 
 // Decode keeps a copy of the locked input only once both layers were opened.
 bool Operation::keepBackup() {
     require(Phase::FolderFlushed, "keeping its backup");
-    if (!m_encoding && m_quarnel.Backup()) {
+    if (!m_encoding && m_request.backup) {
         try {
             if (!m_backup) {
                 if (auto refusal = checkBackupTarget(baseFolder(), m_input, m_backup, true)) {
@@ -120,10 +119,10 @@ bool Operation::keepBackup() {
             m_result.backupMade = true;
             m_result.backupPath = m_backup->shown();
         } catch (const FileError& error) {
-            OperationResult failed = make(
-                OperationResult::Kind::Failed, TQuarnel::MsgBackupFailedDecode,
-                backupFailure(error, m_backup ? m_backup->shown() : m_quarnel.BackupDir() + m_quarnel.BackupFileName(),
-                              m_input.shown));
+            OperationResult failed =
+                make(OperationResult::Kind::Failed, QuarnelMessages::MsgBackupFailedDecode,
+                     backupFailure(error, m_backup ? m_backup->shown() : m_request.backupDir + m_request.backupFileName,
+                                   m_input.shown));
             if (!m_newFile->unpublish()) {
                 failed.note = noteName(m_newFile->shown()) + " could not be removed again: both files are there";
             }

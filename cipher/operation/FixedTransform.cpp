@@ -41,9 +41,8 @@ private:
     BodyCipher m_outer;
 };
 
-LockedHeader composeHeader(TQuarnel& quarnel, const ByteString& key) {
-    quarnel.ComposeOwnerField();
-    return LockedHeader::compose(quarnel.OwnerField(), key);
+LockedHeader composeHeader(const Request& request, const ByteString& key) {
+    return LockedHeader::compose(composeOwnerField(request.owner, request.filler), key);
 }
 
 // The checksum stored beside a locked file being opened, judged by its length before anything
@@ -57,7 +56,7 @@ std::optional<OperationResult> readStoredChecksum(HeldInput& input, OperationRes
         result.failure = Failure{Step::Check, input.shown, {}, 0, record.unreadable};
     }
     if (stored && stored->length != input.state.size) {
-        return refused(TQuarnel::MsgDamaged, lengthDiffers(input.shown, input.state.size, *stored));
+        return refused(QuarnelMessages::MsgDamaged, lengthDiffers(input.shown, input.state.size, *stored));
     }
     return std::nullopt;
 }
@@ -65,24 +64,24 @@ std::optional<OperationResult> readStoredChecksum(HeldInput& input, OperationRes
 // The two headers of a locked file being opened, each layer's key checked before anything is
 // written. A check that fails on a file whose checksum no longer matches is the damage speaking,
 // not the key words.
-std::optional<OperationResult> readHeaders(TQuarnel& quarnel, HeldInput& input,
+std::optional<OperationResult> readHeaders(const Request& request, HeldInput& input,
                                            const std::optional<IntegrityRecord>& stored, LockedHeader& inner,
                                            LockedHeader& outer) {
     const auto wrongKeyWords = [&] {
         if (stored && !checksumMatches(input.file, *stored)) {
-            return refused(TQuarnel::MsgDamaged, checksumDiffers(input.shown));
+            return refused(QuarnelMessages::MsgDamaged, checksumDiffers(input.shown));
         }
-        return refused(TQuarnel::MsgPasswordIncorrect);
+        return refused(QuarnelMessages::MsgPasswordIncorrect);
     };
     std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
     input.file.readExactAt(headers.data(), headers.size(), 0);
     std::copy_n(headers.begin(), LockedHeader::Size, outer.bytes().begin());
     std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, inner.bytes().begin());
-    if (!outer.checksKey(quarnel.FKey2())) {
+    if (!outer.checksKey(request.key2)) {
         return wrongKeyWords();
     }
     TwoLayers(inner, outer).unlockInnerHeader(inner);
-    if (!inner.checksKey(quarnel.FKey1())) {
+    if (!inner.checksKey(request.key1)) {
         return wrongKeyWords();
     }
     return std::nullopt;
@@ -129,7 +128,7 @@ std::optional<OperationResult> FixedTransform::write(StageWork& work) {
     HeldInput& input = work.input;
     OperationResult& result = work.result;
     std::optional<NewFile>& newFile = work.newFile;
-    TQuarnel& quarnel = work.quarnel;
+    const Request& request = work.request;
     const std::uint64_t size = input.state.size;
 
     // The checksum of the locked file's bytes, kept beside it: Encode stores the one of what
@@ -139,11 +138,11 @@ std::optional<OperationResult> FixedTransform::write(StageWork& work) {
     LockedHeader inner;
     LockedHeader outer;
     if (encoding) {
-        inner = composeHeader(quarnel, quarnel.FKey1());
-        outer = composeHeader(quarnel, quarnel.FKey2());
+        inner = composeHeader(request, request.key1);
+        outer = composeHeader(request, request.key2);
     } else if (auto refusal = readStoredChecksum(input, result, stored)) {
         return refusal;
-    } else if (auto wrong = readHeaders(quarnel, input, stored, inner, outer)) {
+    } else if (auto wrong = readHeaders(request, input, stored, inner, outer)) {
         return wrong;
     }
     const TwoLayers layers(inner, outer);
@@ -187,7 +186,7 @@ std::optional<OperationResult> FixedTransform::write(StageWork& work) {
     }
 
     if (stored && compareIntegrity(checksum.record(), *stored) != IntegrityVerdict::Match) {
-        return refused(TQuarnel::MsgDamaged, checksumDiffers(input.shown));
+        return refused(QuarnelMessages::MsgDamaged, checksumDiffers(input.shown));
     }
     if (!encoding && result.integrity != OperationResult::Integrity::Unreadable) {
         result.integrity = stored ? OperationResult::Integrity::Checked : OperationResult::Integrity::Unchecked;
@@ -198,7 +197,7 @@ std::optional<OperationResult> FixedTransform::write(StageWork& work) {
             return changed;
         }
         return make(
-            OperationResult::Kind::Failed, TQuarnel::MsgInternalProblem,
+            OperationResult::Kind::Failed, QuarnelMessages::MsgInternalProblem,
             Failure{Step::ReadBack, newFile->shown(), {}, 0, "the new file does not give back the input's bytes"});
     }
 

@@ -13,17 +13,14 @@ namespace tessel {
 using namespace detail;
 
 Folder Operation::baseFolder() const {
-    const auto& folder = m_quarnel.folder();
+    const auto& folder = m_request.folder;
     return folder ? folder->duplicate() : Folder::current();
 }
 
 bool Operation::hold() {
     require(Phase::Ready, "held");
-    if (m_action != 'c' && m_action != 'd') {
-        return end(make(OperationResult::Kind::Refused, ""));
-    }
-    if (!m_quarnel.KeysDerived()) {
-        return end(refused(TQuarnel::MsgKeyWordsMissing));
+    if (!m_request.keysDerived) {
+        return end(refused(QuarnelMessages::MsgKeyWordsMissing));
     }
     try {
         const Folder base = baseFolder();
@@ -37,7 +34,7 @@ bool Operation::hold() {
             prepared.backupPath = m_result.backupPath;
             return end(std::move(prepared));
         }
-        const std::string& fileOut = m_quarnel.File_Out();
+        const std::string& fileOut = m_request.output;
         m_result.output = fileOut;
         try {
             m_output = Place{folderOf(base, fileOut), fileNamePart(fileOut)};
@@ -46,7 +43,7 @@ bool Operation::hold() {
         }
     } catch (const FileError& error) {
         // Before anything was written: the folder of a name could not even be opened.
-        return end(make(OperationResult::Kind::Failed, TQuarnel::MsgInternalProblem, error.failure()));
+        return end(make(OperationResult::Kind::Failed, QuarnelMessages::MsgInternalProblem, error.failure()));
     }
     m_phase = Phase::Held;
     return true;
@@ -54,16 +51,13 @@ bool Operation::hold() {
 
 OperationResult Operation::precheck() {
     require(Phase::Ready, "prechecked");
-    if (m_action != 'c' && m_action != 'd') {
-        return make(OperationResult::Kind::Refused, "");
-    }
     try {
         const Folder base = baseFolder();
         HeldInput input;
         std::optional<Place> backup;
         return prepare(base, input, backup);
     } catch (const FileError& error) {
-        return refused(TQuarnel::MsgFileNotExist, error.failure());
+        return refused(QuarnelMessages::MsgFileNotExist, error.failure());
     }
 }
 
@@ -71,7 +65,7 @@ OperationResult Operation::precheck() {
 // safely: a link, a file with other names, a file its folder would not let us remove. A status
 // other than the wanted one is left for the caller to report at its place in the order.
 std::optional<OperationResult> Operation::holdInput(const Folder& base, HeldInput& input, std::uint8_t wanted) {
-    const std::string& fileIn = m_quarnel.File_In();
+    const std::string& fileIn = m_request.input;
     input.shown = fileIn;
     if (fileIn.empty()) {
         input.whyInaccessible = Failure{Step::Open, {}, {}, 0, "no file was chosen"};
@@ -88,14 +82,14 @@ std::optional<OperationResult> Operation::holdInput(const Folder& base, HeldInpu
         }
         if (atName->isSymbolicLink()) {
             const std::string target = input.folder.linkTarget(input.name);
-            return refused(TQuarnel::MsgSymbolicLink,
+            return refused(QuarnelMessages::MsgSymbolicLink,
                            Failure{Step::Open, input.shown, target, 0, "it is a link to " + quoted({}, target)});
         }
         input.file = input.folder.openInput(input.name);
         input.state = input.file.openedState();
         std::array<std::uint8_t, kKindBytes> start{};
         const std::size_t n = input.file.readAtLeast(start.data(), start.size(), start.size(), 0);
-        if (n < TQuarnel::MarkerSize) {
+        if (n < LockedHeader::MarkerSize) {
             input.whyInaccessible = tooShort(input.shown);
             return std::nullopt;
         }
@@ -111,13 +105,13 @@ std::optional<OperationResult> Operation::holdInput(const Folder& base, HeldInpu
     }
     if (input.state.links > 1) {
         return refused(
-            TQuarnel::MsgHardLinks,
+            QuarnelMessages::MsgHardLinks,
             Failure{Step::Check, input.shown, {}, 0, "it has " + std::to_string(input.state.links) + " names"});
     }
     try {
         input.folder.checkRemovable(input.file, input.state);
     } catch (const FileError& error) {
-        return refused(TQuarnel::MsgNotRemovable, error.failure());
+        return refused(QuarnelMessages::MsgNotRemovable, error.failure());
     }
     return std::nullopt;
 }
@@ -129,7 +123,7 @@ OperationResult Operation::prepare(const Folder& base, HeldInput& input, std::op
     if (auto refusal = holdInput(base, input, wanted)) {
         return *refusal;
     }
-    if (m_quarnel.Backup() && input.status == wanted) {
+    if (m_request.backup && input.status == wanted) {
         if (auto refusal = checkBackupTarget(base, input, backup, false)) {
             return *refusal;
         }
@@ -138,21 +132,22 @@ OperationResult Operation::prepare(const Folder& base, HeldInput& input, std::op
     // file damaged there (or cut below it) is damaged, not "not locked".
     if (!encoding && input.status != wanted && input.file.isOpen()) {
         if (auto damage = damageOf(input.file, input.state.size, input.shown)) {
-            return refused(TQuarnel::MsgDamaged, std::move(*damage));
+            return refused(QuarnelMessages::MsgDamaged, std::move(*damage));
         }
     }
     if (input.status == StatusInaccessible) {
-        return refused(TQuarnel::MsgFileNotExist, input.whyInaccessible);
+        return refused(QuarnelMessages::MsgFileNotExist, input.whyInaccessible);
     }
     if (input.status != wanted) {
-        return refused(input.status == StatusLocked ? TQuarnel::MsgFileLocked : TQuarnel::MsgFileNotLocked);
+        return refused(input.status == StatusLocked ? QuarnelMessages::MsgFileLocked
+                                                    : QuarnelMessages::MsgFileNotLocked);
     }
     // A name no file system here holds would fail only when the new file is named, after all the
     // work: refused before any of it.
-    if (const std::string name = fileNamePart(m_quarnel.File_Out()); name.size() > NAME_MAX) {
-        return refused(TQuarnel::MsgNameTooLong,
+    if (const std::string name = fileNamePart(m_request.output); name.size() > NAME_MAX) {
+        return refused(QuarnelMessages::MsgNameTooLong,
                        Failure{Step::Name,
-                               m_quarnel.File_Out(),
+                               m_request.output,
                                {},
                                ENAMETOOLONG,
                                "its name is " + std::to_string(name.size()) +

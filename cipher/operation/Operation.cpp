@@ -56,20 +56,20 @@ template <typename Flushable> std::optional<Failure> flushOf(const Flushable& fl
 void ProgressCounter::begin(std::uint64_t total) {
     m_done = 0;
     m_total = total;
-    if (const auto& told = m_quarnel.progress()) {
+    if (const auto& told = m_request.progress) {
         told(0, total);
     }
 }
 
 void ProgressCounter::report(std::uint64_t bytes) {
     m_done += bytes;
-    if (const auto& told = m_quarnel.progress()) {
+    if (const auto& told = m_request.progress) {
         told(m_done, std::max(m_total, m_done));
     }
 }
 
 bool ProgressCounter::cancelRequested() const {
-    const auto& asked = m_quarnel.cancelCheck();
+    const auto& asked = m_request.cancel;
     return asked && asked();
 }
 
@@ -79,8 +79,8 @@ void ProgressCounter::pollCancel() const {
     }
 }
 
-Operation::Operation(TQuarnel& quarnel, char action)
-    : m_quarnel(quarnel), m_action(action), m_encoding(action == 'c'), m_progress(quarnel) {}
+Operation::Operation(Request request)
+    : m_request(std::move(request)), m_encoding(m_request.encoding()), m_progress(m_request) {}
 
 Operation::~Operation() = default;
 
@@ -141,14 +141,14 @@ bool Operation::stage() {
     require(Phase::Held, "staged");
     try {
         const std::uint64_t size = m_input.state.size;
-        m_progress.begin(2 * size + (m_quarnel.Security() ? size : 0));
+        m_progress.begin(2 * size + (m_request.wipe ? size : 0));
         if (size > kIoChunk) {
             // A file that one read takes whole gains nothing from read-ahead.
             m_input.file.adviseSequential();
         }
-        const bool strong = m_encoding ? m_quarnel.Strong() : m_input.kind == LockedKind::Strong;
+        const bool strong = m_encoding ? m_request.strong : m_input.kind == LockedKind::Strong;
         m_result.strong = strong;
-        StageWork work{m_quarnel, m_encoding, m_input, *m_output, m_newFile, m_result, m_progress};
+        StageWork work{m_request, m_encoding, m_input, *m_output, m_newFile, m_result, m_progress};
         if (auto ended = (strong ? strongTransform() : fixedTransform())->write(work)) {
             return end(std::move(*ended));
         }
@@ -175,7 +175,7 @@ bool Operation::stage() {
 // Nothing of the input was touched; what was written goes too, named already or not (the folder's
 // flush may fail after the name was given), so things are as they were.
 bool Operation::abandon(const Failure& failure) {
-    OperationResult failed = make(OperationResult::Kind::Failed, TQuarnel::MsgInternalProblem, failure);
+    OperationResult failed = make(OperationResult::Kind::Failed, QuarnelMessages::MsgInternalProblem, failure);
     if (m_newFile && !m_newFile->unpublish()) {
         failed.note = noteName(m_newFile->shown()) + " was written and could not be removed again";
     }
@@ -230,11 +230,11 @@ void Operation::finish(const std::optional<Failure>& unflushed) {
     // A record that is there but can't be read is not "no checksum": the user hears of it.
     if (done.kind == OperationResult::Kind::Done && done.integrity == OperationResult::Integrity::Unreadable) {
         done.kind = OperationResult::Kind::DoneWithWarning;
-        done.message = TQuarnel::MsgChecksumUnreadable;
+        done.message = QuarnelMessages::MsgChecksumUnreadable;
     }
     if (unflushed) {
         done.kind = OperationResult::Kind::DoneWithWarning;
-        done.message = TQuarnel::MsgRemovalNotFlushed;
+        done.message = QuarnelMessages::MsgRemovalNotFlushed;
         done.failure = unflushed;
         done.note.clear();
     }
@@ -248,7 +248,7 @@ void Operation::applyWipeFailure(const Failure& wipeFailure) {
     Failure failure = wipeFailure;
     failure.step = Step::Wipe;
     m_result.kind = OperationResult::Kind::DoneWithWarning;
-    m_result.message = TQuarnel::MsgWipeFailed;
+    m_result.message = QuarnelMessages::MsgWipeFailed;
     m_result.failure = failure;
     m_result.note = noteName(m_input.shown) + " was removed, " + noteName(m_newFile->shown()) + " holds its data";
 }

@@ -11,8 +11,12 @@
 // and flushed, and only then is it removed.
 #pragma once
 
-#include "Quarnel.h"
+#include "facts/FileStatus.h"
+#include "facts/Messages.h"
+#include "facts/OperationResult.h"
 #include "files/FileLayer.h"
+#include "operation/LockedKind.h"
+#include "operation/Request.h"
 
 #include <cstdint>
 #include <optional>
@@ -42,7 +46,7 @@ struct HeldInput {
 // Progress over all the phases of one operation, and the user's cancel, asked as it is told.
 class ProgressCounter {
 public:
-    explicit ProgressCounter(const TQuarnel& quarnel) : m_quarnel(quarnel) {}
+    explicit ProgressCounter(const Request& request) : m_request(request) {}
     void begin(std::uint64_t total);
     void report(std::uint64_t bytes);
     /// Raises CancelRequested when the user asked to stop.
@@ -50,7 +54,7 @@ public:
     bool cancelRequested() const;
 
 private:
-    const TQuarnel& m_quarnel;
+    const Request& m_request;
     std::uint64_t m_done = 0;
     std::uint64_t m_total = 0;
 };
@@ -83,9 +87,8 @@ public:
         Ended,
     };
 
-    /// An operation of the component's settings: 'c' encodes, 'd' decodes, anything else is
-    /// refused by hold(). The component must outlive the operation.
-    Operation(TQuarnel& quarnel, char action);
+    /// The operation a request asks for.
+    explicit Operation(Request request);
     ~Operation();
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
@@ -130,7 +133,7 @@ public:
     bool ended() const { return m_phase == Phase::Ended; }
     /// What the operation came to; only once it ended.
     const OperationResult& result() const;
-    /// Whether the component's cancel check asks to stop.
+    /// Whether the request's cancel check asks to stop.
     bool cancelRequested() const { return m_progress.cancelRequested(); }
 
     // What the phases work on, for a driver that flushes them itself.
@@ -154,8 +157,7 @@ private:
     std::optional<OperationResult> destroyInput();
     void applyWipeFailure(const Failure& failure);
 
-    TQuarnel& m_quarnel;
-    char m_action;
+    Request m_request;
     bool m_encoding;
     Phase m_phase = Phase::Ready;
     ProgressCounter m_progress;

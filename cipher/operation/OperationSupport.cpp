@@ -24,7 +24,8 @@ Failure explained(Failure failure) {
 }
 
 Failure tooShort(const std::string& shown) {
-    return Failure{Step::Read, shown, {}, 0, "it is shorter than " + std::to_string(TQuarnel::MarkerSize) + " bytes"};
+    return Failure{
+        Step::Read, shown, {}, 0, "it is shorter than " + std::to_string(LockedHeader::MarkerSize) + " bytes"};
 }
 
 OperationResult make(OperationResult::Kind kind, const char* message, std::optional<Failure> failure,
@@ -79,7 +80,7 @@ std::optional<OperationResult> existingOutput(const Place& output) {
         return std::nullopt;
     }
     return refused(
-        TQuarnel::MsgInternalProblem,
+        QuarnelMessages::MsgInternalProblem,
         Failure{Step::Name, output.shown(), {}, EEXIST, "it exists already, and Tessel never replaces a file"});
 }
 
@@ -89,7 +90,7 @@ std::optional<OperationResult> changedWhileRead(HeldInput& input, bool encoding)
         return std::nullopt;
     }
     return make(OperationResult::Kind::Failed,
-                encoding ? TQuarnel::MsgChangedWhileEncoding : TQuarnel::MsgChangedWhileDecoding,
+                encoding ? QuarnelMessages::MsgChangedWhileEncoding : QuarnelMessages::MsgChangedWhileDecoding,
                 Failure{Step::Read, input.shown, {}, 0, now.changeSince(input.state) + " while it was read"},
                 "nothing was written");
 }

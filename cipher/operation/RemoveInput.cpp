@@ -20,10 +20,11 @@ using namespace detail;
 std::optional<OperationResult> Operation::destroyInput() {
     HeldInput& input = m_input;
     NewFile& output = *m_newFile;
-    if (const auto& hook = m_quarnel.beforeDestroyHook()) {
+    if (const auto& hook = m_request.beforeDestroy) {
         hook();
     }
-    const char* changed = m_encoding ? TQuarnel::MsgChangedWhileEncoding : TQuarnel::MsgChangedWhileDecoding;
+    const char* changed =
+        m_encoding ? QuarnelMessages::MsgChangedWhileEncoding : QuarnelMessages::MsgChangedWhileDecoding;
     const std::string keptNote = "both were kept, and " + noteName(output.shown()) + " holds what was read";
     // The new file is named and on the disk whichever way this ends: a warning keeps it alone, a
     // failure keeps the input beside it.
@@ -54,7 +55,7 @@ std::optional<OperationResult> Operation::destroyInput() {
                 return failNamingKept(changed, Failure{Step::Remove, input.shown, {}, 0, "another file took its name"},
                                       keptNote);
             }
-            return warn(TQuarnel::MsgInputGone, Failure{Step::Remove, input.shown, {}, ENOENT, {}});
+            return warn(QuarnelMessages::MsgInputGone, Failure{Step::Remove, input.shown, {}, ENOENT, {}});
         }
         if (!held.sameFileUnchanged(input.state)) {
             return failNamingKept(changed, Failure{Step::Remove, input.shown, {}, 0, held.changeSince(input.state)},
@@ -66,11 +67,11 @@ std::optional<OperationResult> Operation::destroyInput() {
     } catch (const FileError& error) {
         if (error.errorNumber() == ENOENT) {
             // Somebody else removed it: the new file, complete and named, is all there is now.
-            return warn(TQuarnel::MsgInputGone, error.failure());
+            return warn(QuarnelMessages::MsgInputGone, error.failure());
         }
         // The name stays, so nothing was overwritten: leave things as they were before we started.
         return failNamingKept(
-            TQuarnel::MsgInternalProblem, error.failure(),
+            QuarnelMessages::MsgInternalProblem, error.failure(),
             noteName(input.shown) + " was kept, and " + noteName(output.shown()) +
                 (output.unpublish() ? " was removed again" : " could not be removed again: both are there"));
     }
@@ -88,7 +89,7 @@ std::optional<OperationResult> Operation::destroyInput() {
         } else {
             note += ", and " + noteName(output.shown()) + " could not be removed again: both are there";
         }
-        return failNamingKept(TQuarnel::MsgInternalProblem, error.failure(), note);
+        return failNamingKept(QuarnelMessages::MsgInternalProblem, error.failure(), note);
     };
     std::optional<FileState> atAside;
     try {
@@ -128,7 +129,7 @@ std::optional<OperationResult> Operation::destroyInput() {
     // With Security the blocks are overwritten while a name of ours still leads to them, and
     // flushed, before that name goes: a kill leaves at most this one input part overwritten under
     // that name, never a removed input whose blocks still hold its data.
-    if (m_quarnel.Security()) {
+    if (m_request.wipe) {
         try {
             wipeInPlace(input.file, [this](std::uint64_t n) { m_progress.report(n); });
             m_result.wiped = true;
@@ -139,11 +140,11 @@ std::optional<OperationResult> Operation::destroyInput() {
     try {
         input.folder.remove(aside);
     } catch (const FileError& error) {
-        if (!m_quarnel.Security()) {
+        if (!m_request.wipe) {
             return undo(error);
         }
         // Overwritten, or partly: nothing to give back, the new file holds the data now.
-        return warn(TQuarnel::MsgWipedNotRemoved, error.failure(),
+        return warn(QuarnelMessages::MsgWipedNotRemoved, error.failure(),
                     noteName(input.folder.shown(aside)) + " is what is left of it, and " + noteName(output.shown()) +
                         " holds its data");
     }

@@ -20,11 +20,11 @@ namespace {
 constexpr std::uint64_t kReadBackBesideFrom = 8ull << 20;
 
 OperationResult damaged(const HeldInput& input, std::string reason) {
-    return refused(TQuarnel::MsgDamaged, Failure{Step::Check, input.shown, {}, 0, std::move(reason)});
+    return refused(QuarnelMessages::MsgDamaged, Failure{Step::Check, input.shown, {}, 0, std::move(reason)});
 }
 
 OperationResult noMemoryForKey(const StrongCost& cost) {
-    return refused(TQuarnel::MsgNoMemoryForKey,
+    return refused(QuarnelMessages::MsgNoMemoryForKey,
                    Failure{Step::Check,
                            {},
                            {},
@@ -41,7 +41,7 @@ std::optional<OperationResult> headerRefusal(const HeldInput& input, const Stron
     case StrongHeader::Problem::Damaged:
         return damaged(input, "its header is damaged: the header's checksum does not match");
     case StrongHeader::Problem::Unknown:
-        return refused(TQuarnel::MsgUnknownKind,
+        return refused(QuarnelMessages::MsgUnknownKind,
                        Failure{Step::Check,
                                input.shown,
                                {},
@@ -51,7 +51,7 @@ std::optional<OperationResult> headerRefusal(const HeldInput& input, const Stron
                                    ", or names a key or cipher that this version does not know"});
     case StrongHeader::Problem::TooCostly: {
         const StrongCost cost = header.cost();
-        return refused(TQuarnel::MsgTooCostly,
+        return refused(QuarnelMessages::MsgTooCostly,
                        Failure{Step::Check,
                                input.shown,
                                {},
@@ -126,7 +126,7 @@ struct StrongStage {
         if (auto changed = changedWhileRead(work.input, work.encoding)) {
             return *changed;
         }
-        return make(OperationResult::Kind::Failed, TQuarnel::MsgInternalProblem,
+        return make(OperationResult::Kind::Failed, QuarnelMessages::MsgInternalProblem,
                     Failure{Step::ReadBack,
                             work.newFile->shown(),
                             {},
@@ -164,7 +164,7 @@ std::optional<OperationResult> lockInto(const StrongStage& stage) {
         strongLock(input.file, size, out, header, stage.keys, stage.progress);
         back = readBack(stage.progress, nullptr);
     } else {
-        stage.work.progress.begin(size + (stage.work.quarnel.Security() ? size : 0));
+        stage.work.progress.begin(size + (stage.work.request.wipe ? size : 0));
         writeWithReaderBeside(
             [&](WrittenSoFar& written) {
                 strongLock(input.file, size, out, header, stage.keys, stage.progress, &written);
@@ -196,7 +196,7 @@ std::optional<OperationResult> openInto(const StrongStage& stage) {
         read = strongUnlock(input.file, size, header, stage.keys, StrongSinks{&out, nullptr, &written}, stage.progress);
         back = checksumOf(out, stage.progress);
     } else {
-        stage.work.progress.begin(layout.plainSize + (stage.work.quarnel.Security() ? size : 0));
+        stage.work.progress.begin(layout.plainSize + (stage.work.request.wipe ? size : 0));
         writeWithReaderBeside(
             [&](WrittenSoFar& soFar) {
                 read = strongUnlock(input.file, size, header, stage.keys, StrongSinks{&out, nullptr, &written, &soFar},
@@ -231,20 +231,17 @@ public:
 std::optional<OperationResult> StrongTransform::write(StageWork& work) {
     const bool encoding = work.encoding;
     HeldInput& input = work.input;
-    TQuarnel& quarnel = work.quarnel;
-    if (!quarnel.strongKeyring()) {
-        quarnel.SetStrongKeyring(std::make_shared<StrongKeyring>());
+    Request& request = work.request;
+    if (!request.keyring) {
+        request.keyring = std::make_shared<StrongKeyring>();
     }
     Keyed keyed;
-    if (auto refusal =
-            keyFor(encoding, input, *quarnel.strongKeyring(),
-                   StrongWords{quarnel.Password1(), quarnel.Password2(), quarnel.OffSet2(), quarnel.OffSet1()},
-                   quarnel.Owner(), keyed)) {
+    if (auto refusal = keyFor(encoding, input, *request.keyring, request.words, request.owner, keyed)) {
         return refusal;
     }
     const StrongFileKeys keys(*keyed.master, keyed.header.fileValue());
     if (!encoding && !keys.checksHeader(keyed.header)) {
-        return refused(TQuarnel::MsgPasswordIncorrect);
+        return refused(QuarnelMessages::MsgPasswordIncorrect);
     }
 
     work.progress.pollCancel();
@@ -252,7 +249,7 @@ std::optional<OperationResult> StrongTransform::write(StageWork& work) {
         return exists;
     }
     const std::uint64_t plainSize = encoding ? input.state.size : keyed.layout->plainSize;
-    work.progress.begin(2 * plainSize + (quarnel.Security() ? input.state.size : 0));
+    work.progress.begin(2 * plainSize + (request.wipe ? input.state.size : 0));
     File& out = work.newFile.emplace(NewFile::createIn(work.output.folder, work.output.name)).file();
     const StrongStage stage{work, keyed, keys, out, [&work](std::uint64_t n) {
                                 work.progress.report(n);

@@ -11,7 +11,7 @@ namespace tessel {
 
 // What a transform works on while the operation is staged.
 struct StageWork {
-    TQuarnel& quarnel;
+    Request& request;
     bool encoding;
     HeldInput& input;
     const Place& output;

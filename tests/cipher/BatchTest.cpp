@@ -101,7 +101,6 @@ protected:
         std::vector<OperationResult> results;
         bool cancelled = false;
         Batch batch(
-            decoding ? 'd' : 'c',
             [&](std::size_t index, const OperationResult& r) {
                 EXPECT_EQ(index, results.size());
                 cancelled = cancelled || r.kind == OperationResult::Kind::Cancelled;
@@ -116,7 +115,7 @@ protected:
             if (adjust) {
                 adjust(i, q);
             }
-            batch.add(std::move(q));
+            batch.add(q.request(decoding ? Action::Decode : Action::Encode));
         }
         if (before) {
             before(kSizes.size());
@@ -460,8 +459,7 @@ TEST(BatchThreads, StartWithTheDescriptorTableGrownForTheGroups) {
     const Batch::Limits limits;
     const auto wanted = std::min<rlim_t>(open.rlim_cur, limits.files * 12 / 2);
     ASSERT_LT(tableSize(), wanted) << "this process's table is large already: nothing to see";
-    const Batch batch(
-        'c', [](std::size_t, const OperationResult&) {}, limits);
+    const Batch batch([](std::size_t, const OperationResult&) {}, limits);
     EXPECT_GE(tableSize(), wanted);
 }
 

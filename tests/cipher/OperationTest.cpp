@@ -52,7 +52,7 @@ const std::vector<PhaseCall> kPhases{
 // After each phase, every phase but the next refuses, and the files are as that phase leaves
 // them: the input untouched until it is removed, the new file named only by name().
 TEST_F(OperationPhases, EachPhaseRefusesToRunBeforeItsPredecessor) {
-    Operation operation(quarnel, 'c');
+    Operation operation(quarnel.request(Action::Encode));
     for (std::size_t done = 0; done < kPhases.size(); ++done) {
         SCOPED_TRACE(std::string("next: ") + kPhases[done].name);
         for (std::size_t other = 0; other < kPhases.size(); ++other) {
@@ -80,7 +80,7 @@ TEST_F(OperationPhases, EachPhaseRefusesToRunBeforeItsPredecessor) {
 // A phase that ends the operation ends it for good: no later phase runs on what it let go of.
 TEST_F(OperationPhases, AnEndedOperationRunsNoFurtherPhase) {
     quarnel.SetFile_In("missing");
-    Operation operation(quarnel, 'c');
+    Operation operation(quarnel.request(Action::Encode));
     EXPECT_FALSE(operation.hold());
     EXPECT_EQ(operation.result().kind, OperationResult::Kind::Refused);
     EXPECT_EQ(operation.result().message, TQuarnel::MsgFileNotExist);
@@ -92,7 +92,7 @@ TEST_F(OperationPhases, AnEndedOperationRunsNoFurtherPhase) {
 TEST_F(OperationPhases, AFlushToldFailedAbandonsTheNewFile) {
     for (const bool folder : {false, true}) {
         SCOPED_TRACE(folder ? "the folder's flush" : "the file's flush");
-        Operation operation(quarnel, 'c');
+        Operation operation(quarnel.request(Action::Encode));
         ASSERT_TRUE(operation.hold() && operation.stage());
         const Failure failure{Step::Flush, "f.Tessel", {}, EIO, {}};
         if (folder) {
@@ -112,7 +112,7 @@ TEST_F(OperationPhases, AFlushToldFailedAbandonsTheNewFile) {
 // Cancelled while staged or flushed, nothing is left; once named, a cancel is a mistake.
 TEST_F(OperationPhases, ACancelIsTakenOnlyBeforeTheNewFileIsNamed) {
     for (const bool flushed : {false, true}) {
-        Operation operation(quarnel, 'c');
+        Operation operation(quarnel.request(Action::Encode));
         ASSERT_TRUE(operation.hold() && operation.stage());
         if (flushed) {
             ASSERT_TRUE(operation.flushed(std::nullopt));
@@ -121,7 +121,7 @@ TEST_F(OperationPhases, ACancelIsTakenOnlyBeforeTheNewFileIsNamed) {
         EXPECT_EQ(operation.result().kind, OperationResult::Kind::Cancelled);
         EXPECT_EQ(listDir("."), std::vector<std::string>{"f"});
     }
-    Operation named(quarnel, 'c');
+    Operation named(quarnel.request(Action::Encode));
     ASSERT_TRUE(named.hold() && named.stage() && named.flushed(std::nullopt) && named.name());
     EXPECT_THROW(named.cancel(), std::logic_error);
 }

@@ -181,7 +181,6 @@ std::vector<std::string> executeBatch(char action, const std::vector<OperationSe
     // Encode the second: each is cut at every call, at no extra crash points.
     limits.writeOutTogetherFrom = action == 'd' ? kFilesPerGroup : kFilesPerGroup + 1;
     Batch batch(
-        action,
         [&shown, &each](std::size_t index, const OperationResult& result) {
             if (result.kind != OperationResult::Kind::Done || result.wiped != each.at(index).wipe) {
                 shown.push_back(std::string(kBatchFiles.at(index).name) + ": " +
@@ -197,7 +196,7 @@ std::vector<std::string> executeBatch(char action, const std::vector<OperationSe
         TQuarnel quarnel(box);
         applySettings(settings, quarnel);
         quarnel.SetStrongKeyring(keyring());
-        batch.add(std::move(quarnel));
+        batch.add(quarnel.request(action == 'd' ? Action::Decode : Action::Encode));
     }
     batch.finish();
     FaultInjection::disarm();
