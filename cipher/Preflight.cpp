@@ -36,13 +36,8 @@ std::optional<OperationResult> inputTooShort(const Folder& base, const std::stri
     const bool fixed = folder.peek(name, marker.data(), marker.size()) == marker.size() &&
                        LockedHeader::startsWithMarker(marker.data());
     if (fixed && state && state->size < LockedHeader::BothHeaders) {
-        return refusedFor(MsgTooShortToOpen, Failure{Step::Check,
-                                                     folder.shown(name),
-                                                     {},
-                                                     0,
-                                                     "it is " + std::to_string(state->size) +
-                                                         " bytes long, and a locked file has at least " +
-                                                         std::to_string(LockedHeader::BothHeaders)});
+        return refusedFor(MsgTooShortToOpen, failureOf(Step::Check, folder.shown(name), Reason::TooShortToOpen, 0,
+                                                       {state->size, LockedHeader::BothHeaders, 0}));
     }
     return std::nullopt;
 }
@@ -50,16 +45,13 @@ std::optional<OperationResult> inputTooShort(const Folder& base, const std::stri
 std::optional<OperationResult> outputUnusable(const Folder& base, const std::string& output) {
     const std::string name = fileNamePart(output);
     if (output.empty() || output.back() == '/' || name == "." || name == "..") {
-        return refusedFor(TQuarnel::MsgInternalProblem,
-                          Failure{Step::Name, output, {}, 0, "it names no file: type a name for the new file"});
+        return refusedFor(TQuarnel::MsgInternalProblem, failureOf(Step::Name, output, Reason::NamesNoFile));
     }
     const Folder folder = folderOf(base, output);
     try {
         if (folder.stateOf(name)) {
-            return refusedFor(
-                TQuarnel::MsgInternalProblem,
-                Failure{
-                    Step::Name, folder.shown(name), {}, EEXIST, "it exists already, and Tessel never replaces a file"});
+            return refusedFor(TQuarnel::MsgInternalProblem,
+                              failureOf(Step::Name, folder.shown(name), Reason::Exists, EEXIST));
         }
     } catch (const FileError& error) {
         Failure failure = error.failure();

@@ -126,7 +126,7 @@ std::uint8_t TQuarnel::statusOf(const std::string& fileName, std::optional<Failu
     };
     try {
         if (fileName.empty()) {
-            return inaccessible(Failure{Step::Open, {}, {}, 0, "no file was chosen"});
+            return inaccessible(failureOf(Step::Open, {}, Reason::NoFileChosen));
         }
         File file = File::openExisting(fileName);
         std::array<std::uint8_t, kKindBytes> start{};
@@ -140,7 +140,9 @@ std::uint8_t TQuarnel::statusOf(const std::string& fileName, std::optional<Failu
         return inaccessible(error.failure());
     } catch (const std::exception& error) {
         // Out of memory for a name: nothing more precise to say.
-        return inaccessible(Failure{Step::Open, fileName, {}, 0, error.what()});
+        Failure failure = failureOf(Step::Open, fileName, Reason::Library);
+        failure.text = error.what();
+        return inaccessible(failure);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "TesselApplication.h"
 
 #include "MessageBoxSeam.h"
+#include "words/Sentences.h"
 
 namespace tessel {
 
@@ -30,7 +31,7 @@ QIcon TesselApplication::programIcon() {
 
 void TesselApplication::showError(const std::exception& error) {
     MessageBoxSeam::critical(activeWindow(), QString::fromLatin1(Title),
-                             QString::fromUtf8(error.what()) + QLatin1Char('.'));
+                             QString::fromStdString(describe(error)) + QLatin1Char('.'));
 }
 
 } // namespace tessel

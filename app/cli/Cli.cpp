@@ -183,7 +183,7 @@ int runStatus(const std::vector<std::string>& files) {
                                         (strong ? " (strong lock, owner: " : " (owner: ") + cp1252ToUtf8(owner) + ")");
             } catch (const FileError& error) {
                 // Starts with the marker but is too short for a header: say why and go on.
-                report.failure(file, std::string("cannot read the owner: ") + error.what());
+                report.failure(file, "cannot read the owner: " + describe(error, quoteName));
             }
             break;
         default: {

@@ -199,7 +199,7 @@ std::shared_ptr<const Folder> WalkedFolder::open() const {
     auto folder = std::make_shared<const Folder>(m_parent->open()->child(m_name));
     const FileState state = folder->state();
     if (state.device != m_device || state.inode != m_inode) {
-        throw FileError(Step::Folder, folder->path(), "it is another folder than the one listed");
+        throw FileError(Step::Folder, folder->path(), Reason::AnotherFolder);
     }
     m_open = folder;
     return folder;

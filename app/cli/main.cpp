@@ -1,5 +1,6 @@
 #include "Cli.h"
 #include "files/FileSystem.h"
+#include "words/Sentences.h"
 
 #include <cstdio>
 #include <exception>
@@ -10,7 +11,7 @@ int main(int argc, char** argv) {
     try {
         return tessel::cli::runCli({argv + 1, argv + argc});
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "tessel-cli: %s\n", error.what());
+        std::fprintf(stderr, "tessel-cli: %s\n", tessel::describe(error).c_str());
         return tessel::cli::ExitFailed;
     }
 }

@@ -143,7 +143,7 @@ FlushGroup::FlushGroup(IoThreads& threads, const std::vector<File*>& files, std:
             if (own < 0) {
                 // Out of descriptors: this one is flushed here and now.
                 if (::fsync(files[i]->descriptor()) != 0) {
-                    m_failures[i] = Failure{Step::Flush, files[i]->path(), {}, errno, {}};
+                    m_failures[i] = failureOf(Step::Flush, files[i]->path(), Reason::None, errno);
                 }
                 continue;
             }
@@ -172,7 +172,8 @@ const std::vector<std::optional<Failure>>& FlushGroup::wait() {
     m_waited = true;
     for (std::size_t k = 0; k < m_shared->index.size(); ++k) {
         if (m_shared->errors[k] != 0) {
-            m_failures[m_shared->index[k]] = Failure{Step::Flush, m_shared->paths[k], {}, m_shared->errors[k], {}};
+            m_failures[m_shared->index[k]] =
+                failureOf(Step::Flush, m_shared->paths[k], Reason::None, m_shared->errors[k]);
         }
     }
     return m_failures;

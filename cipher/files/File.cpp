@@ -31,13 +31,13 @@ struct stat statOf(int fd, const std::string& path) {
 struct stat refuseUnusable(const File& file, bool wantWrite) {
     const struct stat info = statOf(file.descriptor(), file.path());
     if (S_ISDIR(info.st_mode)) {
-        throw FileError(Step::Open, file.path(), "it is a folder", EISDIR);
+        throw FileError(Step::Open, file.path(), Reason::IsFolder, EISDIR);
     }
     if (!S_ISREG(info.st_mode)) {
-        throw FileError(Step::Open, file.path(), "it is not a regular file (a pipe, socket or device)");
+        throw FileError(Step::Open, file.path(), Reason::NotRegularFile);
     }
     if (wantWrite && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        throw FileError(Step::Open, file.path(), "it is read-only", EACCES);
+        throw FileError(Step::Open, file.path(), Reason::ReadOnly, EACCES);
     }
     return info;
 }
@@ -84,17 +84,17 @@ bool FileState::sameFileSameData(const FileState& other) const {
     return sameFile(other) && size == other.size && sameTime(modified, other.modified);
 }
 
-std::string FileState::changeSince(const FileState& earlier) const {
+Change FileState::changeSince(const FileState& earlier) const {
     if (!sameFile(earlier)) {
-        return "another file took its name";
+        return Change::Replaced;
     }
     if (size != earlier.size) {
-        return "its size changed";
+        return Change::Resized;
     }
     if (!sameTime(modified, earlier.modified)) {
-        return "it was written to";
+        return Change::Written;
     }
-    return "its name, owner or permissions changed";
+    return Change::Attributes;
 }
 
 File File::openAt(int folder, const std::string& name, const std::string& shownPath, bool forWriting,
@@ -105,10 +105,10 @@ File File::openAt(int folder, const std::string& name, const std::string& shownP
     const int fd = ::openat(folder, name.c_str(), flags);
     if (fd < 0) {
         if (errno == ELOOP && !followLinks) {
-            throw FileError(Step::Open, shownPath, "it is a symbolic link", ELOOP);
+            throw FileError(Step::Open, shownPath, Reason::SymbolicLink, ELOOP);
         }
         if (errno == EISDIR) {
-            throw FileError(Step::Open, shownPath, "it is a folder", EISDIR);
+            throw FileError(Step::Open, shownPath, Reason::IsFolder, EISDIR);
         }
         raiseErrno(Step::Open, shownPath);
     }
@@ -141,7 +141,7 @@ File File::createNew(const std::string& path) {
 
 void File::readExact(void* buffer, std::size_t n) {
     if (readUpTo(buffer, n) != n) {
-        throw FileError(Step::Read, m_path, "the file ends too early");
+        throw FileError(Step::Read, m_path, Reason::EndsTooEarly);
     }
 }
 
@@ -183,7 +183,7 @@ std::size_t File::readLoop(void* buffer, std::size_t atLeast, std::size_t atMost
 
 void File::readExactAt(void* buffer, std::size_t n, std::uint64_t offset) {
     if (readAt(buffer, n, offset) != n) {
-        throw FileError(Step::Read, m_path, "the file ends too early");
+        throw FileError(Step::Read, m_path, Reason::EndsTooEarly);
     }
 }
 

@@ -1,6 +1,7 @@
 // An open file and what the system says about it.
 #pragma once
 
+#include "facts/Failure.h"
 #include "files/Descriptor.h"
 #include "files/SystemCalls.h"
 
@@ -40,7 +41,7 @@ struct FileState {
     /// changed (a rename changes it).
     bool sameFileSameData(const FileState& other) const;
     /// What differs from an earlier state, in a few words ("written to", "its size changed").
-    std::string changeSince(const FileState& earlier) const;
+    Change changeSince(const FileState& earlier) const;
 };
 
 /// An open file descriptor, closed with the object. close() reports its failure; the destructor cannot.

@@ -9,11 +9,12 @@
 
 namespace tessel {
 
-/// A failed file operation: the step, the file, and the system's error number or a reason.
+/// A failed file operation: the step, the file, and the system's error number or a reason. Its
+/// what() is for developers; users are told through the words unit (describe).
 class FileError : public std::runtime_error {
 public:
     FileError(Step step, const std::string& path, int errorNumber);
-    FileError(Step step, const std::string& path, const std::string& reason, int errorNumber = 0);
+    FileError(Step step, const std::string& path, Reason reason, int errorNumber = 0);
     explicit FileError(Failure failure);
     const Failure& failure() const { return m_failure; }
     const std::string& path() const { return m_failure.path; }

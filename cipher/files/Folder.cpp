@@ -93,9 +93,9 @@ Folder Folder::openGuarded(const Folder* base, const std::string& path, const st
             }
             const bool sharedSticky = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
             if (sharedSticky && info.st_uid != ::geteuid() && info.st_uid != folder.st_uid) {
-                throw FileError(Step::Folder, shownPath,
-                                "it leads through the link " + joinPath(shownPath, part) +
-                                    ", which another user made in a sticky folder everyone may write to");
+                Failure failure = failureOf(Step::Folder, shownPath, Reason::LinkInSharedStickyFolder);
+                failure.otherPath = joinPath(shownPath, part);
+                throw FileError(failure);
             }
             std::vector<char> target(4096);
             const ssize_t n = ::readlinkat(current.get(), part.c_str(), target.data(), target.size());
@@ -247,7 +247,7 @@ std::size_t Folder::peek(const std::string& name, void* buffer, std::size_t n) c
 void Folder::renameNoReplace(const std::string& from, const std::string& to) const {
     FaultInjection::checkpoint(Step::Rename, shown(from));
     if (sys::renameNoReplace(descriptor(), from.c_str(), to.c_str()) != 0) {
-        throw FileError(Failure{Step::Rename, shown(from), shown(to), errno, {}});
+        throw FileError(failureBetween(Step::Rename, shown(from), shown(to), errno));
     }
 }
 
@@ -303,22 +303,21 @@ void Folder::checkRemovable(File& file, const FileState& fileState) const {
     const RemovalFacts& folder = removalFacts();
     FaultInjection::checkpoint(Step::Check, path);
     if (folder.accessError != 0) {
-        throw FileError(Step::Check, path, "its folder does not let files be removed", folder.accessError);
+        throw FileError(Step::Check, path, Reason::FolderForbidsRemoval, folder.accessError);
     }
     // In a sticky folder (like /tmp) only the file's owner, the folder's owner or root may remove it.
     if ((folder.state.mode & S_ISVTX) != 0 && !mayRemoveFromSticky(fileState, folder.state)) {
-        throw FileError(Step::Check, path, "its folder is sticky and neither the file nor the folder is yours");
+        throw FileError(Step::Check, path, Reason::StickyFolderNotYours);
     }
     // Not even root removes a name from an immutable or append-only folder, or removes such a file.
     if (folder.protection != sys::Protection::None) {
         throw FileError(Step::Check, path,
-                        std::string("its folder is ") + sys::protectionName(folder.protection) +
-                            " (chattr), so no file can be removed from it");
+                        folder.protection == sys::Protection::Immutable ? Reason::FolderImmutable
+                                                                        : Reason::FolderAppendOnly);
     }
     if (const sys::Protection protection = file.protection(); protection != sys::Protection::None) {
         throw FileError(Step::Check, path,
-                        std::string("the file is ") + sys::protectionName(protection) +
-                            " (chattr), so it can't be removed");
+                        protection == sys::Protection::Immutable ? Reason::FileImmutable : Reason::FileAppendOnly);
     }
 }
 

@@ -102,7 +102,7 @@ void NewFile::publishReplacing() {
     try {
         FaultInjection::checkpoint(Step::Rename, shown());
         if (::renameat(m_folder.descriptor(), scratch.c_str(), m_folder.descriptor(), m_name.c_str()) != 0) {
-            throw FileError(Failure{Step::Name, shown(), {}, errno, {}});
+            throw FileError(failureOf(Step::Name, shown(), Reason::None, errno));
         }
     } catch (const FileError&) {
         ::unlinkat(m_folder.descriptor(), scratch.c_str(), 0);

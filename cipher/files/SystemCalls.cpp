@@ -135,10 +135,6 @@ bool setProtection(int fd, Protection protection) noexcept {
     return ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
 }
 
-const char* protectionName(Protection protection) {
-    return protection == Protection::Immutable ? "immutable" : "append-only";
-}
-
 bool meansProtected(int openError) {
     // Linux refuses writing to such a file with EPERM, even to root; permission bits give EACCES.
     return openError == EPERM;

@@ -37,8 +37,6 @@ Protection protectionOf(int fd) noexcept;
 /// Sets the protection (None clears it), the file's other flags kept. False where the file
 /// system or the user can't (it takes root on ext4, xfs, btrfs).
 bool setProtection(int fd, Protection protection) noexcept;
-/// "immutable" or "append-only".
-const char* protectionName(Protection protection);
 /// Whether an error opening an existing file for writing means it is immutable or append-only.
 bool meansProtected(int openError);
 

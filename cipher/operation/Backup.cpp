@@ -52,8 +52,7 @@ std::optional<OperationResult> Operation::checkBackupTarget(const Folder& base, 
     try {
         if (create && !isDirectory(backupDir)) {
             if (const auto failed = makeDirPath(backupDir); failed && !isDirectory(backupDir)) {
-                throw FileError(
-                    Failure{failed->step, failed->path, {}, failed->errorNumber, "its folder can't be made"});
+                throw FileError(failed->step, failed->path, Reason::BackupFolderUnmade, failed->errorNumber);
             }
         }
         if (!create && !isDirectory(backupDir)) {
@@ -65,11 +64,11 @@ std::optional<OperationResult> Operation::checkBackupTarget(const Folder& base, 
         const Folder outputFolder = folderOf(base, m_request.output);
         if (backupFolder.sameFile(outputFolder.state()) && backup->name == fileNamePart(m_request.output)) {
             return refused(QuarnelMessages::MsgBackupIsOutput,
-                           Failure{Step::Backup, backup->shown(), {}, 0, "it is the new file's own name"});
+                           failureOf(Step::Backup, backup->shown(), Reason::BackupIsNewFile));
         }
         if (backupFolder.sameFile(input.folder.state()) && backup->name == input.name) {
             return refused(QuarnelMessages::MsgBackupIsInput,
-                           Failure{Step::Backup, backup->shown(), {}, 0, "it is the file's own name"});
+                           failureOf(Step::Backup, backup->shown(), Reason::BackupIsFile));
         }
     } catch (const FileError& error) {
         return make(OperationResult::Kind::Failed,

@@ -51,9 +51,9 @@ std::optional<OperationResult> readStoredChecksum(HeldInput& input, OperationRes
                                                   std::optional<IntegrityRecord>& stored) {
     const StoredIntegrity record = storedIntegrity(input.file);
     stored = record.record;
-    if (!record.unreadable.empty()) {
+    if (record.unreadable != Reason::None) {
         result.integrity = OperationResult::Integrity::Unreadable;
-        result.failure = Failure{Step::Check, input.shown, {}, 0, record.unreadable};
+        result.failure = failureOf(Step::Check, input.shown, record.unreadable);
     }
     if (stored && stored->length != input.state.size) {
         return refused(QuarnelMessages::MsgDamaged, lengthDiffers(input.shown, input.state.size, *stored));
@@ -196,9 +196,8 @@ std::optional<OperationResult> FixedTransform::write(StageWork& work) {
         if (auto changed = changedWhileRead(input, encoding)) {
             return changed;
         }
-        return make(
-            OperationResult::Kind::Failed, QuarnelMessages::MsgInternalProblem,
-            Failure{Step::ReadBack, newFile->shown(), {}, 0, "the new file does not give back the input's bytes"});
+        return make(OperationResult::Kind::Failed, QuarnelMessages::MsgInternalProblem,
+                    failureOf(Step::ReadBack, newFile->shown(), Reason::NotGivenBack));
     }
 
     work.progress.pollCancel();

@@ -2,7 +2,6 @@
 #include "operation/Operation.h"
 
 #include "operation/OperationSupport.h"
-#include "words/Sentences.h"
 
 #include <array>
 #include <cerrno>
@@ -68,7 +67,7 @@ std::optional<OperationResult> Operation::holdInput(const Folder& base, HeldInpu
     const std::string& fileIn = m_request.input;
     input.shown = fileIn;
     if (fileIn.empty()) {
-        input.whyInaccessible = Failure{Step::Open, {}, {}, 0, "no file was chosen"};
+        input.whyInaccessible = failureOf(Step::Open, {}, Reason::NoFileChosen);
         return std::nullopt;
     }
     try {
@@ -77,13 +76,13 @@ std::optional<OperationResult> Operation::holdInput(const Folder& base, HeldInpu
         input.shown = input.folder.shown(input.name);
         const std::optional<FileState> atName = input.folder.stateOf(input.name);
         if (!atName) {
-            input.whyInaccessible = Failure{Step::Open, input.shown, {}, ENOENT, "there is no such file"};
+            input.whyInaccessible = failureOf(Step::Open, input.shown, Reason::NoSuchFile, ENOENT);
             return std::nullopt;
         }
         if (atName->isSymbolicLink()) {
             const std::string target = input.folder.linkTarget(input.name);
             return refused(QuarnelMessages::MsgSymbolicLink,
-                           Failure{Step::Open, input.shown, target, 0, "it is a link to " + quoted({}, target)});
+                           failureBetween(Step::Open, input.shown, target, 0, Reason::LinkTo));
         }
         input.file = input.folder.openInput(input.name);
         input.state = input.file.openedState();
@@ -104,9 +103,8 @@ std::optional<OperationResult> Operation::holdInput(const Folder& base, HeldInpu
         return std::nullopt;
     }
     if (input.state.links > 1) {
-        return refused(
-            QuarnelMessages::MsgHardLinks,
-            Failure{Step::Check, input.shown, {}, 0, "it has " + std::to_string(input.state.links) + " names"});
+        return refused(QuarnelMessages::MsgHardLinks,
+                       failureOf(Step::Check, input.shown, Reason::HardLinks, 0, {input.state.links, 0, 0}));
     }
     try {
         input.folder.checkRemovable(input.file, input.state);
@@ -145,13 +143,8 @@ OperationResult Operation::prepare(const Folder& base, HeldInput& input, std::op
     // A name no file system here holds would fail only when the new file is named, after all the
     // work: refused before any of it.
     if (const std::string name = fileNamePart(m_request.output); name.size() > NAME_MAX) {
-        return refused(QuarnelMessages::MsgNameTooLong,
-                       Failure{Step::Name,
-                               m_request.output,
-                               {},
-                               ENAMETOOLONG,
-                               "its name is " + std::to_string(name.size()) +
-                                   " bytes long, and a file system allows at most " + std::to_string(NAME_MAX)});
+        return refused(QuarnelMessages::MsgNameTooLong, failureOf(Step::Name, m_request.output, Reason::NameTooLong,
+                                                                  ENAMETOOLONG, {name.size(), NAME_MAX, 0}));
     }
     return make(OperationResult::Kind::Done, "");
 }

@@ -162,11 +162,7 @@ bool Operation::stage() {
     } catch (const std::system_error& error) {
         // A large file is read back, and a strong one sealed, on threads beside this one; where
         // the system gives none, the file stays as it was.
-        return abandon(Failure{Step::Write,
-                               m_input.shown,
-                               {},
-                               error.code().value(),
-                               "no thread could be started to work beside this one"});
+        return abandon(failureOf(Step::Write, m_input.shown, Reason::NoThread, error.code().value()));
     }
     m_phase = Phase::Staged;
     return true;

@@ -12,20 +12,25 @@ namespace tessel::detail {
 
 Failure explained(Failure failure) {
     if (sys::meansProtected(failure.errorNumber) && failure.step == Step::Open) {
-        failure.reason = "it is immutable or append-only (chattr)";
+        failure.reason = Reason::Immutable;
     } else if (failure.errorNumber == EROFS) {
-        failure.reason = "it is on a read-only file system";
-    } else if (failure.errorNumber == EACCES && failure.reason.empty()) {
-        failure.reason = "you may not write it";
-    } else if (failure.errorNumber == ENOENT && failure.reason.empty()) {
-        failure.reason = "there is no such file";
+        failure.reason = Reason::OnReadOnlyFileSystem;
+    } else if (failure.errorNumber == EACCES && failure.reason == Reason::None) {
+        failure.reason = Reason::MayNotWrite;
+    } else if (failure.errorNumber == ENOENT && failure.reason == Reason::None) {
+        failure.reason = Reason::NoSuchFile;
     }
     return failure;
 }
 
+Failure changedFailure(Step step, const std::string& shown, Reason reason, Change change) {
+    Failure failure = failureOf(step, shown, reason);
+    failure.change = change;
+    return failure;
+}
+
 Failure tooShort(const std::string& shown) {
-    return Failure{
-        Step::Read, shown, {}, 0, "it is shorter than " + std::to_string(LockedHeader::MarkerSize) + " bytes"};
+    return failureOf(Step::Read, shown, Reason::ShorterThan, 0, {LockedHeader::MarkerSize, 0, 0});
 }
 
 OperationResult make(OperationResult::Kind kind, const char* message, std::optional<Failure> failure,
@@ -79,9 +84,7 @@ std::optional<OperationResult> existingOutput(const Place& output) {
     if (!output.folder.stateOf(output.name)) {
         return std::nullopt;
     }
-    return refused(
-        QuarnelMessages::MsgInternalProblem,
-        Failure{Step::Name, output.shown(), {}, EEXIST, "it exists already, and Tessel never replaces a file"});
+    return refused(QuarnelMessages::MsgInternalProblem, failureOf(Step::Name, output.shown(), Reason::Exists, EEXIST));
 }
 
 std::optional<OperationResult> changedWhileRead(HeldInput& input, bool encoding) {
@@ -91,7 +94,7 @@ std::optional<OperationResult> changedWhileRead(HeldInput& input, bool encoding)
     }
     return make(OperationResult::Kind::Failed,
                 encoding ? QuarnelMessages::MsgChangedWhileEncoding : QuarnelMessages::MsgChangedWhileDecoding,
-                Failure{Step::Read, input.shown, {}, 0, now.changeSince(input.state) + " while it was read"},
+                changedFailure(Step::Read, input.shown, Reason::ChangedWhileRead, now.changeSince(input.state)),
                 "nothing was written");
 }
 
@@ -135,29 +138,24 @@ StoredIntegrity storedIntegrity(File& file) {
         stored.record = decoded.record;
         break;
     case IntegrityRecordStatus::UnknownVersion:
-        stored.unreadable = "its checksum is stored in a later version's form, which this one can't read";
+        stored.unreadable = Reason::ChecksumOfLaterForm;
         break;
     case IntegrityRecordStatus::UnknownAlgorithm:
-        stored.unreadable = "its checksum was made with an algorithm this version does not know";
+        stored.unreadable = Reason::ChecksumOfUnknownAlgorithm;
         break;
     case IntegrityRecordStatus::Malformed:
-        stored.unreadable = "what is stored as its checksum is not a checksum record";
+        stored.unreadable = Reason::ChecksumNotARecord;
         break;
     }
     return stored;
 }
 
 Failure lengthDiffers(const std::string& shown, std::uint64_t size, const IntegrityRecord& stored) {
-    return Failure{Step::Check,
-                   shown,
-                   {},
-                   0,
-                   "it is " + std::to_string(size) + " bytes long, and was " + std::to_string(stored.length) +
-                       " when it was locked"};
+    return failureOf(Step::Check, shown, Reason::SizeUnlikeLocked, 0, {size, stored.length, 0});
 }
 
 Failure checksumDiffers(const std::string& shown) {
-    return Failure{Step::Check, shown, {}, 0, "its checksum is not the one stored when it was locked"};
+    return failureOf(Step::Check, shown, Reason::ChecksumDiffers);
 }
 
 bool checksumMatches(File& file, const IntegrityRecord& stored) {

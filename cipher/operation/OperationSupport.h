@@ -18,6 +18,8 @@ struct CancelRequested {};
 // The failure to open or read an input, with the reason a user needs where the error number
 // alone would leave them guessing (missing, immutable, on a read-only file system, not ours).
 Failure explained(Failure failure);
+// A failure because the file changed (Reason::Changed or ChangedWhileRead), and how.
+Failure changedFailure(Step step, const std::string& shown, Reason reason, Change change);
 // A file too short to hold the marker.
 Failure tooShort(const std::string& shown);
 OperationResult make(OperationResult::Kind kind, const char* message, std::optional<Failure> failure = {},
@@ -44,7 +46,7 @@ void wipeInPlace(File& file, const std::function<void(std::uint64_t)>& report);
 // The integrity record beside a locked file: none, the record, or why the one there can't be read.
 struct StoredIntegrity {
     std::optional<IntegrityRecord> record;
-    std::string unreadable;
+    Reason unreadable = Reason::None;
 };
 StoredIntegrity storedIntegrity(File& file);
 Failure lengthDiffers(const std::string& shown, std::uint64_t size, const IntegrityRecord& stored);

@@ -52,14 +52,15 @@ std::optional<OperationResult> Operation::destroyInput() {
             // Removed by somebody else, or replaced by a file renamed onto its name: either way
             // the name is not ours to touch any more, and the new file keeps what was read.
             if (input.folder.stateOf(input.name)) {
-                return failNamingKept(changed, Failure{Step::Remove, input.shown, {}, 0, "another file took its name"},
-                                      keptNote);
+                return failNamingKept(
+                    changed, changedFailure(Step::Remove, input.shown, Reason::Changed, Change::Replaced), keptNote);
             }
-            return warn(QuarnelMessages::MsgInputGone, Failure{Step::Remove, input.shown, {}, ENOENT, {}});
+            return warn(QuarnelMessages::MsgInputGone, failureOf(Step::Remove, input.shown, Reason::None, ENOENT));
         }
         if (!held.sameFileUnchanged(input.state)) {
-            return failNamingKept(changed, Failure{Step::Remove, input.shown, {}, 0, held.changeSince(input.state)},
-                                  keptNote);
+            return failNamingKept(
+                changed, changedFailure(Step::Remove, input.shown, Reason::Changed, held.changeSince(input.state)),
+                keptNote);
         }
         // The name goes aside first, to a name only we use, and is looked at there: whatever is
         // renamed onto the input's name from now on is not touched.
@@ -100,10 +101,11 @@ std::optional<OperationResult> Operation::destroyInput() {
     // The rename itself changed the file's status time: identity and contents are what count here.
     if (!atAside || !atAside->sameFileSameData(input.state)) {
         // Another file (or this one, changed) had the name: give it back.
-        const std::string what = atAside ? atAside->changeSince(input.state) : "it was moved";
+        const Failure what = changedFailure(Step::Remove, input.shown, Reason::Changed,
+                                            atAside ? atAside->changeSince(input.state) : Change::Moved);
         try {
             input.folder.renameNoReplace(aside, input.name);
-            return failNamingKept(changed, Failure{Step::Remove, input.shown, {}, 0, what}, keptNote);
+            return failNamingKept(changed, what, keptNote);
         } catch (const FileError&) {
             // The name was taken again meanwhile: leave it where a user sees it, and say so.
         }
@@ -111,7 +113,7 @@ std::optional<OperationResult> Operation::destroyInput() {
             const std::string visible = input.name + ".kept" + (attempt > 1 ? "-" + std::to_string(attempt) : "");
             try {
                 input.folder.renameNoReplace(aside, visible);
-                return failNamingKept(changed, Failure{Step::Remove, input.shown, {}, 0, what},
+                return failNamingKept(changed, what,
                                       "the file that had its name was kept as " +
                                           noteName(input.folder.shown(visible)) + ", and " + noteName(output.shown()) +
                                           " holds what was read");
@@ -121,7 +123,7 @@ std::optional<OperationResult> Operation::destroyInput() {
                 }
             }
         }
-        return failNamingKept(changed, Failure{Step::Remove, input.shown, {}, 0, what},
+        return failNamingKept(changed, what,
                               "the file that had its name was kept as " + noteName(input.folder.shown(aside)) +
                                   ", and " + noteName(output.shown()) + " holds what was read");
     }

@@ -19,17 +19,13 @@ namespace {
 // From this size on, a new file is read back while it is written.
 constexpr std::uint64_t kReadBackBesideFrom = 8ull << 20;
 
-OperationResult damaged(const HeldInput& input, std::string reason) {
-    return refused(QuarnelMessages::MsgDamaged, Failure{Step::Check, input.shown, {}, 0, std::move(reason)});
+OperationResult damaged(const HeldInput& input, Reason reason) {
+    return refused(QuarnelMessages::MsgDamaged, failureOf(Step::Check, input.shown, reason));
 }
 
 OperationResult noMemoryForKey(const StrongCost& cost) {
     return refused(QuarnelMessages::MsgNoMemoryForKey,
-                   Failure{Step::Check,
-                           {},
-                           {},
-                           ENOMEM,
-                           "the password hash needs " + std::to_string(cost.memoryKiB / 1024) + " MiB of memory"});
+                   failureOf(Step::Check, {}, Reason::HashMemory, ENOMEM, {cost.memoryKiB / 1024, 0, 0}));
 }
 
 // Why a header can't be used, before any key is made from it; nothing when it can.
@@ -39,30 +35,15 @@ std::optional<OperationResult> headerRefusal(const HeldInput& input, const Stron
         return std::nullopt;
     case StrongHeader::Problem::NotStrong:
     case StrongHeader::Problem::Damaged:
-        return damaged(input, "its header is damaged: the header's checksum does not match");
+        return damaged(input, Reason::HeaderDamaged);
     case StrongHeader::Problem::Unknown:
-        return refused(QuarnelMessages::MsgUnknownKind,
-                       Failure{Step::Check,
-                               input.shown,
-                               {},
-                               0,
-                               "its header is of version " +
-                                   std::to_string(header.bytes()[StrongHeader::VersionOffset]) +
-                                   ", or names a key or cipher that this version does not know"});
+        return refused(QuarnelMessages::MsgUnknownKind, failureOf(Step::Check, input.shown, Reason::UnknownVersion, 0,
+                                                                  {header.bytes()[StrongHeader::VersionOffset], 0, 0}));
     case StrongHeader::Problem::TooCostly: {
         const StrongCost cost = header.cost();
         return refused(QuarnelMessages::MsgTooCostly,
-                       Failure{Step::Check,
-                               input.shown,
-                               {},
-                               0,
-                               "its key takes " + std::to_string(cost.passes) + " passes over " +
-                                   std::to_string(cost.memoryKiB / 1024) + " MiB in chunks of 2^" +
-                                   std::to_string(header.bytes()[StrongHeader::ChunkLogOffset]) +
-                                   " bytes; Tessel allows " + std::to_string(StrongLimits::MinPasses) + " to " +
-                                   std::to_string(StrongLimits::MaxPasses) + " passes over " +
-                                   std::to_string(StrongLimits::MinMemoryKiB / 1024) + " to " +
-                                   std::to_string(StrongLimits::MaxMemoryKiB / 1024) + " MiB"});
+                       failureOf(Step::Check, input.shown, Reason::TooCostly, 0,
+                                 {cost.passes, cost.memoryKiB / 1024, header.bytes()[StrongHeader::ChunkLogOffset]}));
     }
     }
     return std::nullopt;
@@ -94,7 +75,7 @@ std::optional<OperationResult> keyFor(bool encoding, HeldInput& input, StrongKey
     }
     const std::uint64_t size = input.state.size;
     if (size < StrongHeader::Size) {
-        return damaged(input, "it is cut short: it ends inside its header");
+        return damaged(input, Reason::CutInHeader);
     }
     input.file.readExactAt(keyed.header.bytes().data(), StrongHeader::Size, 0);
     if (auto refusal = headerRefusal(input, keyed.header)) {
@@ -102,7 +83,7 @@ std::optional<OperationResult> keyFor(bool encoding, HeldInput& input, StrongKey
     }
     keyed.layout = StrongLayout::of(size, keyed.header);
     if (!keyed.layout) {
-        return damaged(input, "it ends inside a chunk: it was cut short, or bytes were added to it");
+        return damaged(input, Reason::EndsInsideChunk);
     }
     keyed.master = keyring.forDecoding(words, keyed.header.salt(), keyed.header.cost());
     if (!keyed.master) {
@@ -126,13 +107,11 @@ struct StrongStage {
         if (auto changed = changedWhileRead(work.input, work.encoding)) {
             return *changed;
         }
-        return make(OperationResult::Kind::Failed, QuarnelMessages::MsgInternalProblem,
-                    Failure{Step::ReadBack,
-                            work.newFile->shown(),
-                            {},
-                            0,
-                            "the new file does not give back the input's bytes: " +
-                                back.describe(keyed.layout ? keyed.layout->chunks : 0)});
+        // The verdict on the chunk read back says why the new file is not what was written.
+        Failure failure = back.failure(Step::ReadBack, work.newFile->shown(), keyed.layout ? keyed.layout->chunks : 0);
+        failure.because = failure.reason;
+        failure.reason = Reason::NotGivenBack;
+        return make(OperationResult::Kind::Failed, QuarnelMessages::MsgInternalProblem, failure);
     }
 };
 
@@ -211,7 +190,7 @@ std::optional<OperationResult> openInto(const StrongStage& stage) {
         return changed;
     }
     if (read.verdict != StrongRead::Verdict::Whole) {
-        return damaged(input, read.describe(layout.chunks));
+        return refused(QuarnelMessages::MsgDamaged, read.failure(Step::Check, input.shown, layout.chunks));
     }
     if (back != written.record()) {
         return stage.readBackFailed(StrongRead{StrongRead::Verdict::Differs, 0, 0});

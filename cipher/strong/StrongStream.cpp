@@ -567,24 +567,12 @@ std::uint64_t strongLock(File& source, std::uint64_t plainSize, File& target, St
     return read;
 }
 
-std::string StrongRead::describe(std::uint64_t chunks) const {
-    const std::string which = "chunk " + std::to_string(chunk) + " of " + std::to_string(chunks);
-    switch (verdict) {
-    case Verdict::Whole:
-        return "it is whole";
-    case Verdict::BadChunk:
-        return which + " is damaged: it does not open with its key";
-    case Verdict::EndsEarly:
-        return "it is cut short: " + which + " should be its last and is not marked so";
-    case Verdict::DataAfterEnd:
-        return "something follows its end: " + which + " is marked as the last";
-    case Verdict::Short:
-        return "it ends early, in " + which;
-    case Verdict::Differs:
-        return chunk == 0 ? std::string("its bytes are not those that were written")
-                          : "the plain bytes of " + which + " are not those of the file compared with";
-    }
-    return {};
+Failure StrongRead::failure(Step step, const std::string& shown, std::uint64_t chunks) const {
+    // In the order of the verdicts.
+    static constexpr std::array<Reason, 6> reasons{
+        Reason::None,           Reason::ChunkDamaged, Reason::ChunkNotMarkedLast,
+        Reason::ChunkAfterLast, Reason::EndsInChunk,  Reason::ChunkDiffers};
+    return failureOf(step, shown, reasons.at(static_cast<std::size_t>(verdict)), 0, {chunk, chunks, 0});
 }
 
 StrongRead strongUnlock(File& source, std::uint64_t sourceSize, const StrongHeader& header, const StrongFileKeys& keys,

@@ -3,6 +3,7 @@
 // carries the whole header as associated data.
 #pragma once
 
+#include "facts/Failure.h"
 #include "fixed/Integrity.h"
 #include "pipeline/Stream.h"
 #include "strong/StrongHeader.h"
@@ -83,8 +84,9 @@ struct StrongRead {
     /// The chunk it is about, counted from 1.
     std::uint64_t chunk = 0;
     std::uint64_t moved = 0;
-    /// In a few words, for a message ("chunk 3 of 7 does not open with its key").
-    std::string describe(std::uint64_t chunks) const;
+    /// The verdict as the reason of a failure about chunk of chunks (Reason::ChunkDamaged ...);
+    /// Reason::None for a whole file.
+    Failure failure(Step step, const std::string& shown, std::uint64_t chunks) const;
 };
 
 /// Where the plain bytes of strongUnlock go: appended to target (handed to the disk as they come,

@@ -8,12 +8,22 @@
 #include "facts/OperationResult.h"
 #include "facts/SettingsProblem.h"
 
+#include <exception>
 #include <string>
 
 namespace tessel {
 
 /// The label the window shows beside the entry ("First Part", "SOffSet Number", ...).
 const char* labelOf(Entry entry);
+
+/// One line for users: the step, the file, and the cause, e.g.
+/// `writing "a.Tessel" failed: No space left on device`.
+std::string describe(const Failure& failure, const QuoteName& quote = {});
+/// The words for what was raised to a front end: a file layer's failure as describe() words it,
+/// anything else as its library put it.
+std::string describe(const std::exception& error, const QuoteName& quote = {});
+/// The cause alone, where the reason says more than the error number ("it is a folder").
+std::string reasonOf(const Failure& failure, const QuoteName& quote = {});
 
 /// name as quote quotes it, or in double quotes where there is no quote.
 std::string quoted(const QuoteName& quote, const std::string& name);

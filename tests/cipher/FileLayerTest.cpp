@@ -1,5 +1,6 @@
 #include "files/FileLayer.h"
 #include "TestSupport.h"
+#include "words/Sentences.h"
 
 #include <gtest/gtest.h>
 
@@ -109,14 +110,18 @@ TEST_F(FileLayer, ReadOnlyFilesFoldersAndPipesAreRefusedWithTheirReason) {
     ASSERT_EQ(::mkfifo("pipe", 0600), 0);
     struct Case {
         const char* name;
-        const char* reason;
+        Reason reason;
+        const char* words;
     };
-    for (const Case& c : {Case{"ro", "read-only"}, Case{"sub", "folder"}, Case{"pipe", "not a regular file"}}) {
+    for (const Case& c : {Case{"ro", Reason::ReadOnly, "read-only"}, Case{"sub", Reason::IsFolder, "folder"},
+                          Case{"pipe", Reason::NotRegularFile, "not a regular file"}}) {
         try {
             File::openExisting(c.name);
             FAIL() << c.name;
         } catch (const FileError& e) {
-            EXPECT_NE(e.failure().reason.find(c.reason), std::string::npos) << c.name << ": " << e.what();
+            EXPECT_EQ(e.failure().reason, c.reason) << c.name;
+            EXPECT_NE(describe(e.failure()).find(c.words), std::string::npos)
+                << c.name << ": " << describe(e.failure());
         }
     }
     EXPECT_NO_THROW(File::openForReading("ro"));
@@ -239,17 +244,17 @@ TEST(Paths, ScratchNamesLongerThanOursAreNotOurs) {
 }
 
 TEST(Failures, DescribeNamesStepFileAndCause) {
-    EXPECT_EQ(describe(Failure{Step::Write, "a.Tessel", {}, ENOSPC, {}}),
+    EXPECT_EQ(describe(failureOf(Step::Write, "a.Tessel", Reason::None, ENOSPC)),
               "writing \"a.Tessel\" failed: No space left on device");
-    EXPECT_EQ(describe(Failure{Step::Open, "f", {}, 0, "it is shorter than 6 bytes"}),
+    EXPECT_EQ(describe(failureOf(Step::Open, "f", Reason::ShorterThan, 0, {6, 0, 0})),
               "opening \"f\" failed: it is shorter than 6 bytes");
-    EXPECT_EQ(describe(Failure{Step::Rename, "a", "b", EEXIST, {}}), "renaming \"a\" to \"b\" failed: File exists");
+    EXPECT_EQ(describe(failureBetween(Step::Rename, "a", "b", EEXIST)), "renaming \"a\" to \"b\" failed: File exists");
 }
 
 // Names in a result's note are quoted as the front end quotes names, whatever bytes they hold.
 TEST(Failures, NotesQuoteTheirNamesAsTheFrontEndDoes) {
     OperationResult result;
-    result.failure = Failure{Step::Remove, "a b", {}, EACCES, {}};
+    result.failure = failureOf(Step::Remove, "a b", Reason::None, EACCES);
     result.note = noteName("odd\x1e\x1fname") + " was kept, and " + noteName("a.Tessel") + " was removed again";
     EXPECT_EQ(result.detail(), "removing \"a b\" failed: Permission denied; \"odd\x1e\x1fname\" was kept, and "
                                "\"a.Tessel\" was removed again");

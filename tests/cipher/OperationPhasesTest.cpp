@@ -94,7 +94,7 @@ TEST_F(OperationPhases, AFlushToldFailedAbandonsTheNewFile) {
         SCOPED_TRACE(folder ? "the folder's flush" : "the file's flush");
         Operation operation(quarnel.request(Action::Encode));
         ASSERT_TRUE(operation.hold() && operation.stage());
-        const Failure failure{Step::Flush, "f.Tessel", {}, EIO, {}};
+        const Failure failure = failureOf(Step::Flush, "f.Tessel", Reason::None, EIO);
         if (folder) {
             ASSERT_TRUE(operation.flushed(std::nullopt) && operation.name());
             EXPECT_FALSE(operation.folderFlushed(failure));

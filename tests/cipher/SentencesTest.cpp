@@ -130,13 +130,31 @@ INSTANTIATE_TEST_SUITE_P(
 // a link's target inside the reason, which reads whole on its own all the same.
 TEST(Sentences, EveryNameInAFailureGoesThroughTheFrontEndsQuoting) {
     const QuoteName shell = [](const std::string& name) { return "'" + name + "'"; };
-    const Failure link{Step::Open, "a b", "c d", 0, "it is a link to \"c d\""};
+    const Failure link = failureBetween(Step::Open, "a b", "c d", 0, Reason::LinkTo);
     EXPECT_EQ(describe(link), "opening \"a b\" failed: it is a link to \"c d\"");
     EXPECT_EQ(describe(link, shell), "opening 'a b' failed: it is a link to 'c d'");
     EXPECT_EQ(whyInaccessible(link, shell), "it is a link to 'c d'");
-    const Failure rename{Step::Rename, "a b", "c d", EEXIST, {}};
+    const Failure rename = failureBetween(Step::Rename, "a b", "c d", EEXIST);
     EXPECT_EQ(describe(rename, shell), "renaming 'a b' to 'c d' failed: " + std::string(std::strerror(EEXIST)));
     EXPECT_EQ(whyInaccessible(rename, shell), describe(rename, shell));
+}
+
+// A reason is worded here or nowhere: every one of them has its words, and the numbers and the
+// change it carries are in them.
+TEST(Sentences, EveryReasonHasItsWords) {
+    for (int value = static_cast<int>(Reason::NoFileChosen); value < static_cast<int>(Reason::Library); ++value) {
+        const Failure failure = failureOf(Step::Check, "f", static_cast<Reason>(value), 0, {7, 9, 3});
+        EXPECT_FALSE(reasonOf(failure).empty()) << "reason " << value;
+    }
+    EXPECT_EQ(reasonOf(failureOf(Step::Check, "f", Reason::SizeUnlikeLocked, 0, {7, 9, 0})),
+              "it is 7 bytes long, and was 9 when it was locked");
+    Failure changed = failureOf(Step::Read, "f", Reason::ChangedWhileRead);
+    changed.change = Change::Resized;
+    EXPECT_EQ(reasonOf(changed), "its size changed while it was read");
+    Failure notGivenBack = failureOf(Step::ReadBack, "f", Reason::NotGivenBack, 0, {3, 7, 0});
+    notGivenBack.because = Reason::ChunkDamaged;
+    EXPECT_EQ(describe(notGivenBack), "reading back \"f\" failed: the new file does not give back the input's bytes: "
+                                      "chunk 3 of 7 is damaged: it does not open with its key");
 }
 
 // Said to the user (a box, a line on stderr) for every outcome but a plain success or a cancel.
