@@ -5,6 +5,7 @@
 
 #include "facts/Failure.h"
 #include "fixed/Integrity.h"
+#include "pipeline/ReaderBeside.h"
 #include "pipeline/Stream.h"
 #include "strong/StrongHeader.h"
 #include "strong/StrongKeys.h"
@@ -32,29 +33,6 @@ struct StrongLayout {
     static std::uint64_t lockedSize(std::uint64_t plainSize, std::size_t chunkSize, std::size_t overhead);
     static std::uint64_t lockedSize(std::uint64_t plainSize, const StrongHeader& header);
 };
-
-/// How far a file being written has come: the writer tells, a reader on another thread waits.
-class WrittenSoFar {
-public:
-    /// The writer: the first n bytes are written.
-    void advance(std::uint64_t n);
-    /// The writer: no more bytes will come (it ended, or gave up).
-    void end();
-    /// The reader: waits until the first n bytes are written. False when they never will be.
-    bool await(std::uint64_t n);
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::uint64_t m_written = 0;
-    bool m_ended = false;
-};
-
-/// Runs write on this thread and read on a second one that follows the writing through the
-/// WrittenSoFar they share. However write ends, the reader stops waiting; an exception of either is
-/// raised here once both have ended (the writer's first).
-void writeWithReaderBeside(const std::function<void(WrittenSoFar&)>& write,
-                           const std::function<void(WrittenSoFar&)>& read);
 
 /// Writes header and the sealed chunks of plainSize bytes of source to target. Fills in the
 /// header's stream header, key check and checksum first. Stops short where source ends early
