@@ -106,7 +106,7 @@ Batch::Batch(Finished finished) : Batch(std::move(finished), Limits{}) {}
 
 Batch::Batch(Finished finished, Limits limits)
     : m_finished(std::move(finished)), m_limits(fitToDescriptors(limits)), m_filling(std::make_unique<Group>()),
-      m_adder(std::this_thread::get_id()), m_io(std::make_unique<IoThreads>(m_limits.flushThreads + 1)) {}
+      m_adder(std::this_thread::get_id()), m_io(std::make_unique<WorkThreads>(m_limits.flushThreads + 1)) {}
 
 Batch::~Batch() = default;
 

@@ -22,7 +22,7 @@
 namespace tessel {
 
 class Closer;
-class IoThreads;
+class WorkThreads;
 
 class Batch {
 public:
@@ -96,7 +96,7 @@ private:
     std::unique_ptr<Closer> m_closer;
     // Last, so that every piece of work given to them is done before anything it works on goes,
     // and started after m_limits, whose sizing grows the descriptor table before any thread runs.
-    std::unique_ptr<IoThreads> m_io;
+    std::unique_ptr<WorkThreads> m_io;
 };
 
 } // namespace tessel

@@ -14,93 +14,6 @@
 
 namespace tessel {
 
-IoThreads::IoThreads(unsigned count) {
-    m_threads.reserve(count);
-    for (unsigned t = 0; t < count; ++t) {
-        try {
-            m_threads.emplace_back([this] { serve(); });
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-}
-
-IoThreads::~IoThreads() {
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    m_threads.clear();
-}
-
-void IoThreads::enqueue(std::function<void()> work) {
-    if (m_threads.empty()) {
-        work();
-        return;
-    }
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.push_back(std::move(work));
-    }
-    m_wake.notify_one();
-}
-
-// Until the object goes, and then until nothing given is left undone.
-void IoThreads::serve() {
-    for (;;) {
-        std::function<void()> work;
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_queue.empty()) {
-                return;
-            }
-            work = std::move(m_queue.front());
-            m_queue.pop_front();
-        }
-        work();
-    }
-}
-
-std::shared_ptr<IoThreads::Spread> IoThreads::spread(std::size_t count, std::function<void()> first,
-                                                     std::function<void(std::size_t)> each) {
-    auto job = std::make_shared<Spread>(count, std::move(first), std::move(each));
-    // The waiter takes items too: with it, these are as many hands as the threads.
-    for (std::size_t t = 0; t < std::min(count, m_threads.size()); ++t) {
-        enqueue([job] { job->work(); });
-    }
-    return job;
-}
-
-void IoThreads::Spread::work() {
-    if (m_count == 0) {
-        return;
-    }
-    if (!m_firstTaken.exchange(true)) {
-        if (m_first) {
-            m_first();
-        }
-        m_firstDone = true;
-        m_firstDone.notify_all();
-    } else {
-        m_firstDone.wait(false);
-    }
-    for (std::size_t k = m_next++; k < m_count; k = m_next++) {
-        m_each(k);
-        if (++m_done == m_count) {
-            m_done.notify_all();
-        }
-    }
-}
-
-void IoThreads::Spread::wait() {
-    work();
-    for (std::size_t done = m_done.load(); done < m_count; done = m_done.load()) {
-        m_done.wait(done);
-    }
-}
-
 struct FlushGroup::Shared {
     std::size_t togetherFrom = 0;
     // Descriptors of our own for the files the seam let through; closed once flushed.
@@ -132,7 +45,7 @@ struct FlushGroup::Shared {
     }
 };
 
-FlushGroup::FlushGroup(IoThreads& threads, const std::vector<File*>& files, std::size_t togetherFrom)
+FlushGroup::FlushGroup(WorkThreads& threads, const std::vector<File*>& files, std::size_t togetherFrom)
     : m_shared(std::make_shared<Shared>()), m_failures(files.size()) {
     Shared& shared = *m_shared;
     shared.togetherFrom = togetherFrom;
@@ -211,7 +124,7 @@ std::vector<std::optional<Failure>> flushFolders(const std::vector<const Folder*
     return failures;
 }
 
-Closer::Closer(IoThreads& threads, std::vector<File> files) {
+Closer::Closer(WorkThreads& threads, std::vector<File> files) {
     auto held = std::make_shared<std::vector<File>>(std::move(files));
     const std::size_t count = held->size();
     m_spread = threads.spread(count, {}, [held](std::size_t k) { (*held)[k] = File(); });

@@ -6,6 +6,7 @@
 
 #include "facts/Failure.h"
 #include "files/File.h"
+#include "pipeline/WorkThreads.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -22,65 +23,6 @@
 namespace tessel {
 
 class Folder;
-
-/// A few threads that take work in the order it is given. A spread job (many items) is also done
-/// by whoever waits for it, so work goes on with fewer threads than asked for, or none.
-class IoThreads {
-public:
-    /// Items of one job, taken by an index the threads count up together.
-    class Spread;
-
-    /// Starts up to count threads; fewer, or none, where the system gives no more.
-    explicit IoThreads(unsigned count);
-    /// Does every piece of work given, then joins the threads.
-    ~IoThreads();
-    IoThreads(const IoThreads&) = delete;
-    IoThreads& operator=(const IoThreads&) = delete;
-
-    /// Runs each(i) for every i < count on the threads and on the waiter, once first() returned
-    /// (it runs once, on whichever takes the job first). each must not raise.
-    std::shared_ptr<Spread> spread(std::size_t count, std::function<void()> first,
-                                   std::function<void(std::size_t)> each);
-    /// Runs work on one of the threads (here and now where there is none); its result, or what
-    /// it raised, comes with the future.
-    template <typename Work> auto post(Work work) -> std::future<decltype(work())> {
-        auto task = std::make_shared<std::packaged_task<decltype(work())()>>(std::move(work));
-        auto result = task->get_future();
-        enqueue([task] { (*task)(); });
-        return result;
-    }
-    std::size_t threads() const { return m_threads.size(); }
-
-private:
-    void enqueue(std::function<void()> work);
-    void serve();
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_queue;
-    bool m_stopping = false;
-    // Last, so that they are joined before the queue goes.
-    std::vector<std::jthread> m_threads;
-};
-
-class IoThreads::Spread {
-public:
-    Spread(std::size_t count, std::function<void()> first, std::function<void(std::size_t)> each)
-        : m_count(count), m_first(std::move(first)), m_each(std::move(each)) {}
-    /// Takes items until none is left; returns once every item is done, by whoever took it.
-    void wait();
-    /// Takes items until none is left.
-    void work();
-
-private:
-    const std::size_t m_count;
-    std::function<void()> m_first;
-    std::function<void(std::size_t)> m_each;
-    std::atomic<bool> m_firstTaken{false};
-    std::atomic<bool> m_firstDone{false};
-    std::atomic<std::size_t> m_next{0};
-    std::atomic<std::size_t> m_done{0};
-};
 
 /// Many files flushed to the disk at once, as a database commits a group of transactions: the
 /// file system can then put them all in a few journal commits instead of one each.
@@ -99,7 +41,7 @@ public:
     /// each file's own flush then finds nothing left to write and still reports that file's
     /// failure. The group flushes descriptors of its own for the files: they may be closed
     /// meanwhile. togetherFrom: the fewest files that are written out together first.
-    FlushGroup(IoThreads& threads, const std::vector<File*>& files, std::size_t togetherFrom = DefaultTogetherFrom);
+    FlushGroup(WorkThreads& threads, const std::vector<File*>& files, std::size_t togetherFrom = DefaultTogetherFrom);
     /// Waits for the flushes still running.
     ~FlushGroup();
     FlushGroup(const FlushGroup&) = delete;
@@ -113,7 +55,7 @@ private:
     struct Shared;
     std::shared_ptr<Shared> m_shared;
     std::vector<std::optional<Failure>> m_failures;
-    std::shared_ptr<IoThreads::Spread> m_spread;
+    std::shared_ptr<WorkThreads::Spread> m_spread;
     bool m_waited = false;
 };
 
@@ -126,14 +68,14 @@ std::vector<std::optional<Failure>> flushFolders(const std::vector<const Folder*
 /// nothing else. Nothing to report: the files were removed, their new files flushed and named.
 class Closer {
 public:
-    Closer(IoThreads& threads, std::vector<File> files);
+    Closer(WorkThreads& threads, std::vector<File> files);
     /// Returns once every file is closed.
     ~Closer();
     Closer(const Closer&) = delete;
     Closer& operator=(const Closer&) = delete;
 
 private:
-    std::shared_ptr<IoThreads::Spread> m_spread;
+    std::shared_ptr<WorkThreads::Spread> m_spread;
 };
 
 } // namespace tessel

@@ -1,7 +1,9 @@
 #include "pipeline/ReaderBeside.h"
 
+#include "pipeline/WorkThreads.h"
+
 #include <exception>
-#include <thread>
+#include <future>
 
 namespace tessel {
 
@@ -31,7 +33,9 @@ void writeWithReaderBeside(const std::function<void(WrittenSoFar&)>& write,
                            const std::function<void(WrittenSoFar&)>& read) {
     WrittenSoFar written;
     std::exception_ptr readFailed;
-    std::jthread reader([&] {
+    // Exactly one: without it the reader would run only once the writing has ended.
+    WorkThreads beside(1, true);
+    std::future<void> reader = beside.post([&] {
         try {
             read(written);
         } catch (...) {
@@ -46,7 +50,7 @@ void writeWithReaderBeside(const std::function<void(WrittenSoFar&)>& write,
         } endWriting{written};
         write(written);
     }
-    reader.join();
+    reader.wait();
     if (readFailed) {
         std::rethrow_exception(readFailed);
     }

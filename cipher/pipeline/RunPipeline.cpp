@@ -1,10 +1,12 @@
 #include "pipeline/RunPipeline.h"
 
+#include "pipeline/WorkThreads.h"
+
 #include <condition_variable>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 namespace tessel {
 
@@ -15,26 +17,21 @@ public:
     Pipeline(std::size_t slots, const RunStages& stages) : m_slots(slots), m_stages(stages) {}
 
     void run() {
-        std::jthread fetcher([this] { fetchAll(); });
-        std::jthread worker;
-        try {
-            worker = std::jthread([this] { workAll(); });
-        } catch (...) {
-            // No thread for the cipher: the reader must not wait for ever for a slot to free.
-            end();
-            throw;
-        }
+        // Both or neither: a stage without a thread would wait for ever for the other.
+        WorkThreads threads(2, true);
+        std::future<void> fetched = threads.post([this] { fetchAll(); });
+        std::future<void> worked = threads.post([this] { workAll(); });
         {
-            // Before the threads are joined, however this ends: a stage waiting for a slot or a
-            // run must not wait for ever.
+            // Before the threads are waited for, however this ends: a stage waiting for a slot or
+            // a run must not wait for ever.
             const struct EndAll {
                 Pipeline& pipeline;
                 ~EndAll() { pipeline.end(); }
             } endAll{*this};
             deliverAll();
         }
-        fetcher.join();
-        worker.join();
+        fetched.wait();
+        worked.wait();
         if (m_failed) {
             std::rethrow_exception(m_failed);
         }

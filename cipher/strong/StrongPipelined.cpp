@@ -3,8 +3,8 @@
 #include "strong/StrongRuns.h"
 
 #include "files/FileLayer.h"
-#include "pipeline/HalfBeside.h"
 #include "pipeline/RunPipeline.h"
+#include "pipeline/WorkThreads.h"
 #include "strong/Sodium.h"
 
 #include <memory>
@@ -37,7 +37,7 @@ struct Slot {
 };
 
 // Seals a run's chunks, its two halves at once where there is a thread beside.
-void sealSlot(Slot& slot, ChunkSealer& sealer, std::optional<HalfBeside>& beside, const StrongHeader& header,
+void sealSlot(Slot& slot, ChunkSealer& sealer, std::optional<WorkThreads>& beside, const StrongHeader& header,
               std::uint64_t plainSize) {
     if (!beside) {
         slot.sealedBytes =
@@ -67,7 +67,7 @@ void sealSlot(Slot& slot, ChunkSealer& sealer, std::optional<HalfBeside>& beside
 
 // Opens a run's chunks, its two halves at once where there is a thread beside; the first chunk
 // that doesn't open is told, as in one pass.
-void openSlot(Slot& slot, ChunkOpener& opener, std::optional<HalfBeside>& beside, const StrongHeader& header,
+void openSlot(Slot& slot, ChunkOpener& opener, std::optional<WorkThreads>& beside, const StrongHeader& header,
               std::uint64_t chunks) {
     if (!beside) {
         slot.opened = openRun(opener, header, slot.sealed.data(), slot.sealedBytes, slot.chunk, chunks,
@@ -114,9 +114,9 @@ std::uint64_t lockPipelined(File& source, std::uint64_t plainSize, File& target,
     std::vector<Slot> slots = pipelineSlots(chunkSize);
     // Where the cipher seals chunks in any order, a run's two halves are sealed at once. Declared
     // after the slots: it is gone, with any work on them, before they are.
-    std::optional<HalfBeside> beside;
+    std::optional<WorkThreads> beside;
     if (sealer.at(0)) {
-        beside.emplace();
+        beside.emplace(1);
     }
     std::uint64_t read = 0;
     std::optional<std::uint64_t> endedEarly;
@@ -169,9 +169,9 @@ StrongRead unlockPipelined(File& source, std::uint64_t sourceSize, const StrongH
     sodium::Secret compared(sinks.compareWith != nullptr ? perRun * chunkSize + 1 : 0);
     // Where the cipher opens chunks in any order, a run's two halves are opened at once. Declared
     // after the buffers: it is gone, with any work on them, before they are.
-    std::optional<HalfBeside> beside;
+    std::optional<WorkThreads> beside;
     if (opener.at(0)) {
-        beside.emplace();
+        beside.emplace(1);
     }
     WriteBehind behind(sinks.target);
     // The checksum is the cipher stage's, which takes the runs in order too: the writing thread is

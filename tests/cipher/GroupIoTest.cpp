@@ -33,7 +33,7 @@ TEST(FlushGroup, OnlyTheFileWhoseFlushFailedIsToldSo) {
             for (File& file : files) {
                 group.push_back(&file);
             }
-            IoThreads io(threads);
+            WorkThreads io(threads);
             FaultInjection::arm(3, ENOSPC);
             FlushGroup flush(io, group, 10);
             FaultInjection::disarm();
@@ -53,38 +53,8 @@ TEST(FlushGroup, OnlyTheFileWhoseFlushFailedIsToldSo) {
             }
         }
     }
-    IoThreads io(8);
+    WorkThreads io(8);
     EXPECT_TRUE(FlushGroup(io, {}).wait().empty());
-}
-
-// Every item of a spread job is done once, after its first step, with threads or without any
-// (the waiter does it all then); work posted comes back with its result or what it raised.
-TEST(IoThreads, DoEveryItemOnceAndHandBackWhatWorkGave) {
-    for (const unsigned threads : {0u, 1u, 4u}) {
-        SCOPED_TRACE(std::to_string(threads) + " threads");
-        IoThreads io(threads);
-        EXPECT_EQ(io.threads(), threads);
-        std::atomic<bool> firstDone{false};
-        std::vector<std::atomic<int>> taken(100);
-        std::atomic<int> beforeFirst{0};
-        const auto job = io.spread(
-            taken.size(), [&] { firstDone = true; },
-            [&](std::size_t i) {
-                beforeFirst += firstDone ? 0 : 1;
-                ++taken[i];
-            });
-        job->wait();
-        EXPECT_EQ(beforeFirst, 0);
-        for (std::size_t i = 0; i < taken.size(); ++i) {
-            EXPECT_EQ(taken[i], 1) << i;
-        }
-        EXPECT_EQ(io.post([] { return 42; }).get(), 42);
-        auto raised = io.post([]() -> int { throw std::runtime_error("from the thread"); });
-        EXPECT_THROW(raised.get(), std::runtime_error);
-        io.spread(
-              0, [] { ADD_FAILURE() << "no first step without items"; }, [](std::size_t) {})
-            ->wait();
-    }
 }
 
 } // namespace

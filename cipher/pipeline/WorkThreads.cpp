@@ -1,0 +1,120 @@
+#include "pipeline/WorkThreads.h"
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+
+namespace tessel {
+
+WorkThreads::WorkThreads(unsigned count, bool all) {
+    m_threads.reserve(count);
+    for (unsigned t = 0; t < count; ++t) {
+        try {
+            m_threads.emplace_back([this] { serve(); });
+        } catch (const std::system_error&) {
+            if (all) {
+                stop();
+                throw;
+            }
+            break;
+        }
+    }
+}
+
+WorkThreads::~WorkThreads() {
+    stop();
+}
+
+void WorkThreads::stop() {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_threads.clear();
+}
+
+void WorkThreads::both(const std::function<void()>& first, std::function<void()> second) {
+    std::future<void> beside = post(std::move(second));
+    std::exception_ptr failed;
+    try {
+        first();
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    // Waited for however first ended: second works on the caller's buffers.
+    beside.wait();
+    if (failed) {
+        std::rethrow_exception(failed);
+    }
+    beside.get();
+}
+
+void WorkThreads::enqueue(std::function<void()> work) {
+    if (m_threads.empty()) {
+        work();
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.push_back(std::move(work));
+    }
+    m_wake.notify_one();
+}
+
+// Until the object goes, and then until nothing given is left undone.
+void WorkThreads::serve() {
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty()) {
+                return;
+            }
+            work = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        work();
+    }
+}
+
+std::shared_ptr<WorkThreads::Spread> WorkThreads::spread(std::size_t count, std::function<void()> first,
+                                                         std::function<void(std::size_t)> each) {
+    auto job = std::make_shared<Spread>(count, std::move(first), std::move(each));
+    // The waiter takes items too: with it, these are as many hands as the threads.
+    for (std::size_t t = 0; t < std::min(count, m_threads.size()); ++t) {
+        enqueue([job] { job->work(); });
+    }
+    return job;
+}
+
+void WorkThreads::Spread::work() {
+    if (m_count == 0) {
+        return;
+    }
+    if (!m_firstTaken.exchange(true)) {
+        if (m_first) {
+            m_first();
+        }
+        m_firstDone = true;
+        m_firstDone.notify_all();
+    } else {
+        m_firstDone.wait(false);
+    }
+    for (std::size_t k = m_next++; k < m_count; k = m_next++) {
+        m_each(k);
+        if (++m_done == m_count) {
+            m_done.notify_all();
+        }
+    }
+}
+
+void WorkThreads::Spread::wait() {
+    work();
+    for (std::size_t done = m_done.load(); done < m_count; done = m_done.load()) {
+        m_done.wait(done);
+    }
+}
+
+} // namespace tessel
