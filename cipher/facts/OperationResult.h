@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tessel {
 
@@ -17,6 +18,34 @@ struct FailureWords {
     bool empty() const { return cause.empty() && left.empty(); }
     /// Both on one line, the cause first.
     std::string joined() const;
+};
+
+/// One thing an operation that did not end as asked left behind, and where: the words unit joins
+/// them into the line beneath the cause ("\"a\" was kept, and \"a.Tessel\" was removed again").
+struct Left {
+    enum class What {
+        NothingWritten,
+        BothKept,
+        /// name was kept.
+        Kept,
+        /// name was kept as other.
+        KeptAs,
+        /// The file that had the input's name was kept as other.
+        HeldNameKeptAs,
+        RemovedAgain,
+        NotRemovedAgain,
+        WrittenNotRemovedAgain,
+        Removed,
+        HoldsWhatWasRead,
+        HoldsItsData,
+        WhatIsLeftOfIt,
+        /// After the thing before it: both (files) are there.
+        BothThere,
+        BothFilesThere,
+    };
+    What what;
+    std::string name;
+    std::string other;
 };
 
 struct OperationResult {
@@ -42,6 +71,8 @@ struct OperationResult {
     std::string message;
     /// The cause, typed.
     std::optional<Failure> failure;
+    /// What is left where, in order.
+    std::vector<Left> left;
     /// More words beside the cause (what is left where); names in it are marked with noteName(),
     /// so that detail() quotes them as the front end quotes names.
     std::string note;

@@ -109,7 +109,7 @@ bool Operation::keepBackup() {
             if (!m_backup) {
                 if (auto refusal = checkBackupTarget(baseFolder(), m_input, m_backup, true)) {
                     if (!m_newFile->unpublish()) {
-                        refusal->note = noteName(m_newFile->shown()) + " could not be removed again";
+                        refusal->left = {{Left::What::NotRemovedAgain, m_newFile->shown(), {}}};
                     }
                     return end(std::move(*refusal));
                 }
@@ -123,7 +123,8 @@ bool Operation::keepBackup() {
                      backupFailure(error, m_backup ? m_backup->shown() : m_request.backupDir + m_request.backupFileName,
                                    m_input.shown));
             if (!m_newFile->unpublish()) {
-                failed.note = noteName(m_newFile->shown()) + " could not be removed again: both files are there";
+                failed.left = {{Left::What::NotRemovedAgain, m_newFile->shown(), {}},
+                               {Left::What::BothFilesThere, {}, {}}};
             }
             return end(std::move(failed));
         }

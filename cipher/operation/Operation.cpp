@@ -173,7 +173,7 @@ bool Operation::stage() {
 bool Operation::abandon(const Failure& failure) {
     OperationResult failed = make(OperationResult::Kind::Failed, QuarnelMessages::MsgInternalProblem, failure);
     if (m_newFile && !m_newFile->unpublish()) {
-        failed.note = noteName(m_newFile->shown()) + " was written and could not be removed again";
+        failed.left = {{Left::What::WrittenNotRemovedAgain, m_newFile->shown(), {}}};
     }
     failed.backupMade = m_result.backupMade;
     failed.backupPath = m_result.backupPath;

@@ -34,12 +34,12 @@ Failure tooShort(const std::string& shown) {
 }
 
 OperationResult make(OperationResult::Kind kind, const char* message, std::optional<Failure> failure,
-                     std::string note) {
+                     std::vector<Left> left) {
     OperationResult result;
     result.kind = kind;
     result.message = message;
     result.failure = std::move(failure);
-    result.note = std::move(note);
+    result.left = std::move(left);
     return result;
 }
 
@@ -95,7 +95,7 @@ std::optional<OperationResult> changedWhileRead(HeldInput& input, bool encoding)
     return make(OperationResult::Kind::Failed,
                 encoding ? QuarnelMessages::MsgChangedWhileEncoding : QuarnelMessages::MsgChangedWhileDecoding,
                 changedFailure(Step::Read, input.shown, Reason::ChangedWhileRead, now.changeSince(input.state)),
-                "nothing was written");
+                {{Left::What::NothingWritten, {}, {}}});
 }
 
 void copyUserAttributes(File& from, File& to) {

@@ -23,7 +23,7 @@ Failure changedFailure(Step step, const std::string& shown, Reason reason, Chang
 // A file too short to hold the marker.
 Failure tooShort(const std::string& shown);
 OperationResult make(OperationResult::Kind kind, const char* message, std::optional<Failure> failure = {},
-                     std::string note = {});
+                     std::vector<Left> left = {});
 OperationResult refused(const char* message, std::optional<Failure> failure = {});
 // The input's owner, group, permission bits and dates, as far as they can be kept.
 void giveInputsAttributes(File& out, const FileState& input);

@@ -321,8 +321,63 @@ std::string FailureWords::joined() const {
     return cause + "; " + left;
 }
 
+namespace {
+
+std::string clause(const Left& left, const QuoteName& quote) {
+    const std::string name = left.name.empty() ? std::string() : quoted(quote, left.name);
+    switch (left.what) {
+    case Left::What::NothingWritten:
+        return "nothing was written";
+    case Left::What::BothKept:
+        return "both were kept";
+    case Left::What::Kept:
+        return name + " was kept";
+    case Left::What::KeptAs:
+        return name + " was kept as " + quoted(quote, left.other);
+    case Left::What::HeldNameKeptAs:
+        return "the file that had its name was kept as " + quoted(quote, left.other);
+    case Left::What::RemovedAgain:
+        return name + " was removed again";
+    case Left::What::NotRemovedAgain:
+        return name + " could not be removed again";
+    case Left::What::WrittenNotRemovedAgain:
+        return name + " was written and could not be removed again";
+    case Left::What::Removed:
+        return name + " was removed";
+    case Left::What::HoldsWhatWasRead:
+        return name + " holds what was read";
+    case Left::What::HoldsItsData:
+        return name + " holds its data";
+    case Left::What::WhatIsLeftOfIt:
+        return name + " is what is left of it";
+    case Left::What::BothThere:
+        return "both are there";
+    case Left::What::BothFilesThere:
+        return "both files are there";
+    }
+    return {};
+}
+
+std::string leftWords(const std::vector<Left>& left, const QuoteName& quote) {
+    std::string text;
+    for (const Left& each : left) {
+        if (!text.empty()) {
+            const bool after = each.what == Left::What::BothThere || each.what == Left::What::BothFilesThere;
+            text += after ? ": " : ", and ";
+        }
+        text += clause(each, quote);
+    }
+    return text;
+}
+
+} // namespace
+
 FailureWords OperationResult::words(const QuoteName& quote) const {
-    return {failure ? describe(*failure, quote) : std::string(), note.empty() ? std::string() : unmark(note, quote)};
+    std::string what = leftWords(left, quote);
+    if (!note.empty()) {
+        what += (what.empty() ? "" : ", and ") + unmark(note, quote);
+    }
+    return {failure ? describe(*failure, quote) : std::string(), what};
 }
 
 std::string resultLine(bool encoding, const std::string& shownOutput, const OperationResult& result,

@@ -251,11 +251,11 @@ TEST(Failures, DescribeNamesStepFileAndCause) {
     EXPECT_EQ(describe(failureBetween(Step::Rename, "a", "b", EEXIST)), "renaming \"a\" to \"b\" failed: File exists");
 }
 
-// Names in a result's note are quoted as the front end quotes names, whatever bytes they hold.
+// Names in what a result left are quoted as the front end quotes names, whatever bytes they hold.
 TEST(Failures, NotesQuoteTheirNamesAsTheFrontEndDoes) {
     OperationResult result;
     result.failure = failureOf(Step::Remove, "a b", Reason::None, EACCES);
-    result.note = noteName("odd\x1e\x1fname") + " was kept, and " + noteName("a.Tessel") + " was removed again";
+    result.left = {{Left::What::Kept, "odd\x1e\x1fname", {}}, {Left::What::RemovedAgain, "a.Tessel", {}}};
     EXPECT_EQ(result.detail(), "removing \"a b\" failed: Permission denied; \"odd\x1e\x1fname\" was kept, and "
                                "\"a.Tessel\" was removed again");
     const auto brackets = [](const std::string& name) { return "[" + name + "]"; };
@@ -264,4 +264,15 @@ TEST(Failures, NotesQuoteTheirNamesAsTheFrontEndDoes) {
 }
 
 } // namespace
+// What is left where reads as one line: each thing joined to the one before, "both are there"
+// after a colon.
+TEST(Failures, WhatIsLeftJoinsIntoOneLine) {
+    using W = Left::What;
+    OperationResult result;
+    result.left = {{W::KeptAs, "a", ".tessel-a"}, {W::NotRemovedAgain, "a.Tessel", {}}, {W::BothThere, {}, {}}};
+    EXPECT_EQ(result.words().left,
+              "\"a\" was kept as \".tessel-a\", and \"a.Tessel\" could not be removed again: both are there");
+    EXPECT_EQ(result.words().cause, "");
+}
+
 } // namespace tessel
