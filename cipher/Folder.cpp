@@ -136,6 +136,20 @@ Folder Folder::child(const std::string& name) const {
     return Folder(fd, std::make_shared<const Shown>(Shown{m_shown, name}));
 }
 
+Folder Folder::parent() const {
+    std::shared_ptr<const Shown> shown = m_shown->parent;
+    if (!shown) {
+        shown = std::make_shared<const Shown>(Shown{m_shown, ".."});
+    }
+    Folder up(-1, std::move(shown));
+    FaultInjection::checkpoint(Step::Folder, up.path());
+    up.m_held = std::make_shared<Held>(::openat(descriptor(), "..", kFolderFlags));
+    if (up.descriptor() < 0) {
+        raiseErrno(Step::Folder, up.path());
+    }
+    return up;
+}
+
 std::string Folder::path() const {
     std::vector<const std::string*> parts;
     for (const Shown* at = m_shown.get(); at != nullptr; at = at->parent.get()) {

@@ -32,6 +32,9 @@ public:
     static Folder current();
     /// The folder name inside this one, never through a symbolic link (that fails with ELOOP).
     Folder child(const std::string& name) const;
+    /// The folder this one is in now (".."), named as the one it was opened from by child; a
+    /// caller that needs the very folder it came from checks which one it is.
+    Folder parent() const;
     /// The same folder, held through the same descriptor: it stays open as long as any copy
     /// does. Nothing here changes the descriptor's state, so copies never disturb each other.
     Folder duplicate() const { return *this; }

@@ -422,17 +422,18 @@ int runOperation(const CommandLine& commandLine) {
     const auto keyring = std::make_shared<StrongKeyring>();
     // The walked folder looked at last, and where it is now when it was moved since the walk.
     const WalkedFolder* lookedAt = nullptr;
+    FolderCursor cursor(cursorWindow());
     std::optional<std::string> movedTo;
     for (std::size_t index = 0; index < files->size() && status != ExitCancelled; ++index) {
         if (cancelRequested()) {
             break;
         }
         auto& [plan, found] = (*files)[index];
-        // A file found by the walk is worked on in the folder it was found in, opened for as long
-        // as a file in it is worked on; a FILE as given is looked up once from here, as typed.
+        // A file found by the walk is worked on in the folder it was found in, opened again from
+        // the one before where it is not held; a FILE as given is looked up once from here, as typed.
         std::shared_ptr<const Folder> folder;
         try {
-            folder = found.folder ? found.folder->open() : nullptr;
+            folder = found.folder ? cursor.open(found.folder) : nullptr;
         } catch (const FileError& unreachable) {
             report.failure(plan.shownInput, "cannot be reached: " + describe(unreachable.failure(), quoteName));
             status = worse(status, ExitFailed);

@@ -12,27 +12,65 @@
 
 namespace tessel::cli {
 
-/// A folder the walk listed. While the walk holds few folders open it stays open; beyond that it
-/// is opened again when a file in it is worked on, and closed once nothing works in it: by its
-/// name in its parent, never through a link, and only while it is the very folder that was listed.
+/// A folder the walk listed: where it was found, and which folder it was. A few are held open for
+/// good; any other is opened again (FolderCursor) when a file in it is worked on: from a folder
+/// near it that is open, by its name in its parent or as the parent of a folder below it, never
+/// through a link, and only while it is the very folder that was listed.
 class WalkedFolder {
 public:
     /// folder: the folder as listed, open; parent and name: where it was found (none for a folder
-    /// named by the user); hold: keep it open for good.
+    /// named by the user, which is always held); hold: keep it open for good.
     WalkedFolder(const std::shared_ptr<const Folder>& folder, std::shared_ptr<const WalkedFolder> parent,
                  std::string name, bool hold);
-    /// The folder, open. Raises FileError when it can't be opened again, or is another one now.
-    std::shared_ptr<const Folder> open() const;
+
+    const std::shared_ptr<const WalkedFolder>& parent() const { return m_parent; }
+    const std::string& name() const { return m_name; }
+    /// Folders above it up to the one named by the user.
+    std::size_t depth() const { return m_depth; }
+    /// The folder when it is held for good; empty otherwise.
+    const std::shared_ptr<const Folder>& held() const { return m_held; }
+    /// folder, now that it was opened again. Raises FileError when it is another folder.
+    std::shared_ptr<const Folder> check(Folder folder) const;
 
 private:
     std::shared_ptr<const WalkedFolder> m_parent;
     std::string m_name;
+    std::size_t m_depth = 0;
     std::uint64_t m_device = 0;
     std::uint64_t m_inode = 0;
     std::shared_ptr<const Folder> m_held;
-    // Shared by the files worked on in it at the same time; closed with the last of them.
-    mutable std::weak_ptr<const Folder> m_open;
 };
+
+/// Opens walked folders one after another, in about the order they were walked, at a cost in
+/// proportion to how far apart they are: it keeps the chain of folders from a held one down to
+/// the one opened last, the deepest few of them open, and reaches the next one from the nearest
+/// of those, going up by ".." and down by name, each step checked to be the folder listed.
+class FolderCursor {
+public:
+    /// window: how many folders of the chain stay open (at least one).
+    explicit FolderCursor(std::size_t window) : m_window(window < 1 ? 1 : window) {}
+    /// The folder, open. Raises FileError when it can't be opened again, or is another one now.
+    std::shared_ptr<const Folder> open(const std::shared_ptr<const WalkedFolder>& walked);
+    /// walked was just opened as folder, from the folder opened last (its parent).
+    void enter(const std::shared_ptr<const WalkedFolder>& walked, std::shared_ptr<const Folder> folder);
+
+private:
+    struct Link {
+        std::shared_ptr<const WalkedFolder> walked;
+        std::shared_ptr<const Folder> folder;
+    };
+    void push(Link link);
+    std::shared_ptr<const Folder> openAt(std::size_t index);
+
+    std::size_t m_window;
+    // The chain, by depth from m_chain.front(); its last folder is always open.
+    std::vector<Link> m_chain;
+};
+
+/// A share of the descriptors the process may open: for folders held for good (the walk's first
+/// ones), and for the cursors' windows.
+std::size_t foldersToHold();
+std::size_t cursorWindow();
 
 struct FoundFile {
     /// As given, or the folder as given joined with the names below it: how messages name it.
