@@ -41,7 +41,7 @@ public:
 
     int descriptor() const { return m_held ? m_held->fd.get() : -1; }
     /// How messages name the folder; empty for the current directory.
-    std::string path() const;
+    const std::string& path() const;
     /// How messages name a file in it.
     std::string shown(const std::string& name) const;
 
@@ -95,6 +95,10 @@ private:
         Descriptor fd;
         std::mutex mutex;
         std::optional<RemovalFacts> facts;
+        // The path, joined the first time it is asked for: every name a message or a checkpoint
+        // gives is made from it, and in a deep tree it is long.
+        std::once_flag joined;
+        std::string path;
     };
 
     // How messages name a folder: the name of the one it was opened in and its own last part, so
@@ -109,6 +113,7 @@ private:
     Folder(int fd, std::shared_ptr<const Shown> shown)
         : m_held(std::make_shared<Held>(fd)), m_shown(std::move(shown)) {}
     const RemovalFacts& removalFacts() const;
+    static std::string join(const Shown* shown);
 
     // Shared: every operation on many files of one folder holds it, and a descriptor each would
     // cost two system calls per file and the limit of open files.

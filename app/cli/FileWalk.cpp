@@ -29,8 +29,8 @@ std::size_t openFileLimit() {
 // folders deep needs no more than a few small things per level, and a few descriptors in all.
 class Walker {
 public:
-    Walker(const WalkCallbacks& callbacks, std::vector<FoundFile>& found, std::size_t holdAtMost)
-        : m_callbacks(callbacks), m_found(found), m_holdAtMost(holdAtMost), m_cursor(cursorWindow()) {}
+    Walker(const WalkCallbacks& callbacks, std::size_t holdAtMost)
+        : m_callbacks(callbacks), m_holdAtMost(holdAtMost), m_cursor(cursorWindow()) {}
 
     void walk(const std::shared_ptr<const Folder>& top) {
         enter(top, nullptr, {});
@@ -164,7 +164,7 @@ private:
         } else if (info->isRegular()) {
             const Choice choice = m_callbacks.choose(folder, name, path());
             if (choice.take) {
-                m_found.push_back({path(), level.walked, name, info->size, info->device, info->inode});
+                m_callbacks.found({level.walked, name, info->size, info->device, info->inode, info->links}, path());
             } else if (!choice.note.empty()) {
                 m_callbacks.skipped(path(), choice.note);
             }
@@ -174,7 +174,6 @@ private:
     }
 
     const WalkCallbacks& m_callbacks;
-    std::vector<FoundFile>& m_found;
     // Folders kept open for good: a few hundred save opening them again, thousands would leave
     // no descriptors for the work.
     std::size_t m_holdAtMost;
@@ -210,6 +209,20 @@ WalkedFolder::WalkedFolder(const std::shared_ptr<const Folder>& folder, std::sha
     if (hold || !m_parent) {
         m_held = folder;
     }
+}
+
+std::string WalkedFolder::path() const {
+    std::vector<const std::string*> names;
+    const WalkedFolder* at = this;
+    for (; !at->held(); at = at->parent().get()) {
+        names.push_back(&at->name());
+    }
+    std::string path = at->held()->path();
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        path = path.empty() || path.ends_with('/') ? std::move(path) : std::move(path) + '/';
+        path += **name;
+    }
+    return path;
 }
 
 std::shared_ptr<const Folder> WalkedFolder::check(Folder folder) const {
@@ -287,18 +300,18 @@ std::shared_ptr<const Folder> FolderCursor::openAt(std::size_t index) {
 }
 
 std::size_t foldersToHold() {
-    return openFileLimit() / 4;
+    // Each costs a descriptor and a little memory for the whole batch: a few hundred save
+    // opening them again, more would save little now that the others are near at hand.
+    return std::min<std::size_t>(openFileLimit() / 4, 256);
 }
 
 std::size_t cursorWindow() {
     return std::clamp<std::size_t>(openFileLimit() / 32, 2, 64);
 }
 
-std::vector<FoundFile> findFiles(const std::vector<std::string>& files, bool recursive,
-                                 const WalkCallbacks& callbacks) {
+void findFiles(const std::vector<std::string>& files, bool recursive, const WalkCallbacks& callbacks) {
     raiseOpenFileLimit();
-    std::vector<FoundFile> found;
-    Walker walker(callbacks, found, foldersToHold());
+    Walker walker(callbacks, foldersToHold());
     for (const auto& file : files) {
         std::optional<FileState> info;
         try {
@@ -315,10 +328,15 @@ std::vector<FoundFile> findFiles(const std::vector<std::string>& files, bool rec
             continue;
         }
         const bool regular = info && info->isRegular();
-        found.push_back(
-            {file, nullptr, file, regular ? info->size : 0, regular ? info->device : 0, regular ? info->inode : 0});
+        FoundFile found{nullptr, file};
+        if (regular) {
+            found.size = info->size;
+            found.device = info->device;
+            found.inode = info->inode;
+            found.links = info->links;
+        }
+        callbacks.found(found, file);
     }
-    return found;
 }
 
 } // namespace tessel::cli

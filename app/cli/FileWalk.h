@@ -27,6 +27,8 @@ public:
     const std::string& name() const { return m_name; }
     /// Folders above it up to the one named by the user.
     std::size_t depth() const { return m_depth; }
+    /// How messages name it, made from the names on the way down from the nearest held folder.
+    std::string path() const;
     /// The folder when it is held for good; empty otherwise.
     const std::shared_ptr<const Folder>& held() const { return m_held; }
     /// folder, now that it was opened again. Raises FileError when it is another folder.
@@ -73,18 +75,18 @@ std::size_t foldersToHold();
 std::size_t cursorWindow();
 
 struct FoundFile {
-    /// As given, or the folder as given joined with the names below it: how messages name it.
-    std::string path;
     /// The folder it was found in; empty for a FILE as given, which is looked up from the current
     /// directory.
     std::shared_ptr<const WalkedFolder> folder;
-    /// Its name in folder (path itself when folder is empty).
+    /// Its name in folder (the FILE as given when folder is empty).
     std::string name;
     /// Its size when it was found, for the progress of the whole batch (0 when unknown).
     std::uint64_t size = 0;
     /// Device and inode when it was found (0 when unknown): which file it is.
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    /// How many names it has (0 when unknown): one that has one is met once in a walked tree.
+    std::uint64_t links = 0;
 };
 
 /// What to do with a regular file found in a walked folder.
@@ -103,16 +105,18 @@ struct WalkCallbacks {
     std::function<void(const std::string& path, const std::string& note)> leftover;
     /// A folder (or an entry in it) that could not be read, with the system's words.
     std::function<void(const std::string& path, const std::string& reason)> failed;
+    /// A file to work on, in order; path: how messages name it (the FILE as given, or the folder
+    /// as given joined with the names below it).
+    std::function<void(const FoundFile& file, const std::string& path)> found;
 };
 
-/// Lists the files to work on, in order. Without recursive every FILE is taken as it is, for the
-/// component to judge. With recursive a FILE that is a folder (by its own name, not through a link)
-/// is replaced by the files in it and below, each folder's entries sorted byte by byte; folders
-/// are opened relative to the open parent and never through a link, so that each file is later
-/// worked on in the very folder it was found in (WalkedFolder). Our own temporary files, left by
-/// a run that was killed, are named and skipped: only a name of their exact shape beside a file
-/// it can belong to (the file it was made for, or that file's locked or opened name); any other
-/// name is an ordinary file.
-std::vector<FoundFile> findFiles(const std::vector<std::string>& files, bool recursive, const WalkCallbacks& callbacks);
+/// Tells the files to work on, in order, as they are found (callbacks.found). Without recursive every FILE is taken as
+/// it is, for the component to judge. With recursive a FILE that is a folder (by its own name, not through a link) is
+/// replaced by the files in it and below, each folder's entries sorted byte by byte; folders are opened relative to the
+/// open parent and never through a link, so that each file is later worked on in the very folder it was found in
+/// (WalkedFolder). Our own temporary files, left by a run that was killed, are named and skipped: only a name of their
+/// exact shape beside a file it can belong to (the file it was made for, or that file's locked or opened name); any
+/// other name is an ordinary file.
+void findFiles(const std::vector<std::string>& files, bool recursive, const WalkCallbacks& callbacks);
 
 } // namespace tessel::cli

@@ -666,6 +666,19 @@ TEST(Cli, TheSameFileTwiceIsDoneOnce) {
     EXPECT_EQ(box.snapshot().size(), 2u) << "tree/ and tree/a.Tessel";
 }
 
+// In one tree a file is met again only by another of its names: the second is said to be the
+// first, which the operation refuses for having other names.
+TEST(Cli, AFileWithTwoNamesInOneTreeIsTakenOnce) {
+    const Sandbox box;
+    box.write("tree/a", "two names");
+    fs::create_hard_link(box.at("tree/a"), box.at("tree/b"));
+    const Result result = box.run({"encode", "-r", "tree"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "tree/b: skipped: the same file as tree/a, done once\n");
+    EXPECT_EQ(firstLine(result.err), std::string("tree/a: ") + TQuarnel::MsgHardLinks) << result.err;
+    EXPECT_EQ(box.read("tree/b"), "two names");
+}
+
 // A closed standard stream is not a free descriptor for the user's file: nothing the tool says
 // ends up inside a file it opened.
 TEST(Cli, ClosedStandardStreamsNeverBecomeTheUsersFile) {
