@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "ConsoleInfoBox.h"
+#include "FileList.h"
 #include "FileWalk.h"
 #include "KeyWords.h"
 #include "OperationPlan.h"
@@ -24,7 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -114,12 +115,6 @@ int finishStdout(int status) {
     return status;
 }
 
-bool endsWithSuffix(const std::string& path) {
-    const std::string name = fileNamePart(path);
-    const std::string suffix = kLockedSuffix;
-    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // The lines about single files: results on stdout, failures on stderr, each starting with the
 // file's quoted name, and never drawn over by the progress line.
 class FileReport {
@@ -198,18 +193,6 @@ int runStatus(const std::vector<std::string>& files) {
     return finishStdout(report.failed() ? ExitFailed : ExitDone);
 }
 
-struct PlannedFile {
-    OperationPlan plan;
-    FoundFile found;
-};
-
-// Whether a file found by the walk starts with the marker; the operation decides for good.
-bool startsLocked(const Folder& folder, const std::string& name) {
-    std::array<std::uint8_t, kKindBytes> start{};
-    const std::size_t n = folder.peek(name, start.data(), start.size());
-    return lockedKindOf(std::span(start.data(), std::min(n, start.size()))) != LockedKind::None;
-}
-
 // The exit status a batch ends with: the worst of its files.
 int exitStatusOf(const OperationResult& result) {
     switch (result.kind) {
@@ -257,76 +240,17 @@ std::optional<std::string> movedSince(const Folder& folder) {
     return folder.currentPath();
 }
 
-// Device and inode of a regular file found; nothing for anything else.
-std::optional<std::pair<std::uint64_t, std::uint64_t>> identityOf(const FoundFile& found) {
-    if (found.device == 0 && found.inode == 0) {
-        return std::nullopt;
+// A file's plan, made again when its turn comes as it was made while listing; where what it
+// looks at on the disk changed meanwhile (a --backup folder that is now the file's own), the
+// file is named and left out.
+std::optional<OperationPlan> planAgain(const CommandLine& commandLine, const std::string& path, const std::string& cwd,
+                                       FileReport& report) {
+    try {
+        return planOperation(commandLine, path, cwd);
+    } catch (const UsageError& error) {
+        report.failure(path, error.what());
     }
-    return std::pair{found.device, found.inode};
-}
-
-// Lists and plans every file before the key words are asked for: a usage error stops all of it,
-// a file that can't be taken is named and left out.
-std::optional<std::vector<PlannedFile>> planFiles(const CommandLine& commandLine, const std::string& cwd,
-                                                  FileReport& report, std::string& usage) {
-    const bool encode = commandLine.command == Command::Encode;
-    WalkCallbacks callbacks;
-    callbacks.choose = [&](const Folder& folder, const std::string& name, const std::string& path) -> Choice {
-        if (encode) {
-            if (startsLocked(folder, name)) {
-                return {false, "skipped: locked already"};
-            }
-            return {true, {}};
-        }
-        return {endsWithSuffix(path), {}};
-    };
-    callbacks.skipped = [&](const std::string& path, const std::string& note) { report.result(path, note); };
-    // Not a success: an interrupted run is not finished until somebody looked at it.
-    callbacks.leftover = [&](const std::string& path, const std::string& note) { report.failure(path, note); };
-    callbacks.failed = [&](const std::string& path, const std::string& reason) {
-        report.failure(path, "cannot be read: " + reason);
-    };
-
-    std::vector<PlannedFile> planned;
-    // Copies named after their files: two of the same name would replace each other.
-    std::map<std::string, std::string> backupNames;
-    // A file named twice (a and ./a, or a folder and a file in it) is done once: the second time
-    // it would be gone already.
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> seen;
-    for (const FoundFile& found : findFiles(commandLine.files, commandLine.recursive, callbacks)) {
-        if (const auto identity = identityOf(found)) {
-            const auto [first, added] = seen.emplace(*identity, found.path);
-            if (!added) {
-                report.result(found.path, "skipped: the same file as " + quoteName(first->second) + ", done once");
-                continue;
-            }
-        }
-        PlannedFile file;
-        file.found = found;
-        try {
-            file.plan = planOperation(commandLine, found.path, cwd);
-        } catch (const SuffixMissing& error) {
-            if (!commandLine.isBatch()) {
-                usage = error.what();
-                return std::nullopt;
-            }
-            report.failure(found.path, std::string("does not end in ") + kLockedSuffix + ": skipped");
-            continue;
-        } catch (const UsageError& error) {
-            usage = error.what();
-            return std::nullopt;
-        }
-        if (commandLine.isBatch() && file.plan.backup) {
-            const auto [known, added] = backupNames.emplace(file.plan.backupFileName, found.path);
-            if (!added) {
-                usage = "--backup: " + quoteName(known->second) + " and " + quoteName(found.path) +
-                        " would both be copied to " + quoteName(file.plan.backupDir + file.plan.backupFileName);
-                return std::nullopt;
-            }
-        }
-        planned.push_back(std::move(file));
-    }
-    return planned;
+    return std::nullopt;
 }
 
 int runOperation(const CommandLine& commandLine) {
@@ -336,10 +260,12 @@ int runOperation(const CommandLine& commandLine) {
     ProgressMeter meter(stderr, isatty(STDERR_FILENO) != 0, encode ? "Encoding" : "Decoding");
     FileReport report(&meter);
     std::string usage;
-    std::optional<std::vector<PlannedFile>> files;
+    std::optional<FileList> files;
+    const FileLines said{[&report](const std::string& file, const std::string& what) { report.result(file, what); },
+                         [&report](const std::string& file, const std::string& what) { report.failure(file, what); }};
     try {
         checkBatchBackup(commandLine, cwd);
-        files = planFiles(commandLine, cwd, report, usage);
+        files = listFiles(commandLine, cwd, said, usage);
     } catch (const UsageError& error) {
         return usageError(error.what());
     } catch (const FileError& error) {
@@ -361,9 +287,8 @@ int runOperation(const CommandLine& commandLine) {
     }
 
     // Before the key words are asked for: nobody should type them for an operation that can't start.
-    if (!batch && !isDirectory(files->front().plan.outputDir)) {
-        printError("cannot work in the output's directory " + quoteName(files->front().plan.outputDir) +
-                   ": no such folder");
+    if (!batch && !isDirectory(files->first.outputDir)) {
+        printError("cannot work in the output's directory " + quoteName(files->first.outputDir) + ": no such folder");
         return ExitFailed;
     }
 
@@ -376,7 +301,7 @@ int runOperation(const CommandLine& commandLine) {
     // The same settings and the same check as the window's.
     OperationSettings settings;
     putKeyWords(*lines, settings);
-    settings[Entry::Owner] = encode ? files->front().plan.owner : std::string();
+    settings[Entry::Owner] = encode ? files->first.owner : std::string();
     if (const auto problem = checkSettings(settings)) {
         printError(describe(*problem));
         return ExitUsage;
@@ -385,17 +310,12 @@ int runOperation(const CommandLine& commandLine) {
     ConsoleInfoBox infoBox(stderr);
     infoBox.setProgressMeter(&meter);
     if (batch) {
-        std::uint64_t bytes = 0;
-        for (const auto& file : *files) {
-            bytes += file.found.size;
-        }
-        meter.startBatch(files->size(), bytes);
+        meter.startBatch(files->size(), files->bytes());
     }
     int status = report.failed() ? ExitFailed : ExitDone;
     catchCancelSignals();
     // What became of a file: said at once for one file, and once its group is done in a batch.
-    const auto finished = [&](std::size_t index, const OperationResult& result) {
-        const OperationPlan& plan = (*files)[index].plan;
+    const auto finished = [&](const OperationPlan& plan, const OperationResult& result) {
         infoBox.setSubject(plan.shownInput);
         if (showsMessage(result)) {
             report.flush();
@@ -413,30 +333,43 @@ int runOperation(const CommandLine& commandLine) {
     // Many files are committed in groups: their new files flushed together, their inputs removed
     // together once all of those are on the disk. A group holds its files open until then; the
     // walk (findFiles) has already raised the limit of open files as far as the system allows.
-    // The files added to the batch, by their place among all files: one whose folder can't be
-    // opened again is not.
-    std::vector<std::size_t> added;
-    Batch group([&](std::size_t nth, const OperationResult& result) { finished(added.at(nth), result); });
+    // The plans of the files added whose outcome is not told yet, oldest first: each file is
+    // planned when its turn comes, and forgotten once its outcome is told.
+    std::deque<OperationPlan> pending;
+    Batch group([&](std::size_t, const OperationResult& result) {
+        const OperationPlan plan = std::move(pending.front());
+        pending.pop_front();
+        finished(plan, result);
+    });
     // One password hash for the run's new files, and one for each salt among the files opened.
     const auto keyring = std::make_shared<StrongKeyring>();
     // The walked folder looked at last, and where it is now when it was moved since the walk.
     const WalkedFolder* lookedAt = nullptr;
+    FolderCursor cursor(cursorWindow());
     std::optional<std::string> movedTo;
     for (std::size_t index = 0; index < files->size() && status != ExitCancelled; ++index) {
         if (cancelRequested()) {
             break;
         }
-        auto& [plan, found] = (*files)[index];
-        // A file found by the walk is worked on in the folder it was found in, opened for as long
-        // as a file in it is worked on; a FILE as given is looked up once from here, as typed.
+        const FileList::Listed found = files->at(index);
+        // A file found by the walk is worked on in the folder it was found in, opened again from
+        // the one before where it is not held; a FILE as given is looked up once from here, as typed.
         std::shared_ptr<const Folder> folder;
         try {
-            folder = found.folder ? found.folder->open() : nullptr;
+            folder = found.folder ? cursor.open(found.folder) : nullptr;
         } catch (const FileError& unreachable) {
-            report.failure(plan.shownInput, "cannot be reached: " + describe(unreachable.failure(), quoteName));
+            report.failure(joinPath(found.folder->path(), found.name),
+                           "cannot be reached: " + describe(unreachable.failure(), quoteName));
             status = worse(status, ExitFailed);
             continue;
         }
+        const std::optional<OperationPlan> planned =
+            planAgain(commandLine, folder ? folder->shown(found.name) : found.name, cwd, report);
+        if (!planned) {
+            status = worse(status, ExitFailed);
+            continue;
+        }
+        OperationPlan plan = *planned;
         if (folder && found.folder.get() != lookedAt) {
             lookedAt = found.folder.get();
             movedTo = movedSince(*folder);
@@ -464,10 +397,10 @@ int runOperation(const CommandLine& commandLine) {
         quarnel.SetCancelCheck([] { return cancelRequested(); });
 
         if (batch) {
-            added.push_back(index);
+            pending.push_back(std::move(plan));
             group.add(quarnel.request(encode ? Action::Encode : Action::Decode));
         } else {
-            finished(index, quarnel.Run(encode ? 'c' : 'd'));
+            finished(plan, quarnel.Run(encode ? 'c' : 'd'));
         }
         report.flush();
         meter.fileDone();

@@ -3,7 +3,9 @@
 #include "Quarnel.h"
 #include "Quote.h"
 #include "files/FileLayer.h"
+#include "words/Sentences.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -14,12 +16,22 @@ namespace tessel::cli {
 
 namespace {
 
-// Goes down the tree with a list of the folders open on the way rather than by recursion: a tree
-// tens of thousands of folders deep needs no more than a few small things per level.
+// How many descriptors the process may open (as good as no limit when there is none).
+std::size_t openFileLimit() {
+    struct rlimit open {};
+    if (::getrlimit(RLIMIT_NOFILE, &open) != 0 || open.rlim_cur == RLIM_INFINITY) {
+        return SIZE_MAX / 2;
+    }
+    return static_cast<std::size_t>(open.rlim_cur);
+}
+
+// Goes down the tree with a list of the folders on the way rather than by recursion, and holds
+// open only the few nearest the one being listed (FolderCursor): a tree tens of thousands of
+// folders deep needs no more than a few small things per level, and a few descriptors in all.
 class Walker {
 public:
-    Walker(const WalkCallbacks& callbacks, std::vector<FoundFile>& found, std::size_t holdAtMost)
-        : m_callbacks(callbacks), m_found(found), m_holdAtMost(holdAtMost) {}
+    Walker(const WalkCallbacks& callbacks, std::size_t holdAtMost)
+        : m_callbacks(callbacks), m_holdAtMost(holdAtMost), m_cursor(cursorWindow()) {}
 
     void walk(const std::shared_ptr<const Folder>& top) {
         enter(top, nullptr, {});
@@ -30,7 +42,18 @@ public:
                 continue;
             }
             const std::string name = level.names[level.next++];
-            visit(level, name);
+            std::shared_ptr<const Folder> folder;
+            try {
+                folder = m_cursor.open(level.walked);
+            } catch (const FileError& error) {
+                // Moved or swapped since it was listed: what is left in it is not reached.
+                const Failure& failure = error.failure();
+                m_callbacks.failed(failure.path, failure.reason == Reason::None ? std::strerror(failure.errorNumber)
+                                                                                : reasonOf(failure, quoteName));
+                m_levels.pop_back();
+                continue;
+            }
+            visit(level, *folder, name);
         }
     }
 
@@ -38,7 +61,6 @@ private:
     // A folder being listed: its entries, the next one to look at, and the names a scratch name
     // of ours could be made from there, gathered once the first name of that shape is met.
     struct Level {
-        std::shared_ptr<const Folder> folder;
         std::shared_ptr<const WalkedFolder> walked;
         std::vector<std::string> names;
         std::size_t next = 0;
@@ -47,10 +69,9 @@ private:
 
     void enter(const std::shared_ptr<const Folder>& folder, std::shared_ptr<const WalkedFolder> parent,
                const std::string& nameInParent) {
-        const bool hold = m_held < m_holdAtMost;
+        const bool hold = m_held < m_holdAtMost || !parent;
         m_held += hold ? 1 : 0;
         Level level;
-        level.folder = folder;
         level.walked = std::make_shared<const WalkedFolder>(folder, std::move(parent), nameInParent, hold);
         try {
             level.names = folder->names();
@@ -58,6 +79,7 @@ private:
             m_callbacks.failed(folder->path(), std::strerror(error.errorNumber()));
             return;
         }
+        m_cursor.enter(level.walked, folder);
         m_levels.push_back(std::move(level));
     }
 
@@ -78,7 +100,7 @@ private:
     // beside X alone is locked: a new file not yet named (X untouched), or a locked input moved
     // aside once X was opened from it. ".tessel-X.TAG" beside X.Tessel alone is plain: an input
     // moved aside once X.Tessel was written, or an opened file not yet named, perhaps cut short.
-    static std::string leftoverNote(const Level& level, const std::string& name) {
+    static std::string leftoverNote(const Level& level, const Folder& folder, const std::string& name) {
         std::string note = "skipped: a temporary file left by an interrupted run of Tessel";
         const std::string source = scratchNameSource(name).value_or("");
         const std::string suffix = kLockedSuffix;
@@ -86,13 +108,12 @@ private:
         const auto beside = [&names](const std::string& sibling) { return names.count(sibling) != 0; };
         for (const auto& sibling : level.names) {
             if (sibling + suffix == source && !beside(source)) {
-                return note + " (a locked copy of " + quoteName(level.folder->shown(sibling)) +
-                       ", which is whole: delete it)";
+                return note + " (a locked copy of " + quoteName(folder.shown(sibling)) + ", which is whole: delete it)";
             }
             if (sibling.ends_with(suffix) && sibling.size() > suffix.size()) {
                 const std::string plain = sibling.substr(0, sibling.size() - suffix.size());
                 if (plain == source && !beside(plain)) {
-                    return note + " (plain bytes of " + quoteName(level.folder->shown(sibling)) +
+                    return note + " (plain bytes of " + quoteName(folder.shown(sibling)) +
                            ", perhaps cut short: once that opens, delete them with a tool that overwrites)";
                 }
             }
@@ -116,13 +137,12 @@ private:
 
     // Takes level by reference: entering a folder below adds a level, after which it must not be
     // used any more.
-    void visit(Level& level, const std::string& name) {
-        const std::shared_ptr<const Folder> folder = level.folder;
+    void visit(Level& level, const Folder& folder, const std::string& name) {
         // Made when needed, and never kept per level: a deep tree would hold a path for each.
-        const auto path = [&folder, &name] { return folder->shown(name); };
+        const auto path = [&folder, &name] { return folder.shown(name); };
         std::optional<FileState> info;
         try {
-            info = folder->stateOf(name);
+            info = folder.stateOf(name);
         } catch (const FileError& error) {
             m_callbacks.failed(path(), std::strerror(error.errorNumber()));
             return;
@@ -136,16 +156,16 @@ private:
         } else if (info->isDirectory()) {
             try {
                 // Never through a link: a folder swapped for one since it was looked at is refused.
-                enter(std::make_shared<const Folder>(folder->child(name)), level.walked, name);
+                enter(std::make_shared<const Folder>(folder.child(name)), level.walked, name);
             } catch (const FileError& error) {
                 m_callbacks.failed(path(), std::strerror(error.errorNumber()));
             }
         } else if (info->isRegular() && isOurLeftover(level, name)) {
-            m_callbacks.leftover(path(), leftoverNote(level, name));
+            m_callbacks.leftover(path(), leftoverNote(level, folder, name));
         } else if (info->isRegular()) {
-            const Choice choice = m_callbacks.choose(*folder, name, path());
+            const Choice choice = m_callbacks.choose(folder, name, path());
             if (choice.take) {
-                m_found.push_back({path(), level.walked, name, info->size, info->device, info->inode});
+                m_callbacks.found({level.walked, name, info->size, info->device, info->inode, info->links}, path());
             } else if (!choice.note.empty()) {
                 m_callbacks.skipped(path(), choice.note);
             }
@@ -155,13 +175,13 @@ private:
     }
 
     const WalkCallbacks& m_callbacks;
-    std::vector<FoundFile>& m_found;
     // Folders kept open for good: a few hundred save opening them again, thousands would leave
     // no descriptors for the work.
     std::size_t m_holdAtMost;
     std::size_t m_held = 0;
-    // The folders open from the top to the one being listed.
+    // The folders from the top to the one being listed.
     std::vector<Level> m_levels;
+    FolderCursor m_cursor;
 };
 
 // A folder named by the user: the path to it as typed, its last part never through a link (it was
@@ -183,7 +203,7 @@ Folder openTopFolder(std::string path) {
 
 WalkedFolder::WalkedFolder(const std::shared_ptr<const Folder>& folder, std::shared_ptr<const WalkedFolder> parent,
                            std::string name, bool hold)
-    : m_parent(std::move(parent)), m_name(std::move(name)), m_open(folder) {
+    : m_parent(std::move(parent)), m_name(std::move(name)), m_depth(m_parent ? m_parent->depth() + 1 : 0) {
     const FileState state = folder->state();
     m_device = state.device;
     m_inode = state.inode;
@@ -192,37 +212,107 @@ WalkedFolder::WalkedFolder(const std::shared_ptr<const Folder>& folder, std::sha
     }
 }
 
-std::shared_ptr<const Folder> WalkedFolder::open() const {
-    if (auto folder = m_open.lock()) {
-        return folder;
+std::string WalkedFolder::path() const {
+    std::vector<const std::string*> names;
+    const WalkedFolder* at = this;
+    for (; !at->held(); at = at->parent().get()) {
+        names.push_back(&at->name());
     }
-    auto folder = std::make_shared<const Folder>(m_parent->open()->child(m_name));
-    const FileState state = folder->state();
+    std::string path = at->held()->path();
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        path = path.empty() || path.ends_with('/') ? std::move(path) : std::move(path) + '/';
+        path += **name;
+    }
+    return path;
+}
+
+std::shared_ptr<const Folder> WalkedFolder::check(Folder folder) const {
+    const FileState state = folder.state();
     if (state.device != m_device || state.inode != m_inode) {
-        throw FileError(Step::Folder, folder->path(), Reason::AnotherFolder);
+        throw FileError(Step::Folder, folder.path(), Reason::AnotherFolder);
     }
-    m_open = folder;
-    return folder;
+    return std::make_shared<const Folder>(std::move(folder));
 }
 
-namespace {
+std::shared_ptr<const Folder> FolderCursor::open(const std::shared_ptr<const WalkedFolder>& walked) {
+    // Up from walked to a folder of the chain, or to one held for good; the folders passed on the
+    // way are opened on the way back down.
+    std::vector<std::shared_ptr<const WalkedFolder>> down;
+    const std::size_t base = m_chain.empty() ? 0 : m_chain.front().walked->depth();
+    std::shared_ptr<const WalkedFolder> at = walked;
+    std::optional<std::size_t> onChain;
+    for (;;) {
+        const std::size_t depth = at->depth();
+        if (depth >= base && depth - base < m_chain.size() && m_chain[depth - base].walked == at) {
+            onChain = depth - base;
+            break;
+        }
+        if (at->held()) {
+            break;
+        }
+        down.push_back(at);
+        at = at->parent();
+    }
+    if (onChain) {
+        openAt(*onChain);
+        m_chain.resize(*onChain + 1);
+    } else {
+        m_chain.clear();
+        m_chain.push_back({at, at->held()});
+    }
+    for (auto step = down.rbegin(); step != down.rend(); ++step) {
+        const WalkedFolder& next = **step;
+        push({*step, next.check(m_chain.back().folder->child(next.name()))});
+    }
+    return m_chain.back().folder;
+}
 
-// A quarter of the descriptors the process may open, for folders kept open.
+void FolderCursor::enter(const std::shared_ptr<const WalkedFolder>& walked, std::shared_ptr<const Folder> folder) {
+    if (m_chain.empty() || m_chain.back().walked != walked->parent()) {
+        m_chain.clear();
+    }
+    push({walked, std::move(folder)});
+}
+
+void FolderCursor::push(Link link) {
+    m_chain.push_back(std::move(link));
+    // Only the deepest few stay open; a folder held for good stays open anyway.
+    if (m_chain.size() > m_window) {
+        Link& old = m_chain[m_chain.size() - 1 - m_window];
+        if (!old.walked->held()) {
+            old.folder.reset();
+        }
+    }
+}
+
+// The folder at index in the chain, opened again where it was let go: as the parent of the
+// nearest open one below it (the last one always is), one step at a time.
+std::shared_ptr<const Folder> FolderCursor::openAt(std::size_t index) {
+    std::size_t open = index;
+    while (!m_chain[open].folder) {
+        ++open;
+    }
+    while (open > index) {
+        Link& above = m_chain[open - 1];
+        above.folder = above.walked->check(m_chain[open].folder->parent());
+        --open;
+    }
+    return m_chain[index].folder;
+}
+
 std::size_t foldersToHold() {
-    struct rlimit open {};
-    if (::getrlimit(RLIMIT_NOFILE, &open) != 0 || open.rlim_cur == RLIM_INFINITY) {
-        return SIZE_MAX;
-    }
-    return static_cast<std::size_t>(open.rlim_cur / 4);
+    // Each costs a descriptor and a little memory for the whole batch: a few hundred save
+    // opening them again, more would save little now that the others are near at hand.
+    return std::min<std::size_t>(openFileLimit() / 4, 256);
 }
 
-} // namespace
+std::size_t cursorWindow() {
+    return std::clamp<std::size_t>(openFileLimit() / 32, 2, 64);
+}
 
-std::vector<FoundFile> findFiles(const std::vector<std::string>& files, bool recursive,
-                                 const WalkCallbacks& callbacks) {
+void findFiles(const std::vector<std::string>& files, bool recursive, const WalkCallbacks& callbacks) {
     raiseOpenFileLimit();
-    std::vector<FoundFile> found;
-    Walker walker(callbacks, found, foldersToHold());
+    Walker walker(callbacks, foldersToHold());
     for (const auto& file : files) {
         std::optional<FileState> info;
         try {
@@ -239,10 +329,15 @@ std::vector<FoundFile> findFiles(const std::vector<std::string>& files, bool rec
             continue;
         }
         const bool regular = info && info->isRegular();
-        found.push_back(
-            {file, nullptr, file, regular ? info->size : 0, regular ? info->device : 0, regular ? info->inode : 0});
+        FoundFile found{nullptr, file};
+        if (regular) {
+            found.size = info->size;
+            found.device = info->device;
+            found.inode = info->inode;
+            found.links = info->links;
+        }
+        callbacks.found(found, file);
     }
-    return found;
 }
 
 } // namespace tessel::cli

@@ -136,9 +136,32 @@ Folder Folder::child(const std::string& name) const {
     return Folder(fd, std::make_shared<const Shown>(Shown{m_shown, name}));
 }
 
-std::string Folder::path() const {
+Folder Folder::parent() const {
+    std::shared_ptr<const Shown> shown = m_shown->parent;
+    if (!shown) {
+        shown = std::make_shared<const Shown>(Shown{m_shown, ".."});
+    }
+    const std::string shownPath = join(shown.get());
+    FaultInjection::checkpoint(Step::Folder, shownPath);
+    const int fd = ::openat(descriptor(), "..", kFolderFlags);
+    if (fd < 0) {
+        raiseErrno(Step::Folder, shownPath);
+    }
+    return Folder(fd, std::move(shown));
+}
+
+const std::string& Folder::path() const {
+    static const std::string none;
+    if (!m_held) {
+        return none;
+    }
+    std::call_once(m_held->joined, [this] { m_held->path = join(m_shown.get()); });
+    return m_held->path;
+}
+
+std::string Folder::join(const Shown* shown) {
     std::vector<const std::string*> parts;
-    for (const Shown* at = m_shown.get(); at != nullptr; at = at->parent.get()) {
+    for (const Shown* at = shown; at != nullptr; at = at->parent.get()) {
         parts.push_back(&at->part);
     }
     // Joined as joinPath joins, in one string: a deep folder's path is long.
@@ -166,7 +189,7 @@ std::optional<std::string> Folder::currentPath() const {
 }
 
 std::vector<std::string> Folder::names() const {
-    const std::string shownPath = path();
+    const std::string& shownPath = path();
     FaultInjection::checkpoint(Step::Folder, shownPath);
     // fdopendir takes its own descriptor, and reads from the start whatever was read before.
     const int fd = ::openat(descriptor(), ".", kFolderFlags);
@@ -196,7 +219,7 @@ std::vector<std::string> Folder::names() const {
 }
 
 FileState Folder::state() const {
-    const std::string shownPath = path();
+    const std::string& shownPath = path();
     FaultInjection::checkpoint(Step::Status, shownPath);
     struct stat info {};
     if (::fstat(descriptor(), &info) != 0) {
@@ -279,7 +302,7 @@ void Folder::makeDirectory(const std::string& name) const {
 }
 
 void Folder::sync() const {
-    const std::string shownPath = path().empty() ? "." : path();
+    const std::string& shownPath = path().empty() ? std::string(".") : path();
     FaultInjection::checkpoint(Step::Flush, shownPath);
     if (::fsync(descriptor()) != 0) {
         raiseErrno(Step::Flush, shownPath);

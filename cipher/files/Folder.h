@@ -32,13 +32,16 @@ public:
     static Folder current();
     /// The folder name inside this one, never through a symbolic link (that fails with ELOOP).
     Folder child(const std::string& name) const;
+    /// The folder this one is in now (".."), named as the one it was opened from by child; a
+    /// caller that needs the very folder it came from checks which one it is.
+    Folder parent() const;
     /// The same folder, held through the same descriptor: it stays open as long as any copy
     /// does. Nothing here changes the descriptor's state, so copies never disturb each other.
     Folder duplicate() const { return *this; }
 
     int descriptor() const { return m_held ? m_held->fd.get() : -1; }
     /// How messages name the folder; empty for the current directory.
-    std::string path() const;
+    const std::string& path() const;
     /// How messages name a file in it.
     std::string shown(const std::string& name) const;
 
@@ -92,6 +95,10 @@ private:
         Descriptor fd;
         std::mutex mutex;
         std::optional<RemovalFacts> facts;
+        // The path, joined the first time it is asked for: every name a message or a checkpoint
+        // gives is made from it, and in a deep tree it is long.
+        std::once_flag joined;
+        std::string path;
     };
 
     // How messages name a folder: the name of the one it was opened in and its own last part, so
@@ -106,6 +113,7 @@ private:
     Folder(int fd, std::shared_ptr<const Shown> shown)
         : m_held(std::make_shared<Held>(fd)), m_shown(std::move(shown)) {}
     const RemovalFacts& removalFacts() const;
+    static std::string join(const Shown* shown);
 
     // Shared: every operation on many files of one folder holds it, and a descriptor each would
     // cost two system calls per file and the limit of open files.

@@ -5,6 +5,7 @@
 #include "operation/OperationSupport.h"
 
 #include "fixed/BodyCipher.h"
+#include "pipeline/ReaderBeside.h"
 #include "pipeline/Stream.h"
 
 #include <algorithm>
@@ -15,6 +16,10 @@ namespace tessel {
 using namespace detail;
 
 namespace {
+
+// From this size on the new file is read back beside the writing (below, one thread does both in
+// turn, which costs less than a thread).
+constexpr std::uint64_t kReadBackBesideFrom = 8ull << 20;
 
 // The two layers of a locked file: the outer one (second key) around the inner one (first key).
 // In the outer body the inner header comes first, so plain byte p sits at outer body offset
@@ -90,12 +95,16 @@ std::optional<OperationResult> readHeaders(const Request& request, HeldInput& in
 // Whether the new file gives back what was read: Encode's own headers as meant, and the locked
 // body, unlocked, the plain bytes (what the input gave is still at hand for a small file; the new
 // file is always read).
+// A new file still being written (written) is read as far as the writing has come.
 bool readBackMatches(bool encoding, File& input, File& out, const TwoLayers& layers, const LockedHeader& inner,
                      const LockedHeader& outer, std::uint64_t plainSize, const Pumped& pumped,
-                     const ChunkDone& progress) {
+                     const ChunkDone& progress, WrittenSoFar* written = nullptr) {
     File& locked = encoding ? out : input;
     File& plain = encoding ? input : out;
     if (encoding) {
+        if (written != nullptr && !written->await(LockedHeader::BothHeaders)) {
+            return false;
+        }
         std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
         out.readExactAt(headers.data(), headers.size(), 0);
         LockedHeader readOuter;
@@ -112,7 +121,81 @@ bool readBackMatches(bool encoding, File& input, File& out, const TwoLayers& lay
     return sameAfter(
         locked, LockedHeader::BothHeaders,
         [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) { layers.unlock(data, n, offset); }, plain,
-        0, plainSize, progress, known);
+        0, plainSize, progress, known, encoding ? written : nullptr, encoding ? nullptr : written);
+}
+
+// Both headers as they stand at the start of the locked file.
+std::array<std::uint8_t, LockedHeader::BothHeaders> lockedHeaders(const TwoLayers& layers, const LockedHeader& inner,
+                                                                  const LockedHeader& outer) {
+    LockedHeader lockedInner = inner;
+    layers.lockInnerHeader(lockedInner);
+    std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
+    std::copy(outer.bytes().begin(), outer.bytes().end(), headers.begin());
+    std::copy(lockedInner.bytes().begin(), lockedInner.bytes().end(), headers.begin() + LockedHeader::Size);
+    return headers;
+}
+
+// The files and layers of one transform, and how many plain bytes it moves.
+struct Body {
+    bool encoding;
+    File& input;
+    File& out;
+    const TwoLayers& layers;
+    const LockedHeader& inner;
+    const LockedHeader& outer;
+    std::uint64_t plainSize;
+};
+
+// What writing the body came to: the pump's account and, for a file read back beside the writing,
+// whether the new file gives back the input's bytes (otherwise that is asked once it is written).
+struct Written {
+    Pumped pumped;
+    std::optional<bool> readBack;
+};
+
+// Writes the new file's headers (encode) and body, the checksum updated with the locked bytes.
+Written writeBody(const Body& body, std::span<const std::uint8_t> headers, Integrity& checksum, StageWork& work,
+                  const ChunkDone& progress) {
+    const bool encoding = body.encoding;
+    File& input = body.input;
+    File& out = body.out;
+    const TwoLayers& layers = body.layers;
+    const std::uint64_t plainSize = body.plainSize;
+    const auto pumpAll = [&](WrittenSoFar* written) {
+        if (encoding) {
+            return pump(
+                input, 0, out,
+                [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
+                    layers.lock(data, n, offset);
+                    checksum.update(data, n);
+                },
+                progress, PumpOptions{plainSize, headers, true, written});
+        }
+        return pump(
+            input, LockedHeader::BothHeaders, out,
+            [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
+                checksum.update(data, n);
+                layers.unlock(data, n, offset);
+            },
+            progress, PumpOptions{plainSize, {}, true, written});
+    };
+    Written written;
+    if (plainSize < kReadBackBesideFrom) {
+        written.pumped = pumpAll(nullptr);
+        return written;
+    }
+    // A large file is read back on a second thread right behind the writing, while what it reads
+    // is still in memory: the input is read from the disk once. The reader has layers of its own,
+    // which make their tables as they go.
+    work.progress.begin(plainSize + (work.request.wipe ? work.input.state.size : 0));
+    const TwoLayers readLayers(body.inner, body.outer);
+    writeWithReaderBeside([&](WrittenSoFar& soFar) { pumpAll(&soFar); },
+                          [&](WrittenSoFar& soFar) {
+                              written.readBack = readBackMatches(
+                                  encoding, input, out, readLayers, body.inner, body.outer, plainSize, {},
+                                  [](std::uint64_t) {}, &soFar);
+                          });
+    return written;
 }
 
 class FixedTransform final : public Transform {
@@ -147,11 +230,7 @@ std::optional<OperationResult> FixedTransform::write(StageWork& work) {
     }
     const TwoLayers layers(inner, outer);
     // The headers as they stand in the locked file, which begin its checksum.
-    LockedHeader lockedInner = inner;
-    layers.lockInnerHeader(lockedInner);
-    std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
-    std::copy(outer.bytes().begin(), outer.bytes().end(), headers.begin());
-    std::copy(lockedInner.bytes().begin(), lockedInner.bytes().end(), headers.begin() + LockedHeader::Size);
+    const auto headers = lockedHeaders(layers, inner, outer);
     checksum.update(headers.data(), headers.size());
 
     if (auto exists = existingOutput(work.output)) {
@@ -167,20 +246,8 @@ std::optional<OperationResult> FixedTransform::write(StageWork& work) {
     // The body is read as long as the input was when it was opened: changedWhileRead below
     // tells whether it grew or shrank meanwhile.
     const std::uint64_t plainSize = encoding ? size : size - std::min<std::uint64_t>(size, LockedHeader::BothHeaders);
-    const Pumped pumped = encoding ? pump(
-                                         input.file, 0, out,
-                                         [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
-                                             layers.lock(data, n, offset);
-                                             checksum.update(data, n);
-                                         },
-                                         progress, PumpOptions{plainSize, headers, true})
-                                   : pump(
-                                         input.file, LockedHeader::BothHeaders, out,
-                                         [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
-                                             checksum.update(data, n);
-                                             layers.unlock(data, n, offset);
-                                         },
-                                         progress, PumpOptions{plainSize, {}, true});
+    const auto [pumped, readBack] =
+        writeBody({encoding, input.file, out, layers, inner, outer, plainSize}, headers, checksum, work, progress);
     if (auto changed = changedWhileRead(input, encoding)) {
         return changed;
     }
@@ -192,7 +259,11 @@ std::optional<OperationResult> FixedTransform::write(StageWork& work) {
         result.integrity = stored ? OperationResult::Integrity::Checked : OperationResult::Integrity::Unchecked;
     }
 
-    if (!readBackMatches(encoding, input.file, out, layers, inner, outer, plainSize, pumped, progress)) {
+    // A small file is read back now, after the checks above, as it was written: on this thread.
+    const bool same =
+        readBack ? *readBack
+                 : readBackMatches(encoding, input.file, out, layers, inner, outer, plainSize, pumped, progress);
+    if (!same) {
         if (auto changed = changedWhileRead(input, encoding)) {
             return changed;
         }

@@ -2,6 +2,7 @@
 
 #include "files/FileLayer.h"
 #include "fixed/LockedHeader.h"
+#include "pipeline/ReaderBeside.h"
 
 #include <algorithm>
 #include <array>
@@ -48,6 +49,7 @@ Pumped pump(File& source, std::uint64_t sourceOffset, File& target, const ChunkT
     std::span<const std::uint8_t> prefix = options.prefix;
     Pumped pumped;
     std::uint64_t handedToDisk = 0;
+    std::uint64_t written = 0;
     while (toTheEnd || pumped.moved < options.length) {
         const std::size_t want =
             toTheEnd ? kIoChunk
@@ -65,8 +67,12 @@ Pumped pump(File& source, std::uint64_t sourceOffset, File& target, const ChunkT
         std::uint8_t* const from = run - prefix.size();
         std::copy(prefix.begin(), prefix.end(), from);
         target.writeAll(from, prefix.size() + n);
+        written += prefix.size() + n;
         prefix = {};
         pumped.moved += n;
+        if (options.written != nullptr) {
+            options.written->advance(written);
+        }
         if (options.writeBehind && pumped.moved - handedToDisk >= kWriteBehindRun) {
             // Ranges of the body; the few header bytes before it go with the final flush.
             target.startWriteback(handedToDisk, pumped.moved - handedToDisk);
@@ -80,29 +86,39 @@ Pumped pump(File& source, std::uint64_t sourceOffset, File& target, const ChunkT
     }
     if (!prefix.empty()) {
         target.writeAll(prefix.data(), prefix.size());
+        if (options.written != nullptr) {
+            options.written->advance(written + prefix.size());
+        }
     }
     return pumped;
 }
 
 bool sameAfter(File& a, std::uint64_t aOffset, const ChunkTransform& transform, File& b, std::uint64_t bOffset,
-               std::uint64_t length, const ChunkDone& done, const KnownBytes& known) {
+               std::uint64_t length, const ChunkDone& done, const KnownBytes& known, WrittenSoFar* aWritten,
+               WrittenSoFar* bWritten) {
     std::uint8_t* const fromA = runBuffer(RunBuffer::Pump);
     std::uint8_t* const fromB = runBuffer(RunBuffer::Compare);
     // The bytes of one file for a run: given, or read; the last run asks for a byte more, which
     // must not be there.
     const auto fetch = [length](File& file, std::uint64_t offset, std::span<const std::uint8_t> given,
-                                std::uint8_t* into, std::uint64_t at, std::size_t n) {
+                                WrittenSoFar* written, std::uint8_t* into, std::uint64_t at, std::size_t n) {
         if (given.data() != nullptr && given.size() == length) {
             std::memcpy(into, given.data() + at, n);
             return true;
         }
         const bool last = at + n == length;
+        if (written != nullptr) {
+            // The byte after the last one is there only if the writer wrote too much: it is
+            // waited for until the writer ends.
+            written->await(offset + at + n + (last ? 1 : 0));
+        }
         return file.readAtLeast(into, last ? std::max<std::size_t>(n, 1) : n, last ? n + 1 : n, offset + at) == n;
     };
     std::uint64_t compared = 0;
     do {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kIoChunk, length - compared));
-        if (!fetch(a, aOffset, known.a, fromA, compared, n) || !fetch(b, bOffset, known.b, fromB, compared, n)) {
+        if (!fetch(a, aOffset, known.a, aWritten, fromA, compared, n) ||
+            !fetch(b, bOffset, known.b, bWritten, fromB, compared, n)) {
             return false;
         }
         transform(fromA, n, compared);

@@ -11,6 +11,8 @@
 
 namespace tessel {
 
+class WrittenSoFar;
+
 class File;
 
 /// Reads and writes go in runs of whole blocks: large enough that the disk, not the number of
@@ -38,6 +40,9 @@ struct PumpOptions {
     /// Ask the disk to start on what was written every few dozen MiB, so the flush that follows
     /// finds little left to do.
     bool writeBehind = false;
+    /// Told how far target is written from its start (a target that started empty), for a
+    /// reader that follows the writing on another thread.
+    WrittenSoFar* written = nullptr;
 };
 
 struct Pumped {
@@ -61,7 +66,9 @@ struct KnownBytes {
 /// Reads length bytes of a and of b from their offsets (or takes those given in known),
 /// transforms a's runs, and tells whether they then hold the same bytes, and whether each file
 /// read ends right there. Raises FileError.
+/// A file still being written (aWritten, bWritten) is read as far as the writer has come.
 bool sameAfter(File& a, std::uint64_t aOffset, const ChunkTransform& transform, File& b, std::uint64_t bOffset,
-               std::uint64_t length, const ChunkDone& done, const KnownBytes& known = {});
+               std::uint64_t length, const ChunkDone& done, const KnownBytes& known = {},
+               WrittenSoFar* aWritten = nullptr, WrittenSoFar* bWritten = nullptr);
 
 } // namespace tessel

@@ -666,6 +666,19 @@ TEST(Cli, TheSameFileTwiceIsDoneOnce) {
     EXPECT_EQ(box.snapshot().size(), 2u) << "tree/ and tree/a.Tessel";
 }
 
+// In one tree a file is met again only by another of its names: the second is said to be the
+// first, which the operation refuses for having other names.
+TEST(Cli, AFileWithTwoNamesInOneTreeIsTakenOnce) {
+    const Sandbox box;
+    box.write("tree/a", "two names");
+    fs::create_hard_link(box.at("tree/a"), box.at("tree/b"));
+    const Result result = box.run({"encode", "-r", "tree"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "tree/b: skipped: the same file as tree/a, done once\n");
+    EXPECT_EQ(firstLine(result.err), std::string("tree/a: ") + TQuarnel::MsgHardLinks) << result.err;
+    EXPECT_EQ(box.read("tree/b"), "two names");
+}
+
 // A closed standard stream is not a free descriptor for the user's file: nothing the tool says
 // ends up inside a file it opened.
 TEST(Cli, ClosedStandardStreamsNeverBecomeTheUsersFile) {
@@ -892,6 +905,56 @@ TEST(CliUnderPressure, FewDescriptorsAndManyFoldersLockEveryFile) {
     for (const auto& file : files) {
         EXPECT_EQ(box.read(file), "some words in " + file);
     }
+}
+
+// A chain of folders far deeper than the descriptors the process may open, each with a file: the
+// walk and the work hold only a few folders open at a time, and every folder opened again is the
+// very one listed. One swapped for another after the walk keeps the files below it from being
+// reached, and nothing in the new one is touched.
+TEST(CliUnderPressure, AChainDeeperThanTheDescriptorsIsWorkedOnInTheFoldersListed) {
+    constexpr int kDepth = 1200;
+    constexpr int kSwapped = 600;
+    const Sandbox box;
+    std::string folder = "chain";
+    std::string swapped;
+    for (int level = 0; level < kDepth; ++level) {
+        box.write(folder + "/f", "level " + std::to_string(level));
+        folder += "/d";
+        if (level + 1 == kSwapped) {
+            swapped = folder;
+        }
+    }
+    // Sorts after d: once it is reported, the walk is over.
+    fs::create_directory_symlink("d", box.at("chain/zz-link"));
+    const int exitCode = inChild([&] {
+        const struct rlimit few { 64, 64 };
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0) {
+            return 97;
+        }
+        const Sandbox::Running cli = box.start({"encode", "-r", "chain"});
+        const std::string walked = cli.readUntil("zz-link");
+        fs::rename(box.at(swapped), box.at(swapped + "-moved"));
+        box.write(swapped + "/f", "planted");
+        return cli.finish(walked, true).exitCode;
+    });
+    EXPECT_EQ(exitCode, 1);
+    const std::string errors = box.lastErrors();
+    folder = "chain";
+    for (int level = 0; level < kDepth; ++level) {
+        const bool reached = level < kSwapped;
+        EXPECT_EQ(fs::exists(box.at(folder + "/f.Tessel")), reached) << level;
+        if (!reached) {
+            EXPECT_EQ(box.read(folder + "/f"), "level " + std::to_string(level));
+        }
+        folder += level + 1 == kSwapped ? "/d-moved" : "/d";
+    }
+    EXPECT_EQ(box.read(swapped + "/f"), "planted");
+    std::size_t unreached = 0;
+    for (std::size_t at = 0; (at = errors.find(": cannot be reached: ", at)) != std::string::npos; ++at) {
+        ++unreached;
+    }
+    EXPECT_EQ(unreached, static_cast<std::size_t>(kDepth - kSwapped)) << errors.substr(0, 2000);
+    EXPECT_NE(errors.find("another folder than the one listed"), std::string::npos) << errors.substr(0, 2000);
 }
 
 // A link another user planted in a sticky folder everyone may write to does not lead root's backup

@@ -1,5 +1,6 @@
 #include "Quarnel.h"
 #include "TestSupport.h"
+#include "files/FaultInjection.h"
 #include "files/FileLayer.h"
 #include "pipeline/Stream.h"
 #include "words/Sentences.h"
@@ -93,8 +94,9 @@ INSTANTIATE_TEST_SUITE_P(KnownAnswers, TwoLayerVectors, ::testing::Values(6, 300
 // blocks; the result must be what the two passes write one after the other, at any length.
 TEST_F(Format, OneStreamWritesWhatTwoPassesWrite) {
     setKeyWords(q, kPart1, kPart2, kOffset1, kOffset2);
+    // The last one is read back beside the writing.
     for (const std::size_t n : {std::size_t{6}, kBlockSize - LockedHeader::Size, kBlockSize, kIoChunk + 77,
-                                3 * kIoChunk + LockedHeader::Size}) {
+                                3 * kIoChunk + LockedHeader::Size, std::size_t{9} << 20}) {
         SCOPED_TRACE(n);
         const std::string plain = randomBytes(n, static_cast<std::uint32_t>(n));
         writeAll("plain", plain);
@@ -114,6 +116,54 @@ TEST_F(Format, OneStreamWritesWhatTwoPassesWrite) {
         for (const char* name : {"plain", "plain.Tessel", "inner"}) {
             ::unlink(name);
         }
+    }
+}
+
+// A large file is read back on a second thread as it is written: a failure at any call, or a
+// stop, leaves the input as it was, or the whole new file alone.
+TEST_F(Format, ReadingBackBesideTheWritingFailsAndStopsCleanly) {
+    setKeyWords(q, kPart1, kPart2, kOffset1, kOffset2);
+    const std::string plain = randomBytes((std::size_t{8} << 20) + 7, 11);
+    writeAll("doc", plain);
+    q.SetFile_In("doc");
+    q.SetFile_Out("doc.Tessel");
+    ASSERT_EQ(q.Run('c').kind, OperationResult::Kind::Done);
+    const std::string locked = readAll("doc.Tessel");
+    for (const bool encoding : {true, false}) {
+        const std::string& from = encoding ? plain : locked;
+        const std::string& to = encoding ? locked : plain;
+        const std::string in = encoding ? "doc" : "doc.Tessel";
+        const std::string out = encoding ? "doc.Tessel" : "doc";
+        ::unlink(out.c_str());
+        writeAll(in, from);
+        q.SetFile_In(in);
+        q.SetFile_Out(out);
+        OperationResult result;
+        failEachCallInTurn(
+            encoding ? "encode, failing call " : "decode, failing call ", 500,
+            [&](std::uint64_t n) {
+                FaultInjection::arm(n);
+                result = q.Run(encoding ? 'c' : 'd');
+            },
+            [&](std::uint64_t, bool fired) {
+                const bool done = !fileExists(in);
+                EXPECT_TRUE(readAll(done ? out : in) == (done ? to : from));
+                EXPECT_EQ(listDir("."), std::vector<std::string>{done ? out : in});
+                if (!fired) {
+                    EXPECT_EQ(result.kind, OperationResult::Kind::Done);
+                }
+                if (done) {
+                    ::unlink(out.c_str());
+                    writeAll(in, from);
+                }
+            });
+        ASSERT_FALSE(HasFatalFailure());
+        int asked = 0;
+        q.SetCancelCheck([&asked] { return ++asked > 3; });
+        EXPECT_EQ(q.Run(encoding ? 'c' : 'd').kind, OperationResult::Kind::Cancelled);
+        EXPECT_EQ(listDir("."), std::vector<std::string>{in});
+        EXPECT_TRUE(readAll(in) == from);
+        q.SetCancelCheck({});
     }
 }
 
