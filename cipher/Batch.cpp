@@ -46,6 +46,11 @@ bool underPressure(const OperationResult& result) {
 // one; a flush holds one more of the new file), and the rest of the program needs a few dozen.
 constexpr std::size_t kDescriptorsPerFile = 12;
 
+// Inputs to be overwritten that are moved aside before their folders are flushed and the first of
+// them is overwritten: one flush for that many, and at most that many under names of ours when
+// the batch is killed.
+constexpr std::size_t kAsideAtOnce = 16;
+
 // Fewer journal commits with larger groups, as long as the descriptors last. The descriptor table
 // is grown for those groups here, before the batch's threads start: grown while they run, each
 // growth would wait for the kernel.
@@ -243,11 +248,32 @@ void Batch::completeCommit() {
 }
 
 // Runs on the batch's threads: each input destroyed as Run destroys it, each folder flushed once; the
-// inputs are kept open for the closer.
+// inputs are kept open for the closer. Inputs to be overwritten are moved aside a few at a time,
+// and their folders flushed once for those, before the first zero: a kill leaves only those few
+// under names of ours.
 void Batch::destroyInputs(Group& group) {
-    for (Entry* entry : group.live()) {
-        if (entry->operation->keepBackup()) {
-            entry->operation->removeInput();
+    const auto going = group.live();
+    for (std::size_t from = 0; from < going.size(); from += kAsideAtOnce) {
+        const std::size_t to = std::min(going.size(), from + kAsideAtOnce);
+        std::vector<Entry*> aside;
+        std::vector<const Folder*> folders;
+        for (std::size_t i = from; i < to; ++i) {
+            Operation& operation = *going[i]->operation;
+            if (operation.keepBackup() && operation.moveInputAside()) {
+                aside.push_back(going[i]);
+                if (operation.wipesInput()) {
+                    folders.push_back(&operation.inputFolder());
+                }
+            }
+        }
+        const auto failures = flushFolders(folders);
+        std::size_t next = 0;
+        for (Entry* entry : aside) {
+            Operation& operation = *entry->operation;
+            const std::optional<Failure> failure = operation.wipesInput() ? failures[next++] : std::nullopt;
+            if (operation.asideFlushed(failure)) {
+                operation.removeInput();
+            }
         }
     }
     group.removed.reserve(group.entries.size());

@@ -50,6 +50,11 @@ void writeOutFileSystemsOf(const std::vector<int>& descriptors) noexcept;
 /// Asks the system to start writing a range of the file to the disk now, without waiting.
 void startWriteback(int fd, std::uint64_t offset, std::uint64_t length) noexcept;
 
+/// Writes the data of every regular file the process holds open to its device and waits for it,
+/// without flushing the file systems' journals or folders (sync_file_range): what the system's
+/// writeback may write on its own at any moment. For the test seam's power cuts; never fails.
+void writeBackDataOfOpenFiles() noexcept;
+
 /// Where the open file or folder is now, as an absolute path; empty where that can't be told
 /// (no /proc, or it was removed).
 std::optional<std::string> pathOf(int fd);
