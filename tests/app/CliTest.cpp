@@ -939,10 +939,13 @@ struct LookalikeCase {
     bool ours = false;
     /// What the note says the leftover holds, where the files beside it tell.
     std::string what;
+    /// What the lookalike holds.
+    std::string content = "the lookalike";
 };
 
-const char* const kPlainOf = " (plain bytes of tree/c.txt.Tessel, perhaps cut short: once that opens, delete "
-                             "them with a tool that overwrites)";
+const char* const kPlainOf = " (plain bytes of tree/c.txt.Tessel, perhaps cut short or overwritten in part; "
+                             "tree/c.txt.Tessel is whole: once it opens, delete them with a tool that overwrites)";
+const char* const kLockedStart = "LOCKED, the lookalike";
 
 const LookalikeCase kLookalikes[] = {
     {"OnlyThePrefix", {}, ".tessel-config", false, ""},
@@ -954,13 +957,23 @@ const LookalikeCase kLookalikes[] = {
      {"b.txt"},
      ".tessel-b.txt.Tessel.0123456789abcdef",
      true,
-     " (a locked copy of tree/b.txt, which is whole: delete it)"},
+     " (a locked copy of tree/b.txt; tree/b.txt is whole: delete the copy)",
+     kLockedStart},
+    // Named like a locked copy, but plain: the user's own.
+    {"PlainNamedLikeANewFile", {"d.txt"}, ".tessel-d.txt.Tessel.0123456789abcdef", false, ""},
     {"InputBesideItsLockedFile", {"c.txt.Tessel"}, ".tessel-c.txt.0123456789abcdef", true, kPlainOf},
     {"LockedInputBesideItsOpenedFile",
      {"e"},
      ".tessel-e.Tessel.0123456789abcdef",
      true,
-     " (a locked copy of tree/e, which is whole: delete it)"},
+     " (a locked copy of tree/e; tree/e is whole: delete the copy)",
+     kLockedStart},
+    {"LockedInputCutInItsWipe",
+     {"e"},
+     ".tessel-e.Tessel.0123456789abcdef",
+     true,
+     " (what is left of a locked file overwritten before its removal; tree/e is whole: delete it)",
+     std::string(8, '\0') + "KED, the rest"},
     {"BackupBesideTheOneItReplaces", {"f", "f.Tessel"}, ".tessel-f.0123456789abcdef", true, ""},
     {"CutNameBesideItsInput",
      {std::string(100, 'n')},
@@ -980,7 +993,7 @@ TEST_P(CliLookalike, OnlyOurOwnLeftoversAreSkipped) {
         // A file whose name ends in .Tessel starts like a locked one: encode leaves it alone.
         box.write("tree/" + name, name.ends_with(".Tessel") ? "LOCKED, for the walk" : "beside it");
     }
-    box.write("tree/" + lookalike.lookalike, "the lookalike");
+    box.write("tree/" + lookalike.lookalike, lookalike.content);
     const auto before = box.snapshot();
     const std::string path = "tree/" + lookalike.lookalike;
 
@@ -991,7 +1004,7 @@ TEST_P(CliLookalike, OnlyOurOwnLeftoversAreSkipped) {
         EXPECT_EQ(encoded.exitCode, 1) << encoded.err;
         EXPECT_NE(encoded.err.find(skipped), std::string::npos) << encoded.err;
         EXPECT_EQ(encoded.out.find(lookalike.lookalike), std::string::npos) << encoded.out;
-        EXPECT_EQ(box.read(path), "the lookalike");
+        EXPECT_EQ(box.read(path), lookalike.content);
         return;
     }
     EXPECT_EQ(encoded.exitCode, 0) << encoded.err;
