@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -420,6 +421,14 @@ const std::string kWrongSecondPart = "abc\nxyz\nghi\njkl\n";
 // The outer layer opens (second part and its offset are right), the inner one does not.
 const std::string kWrongFirstPart = "abd\ndef\nghi\njkl\n";
 const std::vector<std::string> kEncodeDoc{"encode", "doc"};
+// 40 parts of 200 bytes: each part fits a name, the whole is longer than any path may be.
+const std::string kLongPath = [] {
+    std::string path = std::string(200, 'd');
+    for (int part = 1; part < 40; ++part) {
+        path += "/" + std::string(200, 'd');
+    }
+    return path;
+}();
 const std::vector<std::string> kDecodeDoc{"decode", "doc.Tessel"};
 
 const RefusalCase kRefusals[] = {
@@ -443,7 +452,14 @@ const RefusalCase kRefusals[] = {
      {"encode", "doc", "-o", "no/such/dir/doc.Tessel"},
      kKeys,
      kFailed,
-     "tessel-cli: cannot work in the output's directory"},
+     "/no/such/dir: no such folder"},
+    // A path longer than the system takes (PATH_MAX, 4096 bytes) is said to be too long.
+    {"OutputDirectoryNameTooLong",
+     plainDoc,
+     {"encode", "doc", "-o", kLongPath + "/doc.Tessel"},
+     kKeys,
+     kFailed,
+     ": its name is too long for the system"},
     // Refused key words: nothing reaches the component.
     {"PartOfSevenCharacters", plainDoc, kEncodeDoc, "abcdefg\ndef\nghi\njkl\n", kRefused,
      "First Part is 7 characters long"},
@@ -799,6 +815,50 @@ TEST_P(CliStop, LeavesEveryFileWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliStop, ::testing::ValuesIn(kStops),
                          [](const ::testing::TestParamInfo<StopCase>& row) { return row.param.name; });
+
+// A stop that comes once every file is done stops nothing: the run ends as it would have, every
+// line said, and no word of a cancel. The test's end of standard output holds little and is not
+// read once the files are done, so the run is still waiting to say its last lines when the signal
+// comes.
+TEST(CliStopLate, AStopAfterTheLastFileCancelsNothing) {
+    const Sandbox box;
+    constexpr int kFiles = 200;
+    const std::string longName(120, 'n');
+    for (int i = 0; i < kFiles; ++i) {
+        box.write("tree/" + longName + std::to_string(1000 + i), sampleBytes(50));
+    }
+    Sandbox::Running cli = box.start({"encode", "-r", "tree"});
+    ASSERT_GE(::fcntl(cli.out, F_SETPIPE_SZ, 4096), 0);
+    ASSERT_EQ(::write(cli.keys, kKeys.data(), kKeys.size()), static_cast<ssize_t>(kKeys.size()));
+    // Read as the lines come until no input is left: every file is done.
+    std::string read;
+    const auto inputsLeft = [&box] {
+        std::size_t left = 0;
+        for (const auto& entry : fs::directory_iterator(box.at("tree"))) {
+            left += entry.path().extension() == ".Tessel" ? 0 : 1;
+        }
+        return left;
+    };
+    for (int polls = 0; inputsLeft() > 0; ++polls) {
+        ASSERT_LT(polls, 6000) << "the files were not done";
+        pollfd ready{cli.out, POLLIN, 0};
+        char buffer[512];
+        if (::poll(&ready, 1, 10) > 0) {
+            const ssize_t n = ::read(cli.out, buffer, sizeof buffer);
+            ASSERT_GT(n, 0);
+            read.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ASSERT_EQ(::kill(cli.pid, SIGHUP), 0);
+    const Result result = cli.finish(read, false);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    std::size_t reported = 0;
+    for (std::size_t at = 0; (at = result.out.find(": locked as ", at)) != std::string::npos; ++at) {
+        ++reported;
+    }
+    EXPECT_EQ(reported, static_cast<std::size_t>(kFiles));
+}
 
 // Runs body in a child process and returns its exit status: a batch under limits (a mount, a
 // lower limit of descriptors) that must not reach the test itself.
