@@ -41,6 +41,18 @@ bool underPressure(const OperationResult& result) {
     return error == ENOSPC || error == EDQUOT || error == EMFILE || error == ENFILE;
 }
 
+// Ran out of space or quota as its new file was named or its input moved aside: the input is as
+// it was and the new file gone again, and it may well fit once the blocks its group's removed
+// inputs held are free.
+bool worthTryingAlone(const OperationResult& result) {
+    if (result.kind != OperationResult::Kind::Failed || !result.failure) {
+        return false;
+    }
+    const Failure& failure = *result.failure;
+    return (failure.errorNumber == ENOSPC || failure.errorNumber == EDQUOT) &&
+           (failure.step == Step::Name || failure.step == Step::Remove);
+}
+
 // Each file of the four groups open at a time (written, flushed, destroyed, closed) holds up to
 // three descriptors (its input, its new file, the folder of a backup; folders named alike share
 // one; a flush holds one more of the new file), and the rest of the program needs a few dozen.
@@ -73,6 +85,9 @@ struct Batch::Entry {
     // The operation reads its settings from here, so both stay where they are.
     TQuarnel quarnel;
     std::optional<Operation> operation;
+    // What is told instead of the operation's outcome: the first one, where trying again alone
+    // was refused (the first says why the file was left as it was).
+    std::optional<OperationResult> told;
 
     bool ended() const { return operation->ended(); }
     /// The operation from its start again.
@@ -292,10 +307,34 @@ void Batch::finishDestroying() {
         return;
     }
     const std::unique_ptr<Group> group = m_destroying.get();
-    deliver(*group);
     // One group's inputs are closed at a time: the group before is done first.
     m_closer.reset();
     m_closer = std::make_unique<Closer>(*m_io, std::move(group->removed));
+    tryAloneAgain(*group);
+    deliver(*group);
+}
+
+// A file of the group that found no space to be named in, or to move its input aside, is tried
+// again on its own, once the group's removed inputs are closed and their blocks free: a batch of
+// files that each fit alone completes. Not after a cancel: nothing more is named then.
+void Batch::tryAloneAgain(Group& group) {
+    bool freed = false;
+    for (const auto& entry : group.entries) {
+        const OperationResult first = entry->operation->result();
+        if (!worthTryingAlone(first) || entry->operation->cancelRequested()) {
+            continue;
+        }
+        if (!freed) {
+            // Closed, the removed inputs set their blocks free; committed, those are free for use.
+            m_closer.reset();
+            sys::commitEverything();
+            freed = true;
+        }
+        entry->restart(m_action);
+        if (entry->operation->run().kind == OperationResult::Kind::Refused) {
+            entry->told = first;
+        }
+    }
 }
 
 // Nothing not yet named is kept: the unnamed new files go with their entries, and every input
@@ -321,7 +360,7 @@ void Batch::cancelAll() {
 
 void Batch::deliver(Group& group) {
     for (const auto& entry : group.entries) {
-        m_finished(m_delivered++, entry->operation->result());
+        m_finished(m_delivered++, entry->told ? *entry->told : entry->operation->result());
     }
     group.entries.clear();
 }

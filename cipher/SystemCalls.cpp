@@ -164,6 +164,10 @@ void writeOutFileSystemsOf(const std::vector<int>& descriptors) noexcept {
     }
 }
 
+void commitEverything() noexcept {
+    ::sync();
+}
+
 void startWriteback(int fd, std::uint64_t offset, std::uint64_t length) noexcept {
     ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
 }

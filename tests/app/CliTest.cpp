@@ -896,15 +896,51 @@ int whatIsLeft(const Sandbox& box, const std::vector<std::string>& files) {
     return AllLocked;
 }
 
+// Runs a system tool (mkfs, mount) quietly; true when it exits 0.
+bool runTool(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (auto& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A small file system over the sandbox's work folder, seen by this process alone (a mount
+// namespace of its own): tmpfs, or ext4 on a loop device, whose folders need blocks of their own
+// as names are added or moved aside and whose freed blocks are free again only once its journal
+// is committed. False where mounting is not allowed here.
+bool mountSmall(const Sandbox& box, const std::string& type) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return false;
+    }
+    if (type == "tmpfs") {
+        return ::mount("tessel-test", box.work().c_str(), "tmpfs", 0, "size=16m") == 0;
+    }
+    const std::string image = (box.work().parent_path() / "small.img").string();
+    return runTool({"truncate", "-s", "32M", image}) && runTool({"mkfs.ext4", "-q", "-F", image}) &&
+           runTool({"mount", "-o", "loop", image, box.work().string()});
+}
+
 // A batch under pressure: a disk with room for little more than one file, or few descriptors
 // and many folders. What the files before one hold is let go when it fails for want of either,
-// so every file that fits alone ends locked, and none is left in both forms.
-TEST(CliUnderPressure, ANearlyFullDiskLocksEveryFileThatFitsAlone) {
+// and one that finds no room to be named or moved aside is tried again alone once its group is
+// done, so every file that fits alone ends locked, and none is left in both forms.
+class CliNearlyFullDisk : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CliNearlyFullDisk, LocksEveryFileThatFitsAlone) {
     const Sandbox box;
     const int left = inChild([&] {
-        // In a mount namespace of its own, so the small file system is seen by this child only.
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tessel-test", box.work().c_str(), "tmpfs", 0, "size=16m") != 0) {
+        if (!mountSmall(box, GetParam())) {
             return static_cast<int>(NoMount);
         }
         std::vector<std::string> files;
@@ -918,15 +954,19 @@ TEST(CliUnderPressure, ANearlyFullDiskLocksEveryFileThatFitsAlone) {
         const std::uint64_t free = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
         const std::uint64_t ballast = free > (2u << 20) ? free - (2u << 20) : 0;
         std::ofstream(box.at("ballast"), std::ios::binary) << std::string(ballast, 'b');
-        const Result result = box.run({"encode", "-r", "tree"});
+        const Result result = box.run({"encode", "-r", "tree", "--wipe"});
         const int state = whatIsLeft(box, files);
+        ::umount2(box.work().c_str(), MNT_DETACH);
         return state != AllLocked ? state : result.exitCode != 0 ? static_cast<int>(FailedRun) : 0;
     });
     if (left == NoMount) {
-        GTEST_SKIP() << "mounting a small file system is not allowed here";
+        GTEST_SKIP() << "mounting a small " << GetParam() << " is not allowed here";
     }
     EXPECT_EQ(left, AllLocked) << box.lastErrors().substr(0, 2000);
 }
+
+INSTANTIATE_TEST_SUITE_P(CliUnderPressure, CliNearlyFullDisk, ::testing::Values("tmpfs", "ext4"),
+                         [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
 
 TEST(CliUnderPressure, FewDescriptorsAndManyFoldersLockEveryFile) {
     const Sandbox box;
