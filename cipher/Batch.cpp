@@ -53,6 +53,11 @@ bool worthTryingAlone(const OperationResult& result) {
            (failure.step == Step::Name || failure.step == Step::Remove);
 }
 
+// Where new files stand under hidden names of their own until they are named (a file system
+// without anonymous files: FUSE, vfat, exfat), a kill leaves every file of the groups being
+// written and flushed under such a name: groups of this many leave only a few.
+constexpr std::size_t kOwnNamesGroup = 8;
+
 // Each file of the four groups open at a time (written, flushed, destroyed, closed) holds up to
 // three descriptors (its input, its new file, the folder of a backup; folders named alike share
 // one; a flush holds one more of the new file), and the rest of the program needs a few dozen.
@@ -184,6 +189,9 @@ void Batch::add(TQuarnel quarnel) {
             cancelAll();
         }
         return;
+    }
+    if (entry->operation->newFileHasOwnName()) {
+        m_limits.files = std::min(m_limits.files, kOwnNamesGroup);
     }
     m_filling->bytes += entry->operation->inputSize();
     m_filling->entries.push_back(std::move(entry));

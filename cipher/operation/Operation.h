@@ -152,6 +152,9 @@ public:
     // What the phases work on, for a driver that flushes them itself.
     /// The new file, from Staged until the operation ends.
     File& newFile();
+    /// Whether the new file stands under a hidden name of its own until it is named (a file
+    /// system without anonymous files); false once there is none.
+    bool newFileHasOwnName() const { return m_newFile && m_newFile->hasOwnName(); }
     const Folder& outputFolder() const;
     const Folder& inputFolder() const;
     std::uint64_t inputSize() const { return m_input.state.size; }

@@ -3,6 +3,7 @@
 #include "PseudoTerminal.h"
 #include "TempDir.h"
 
+#include "Paths.h"
 #include "Quarnel.h"
 #include "Version.h"
 
@@ -915,16 +916,22 @@ bool runTool(std::vector<std::string> args) {
     return spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A small file system over the sandbox's work folder, seen by this process alone (a mount
-// namespace of its own): tmpfs, or ext4 on a loop device, whose folders need blocks of their own
+// A file system over the sandbox's work folder, seen by this process alone (a mount namespace of
+// its own): a small tmpfs, a small ext4 on a loop device, whose folders need blocks of their own
 // as names are added or moved aside and whose freed blocks are free again only once its journal
-// is committed. False where mounting is not allowed here.
+// is committed, or bindfs. False where mounting is not allowed here.
 bool mountSmall(const Sandbox& box, const std::string& type) {
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         return false;
     }
     if (type == "tmpfs") {
         return ::mount("tessel-test", box.work().c_str(), "tmpfs", 0, "size=16m") == 0;
+    }
+    if (type == "bindfs") {
+        // FUSE: a file system that makes no anonymous files, as vfat and exfat make none.
+        const fs::path under = box.work().parent_path() / "under";
+        fs::create_directory(under);
+        return runTool({"bindfs", under.string(), box.work().string()});
     }
     const std::string image = (box.work().parent_path() / "small.img").string();
     return runTool({"truncate", "-s", "32M", image}) && runTool({"mkfs.ext4", "-q", "-F", image}) &&
@@ -967,6 +974,51 @@ TEST_P(CliNearlyFullDisk, LocksEveryFileThatFitsAlone) {
 
 INSTANTIATE_TEST_SUITE_P(CliUnderPressure, CliNearlyFullDisk, ::testing::Values("tmpfs", "ext4"),
                          [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
+
+// Where the file system makes no anonymous files, a new file stands under a hidden name until it
+// is named: a kill in the middle of a large batch leaves only the few files of the groups under
+// way so (groups are small there), and the next run names each of them and leaves them as they
+// are (no file of another run is removed).
+TEST(CliWithoutAnonymousFiles, AKillLeavesOnlyAFewHiddenNames) {
+    const Sandbox box;
+    const int left = inChild([&] {
+        if (!mountSmall(box, "bindfs")) {
+            return static_cast<int>(NoMount);
+        }
+        for (int i = 0; i < 2000; ++i) {
+            box.write("tree/f" + std::to_string(10000 + i), sampleBytes(100 + static_cast<std::size_t>(i % 97)));
+        }
+        Sandbox::Running cli = box.start({"encode", "-r", "tree", "--wipe"});
+        if (::write(cli.keys, kKeys.data(), kKeys.size()) != static_cast<ssize_t>(kKeys.size())) {
+            return 90;
+        }
+        cli.readUntil("\n");
+        ::kill(cli.pid, SIGKILL);
+        ::close(cli.keys);
+        ::close(cli.out);
+        ::waitpid(cli.pid, nullptr, 0);
+        std::size_t hidden = 0;
+        std::size_t notReached = 0;
+        for (const auto& entry : fs::directory_iterator(box.at("tree"))) {
+            const std::string name = entry.path().filename().string();
+            hidden += isScratchName(name) ? 1 : 0;
+            notReached += !isScratchName(name) && !name.ends_with(".Tessel") ? 1 : 0;
+        }
+        const Result again = box.run({"encode", "-r", "tree"});
+        std::size_t named = 0;
+        for (std::size_t at = 0; (at = again.err.find("a temporary file left by", at)) != std::string::npos; ++at) {
+            ++named;
+        }
+        ::umount2(box.work().c_str(), MNT_DETACH);
+        // Killed in the middle, the groups being written, flushed and destroyed at once, of 8 files
+        // each, are all it may leave under hidden names; the second run names each.
+        return notReached == 0 ? 93 : hidden > 24 ? 91 : named != hidden ? 92 : 0;
+    });
+    if (left == NoMount) {
+        GTEST_SKIP() << "mounting bindfs is not allowed here (or it is not installed)";
+    }
+    EXPECT_EQ(left, 0) << box.lastErrors().substr(0, 2000);
+}
 
 TEST(CliUnderPressure, FewDescriptorsAndManyFoldersLockEveryFile) {
     const Sandbox box;

@@ -444,6 +444,45 @@ TEST_F(BatchOfFiles, AFileWithoutSpaceToBeNamedIsTriedAgainAlone) {
     }
 }
 
+// Without anonymous files (FUSE, vfat, exfat) every new file stands under a hidden name of its own
+// until it is named: groups stay small there, so a kill in the middle of a large batch leaves only
+// the few files of the groups under way under such names, not hundreds.
+TEST(BatchWithoutAnonymousFiles, AKillLeavesOnlyAFewHiddenNames) {
+    const ScratchDir dir;
+    RecordingInfoBox box;
+    constexpr std::size_t kFiles = 120;
+    // The groups being written, flushed and destroyed at once, each of at most this many.
+    constexpr std::size_t kFewest = 8;
+    for (const std::uint64_t killedAt : {600u, 1500u, 2400u, 3300u}) {
+        SCOPED_TRACE("killed at call " + std::to_string(killedAt));
+        for (const std::string& name : listDir(".")) {
+            ::unlink(name.c_str());
+        }
+        for (std::size_t i = 0; i < kFiles; ++i) {
+            writeAll(plainName(i), randomBytes(300, static_cast<std::uint32_t>(i)));
+        }
+        const int status = inChild([&] {
+            NewFile::useOwnNamesOnly(true);
+            FaultInjection::armCrash(killedAt);
+            Batch batch('c', [](std::size_t, const OperationResult&) {});
+            for (std::size_t i = 0; i < kFiles; ++i) {
+                TQuarnel q(box);
+                setKeyWords(q, "first", "second", "off1", "off2");
+                q.SetFile_In(plainName(i));
+                q.SetFile_Out(lockedName(i));
+                batch.add(std::move(q));
+            }
+            batch.finish();
+            return 0;
+        });
+        ASSERT_EQ(status, FaultInjection::CrashExitStatus);
+        const std::vector<std::string> names = listDir(".");
+        const auto hidden =
+            std::count_if(names.begin(), names.end(), [](const std::string& name) { return isScratchName(name); });
+        EXPECT_LE(static_cast<std::size_t>(hidden), 3 * kFewest);
+    }
+}
+
 // A stop leaves every file whose new file is not named yet as it was, with no new file: the
 // group being written and the one being flushed meanwhile. The groups named before are done.
 struct CancelCase {
