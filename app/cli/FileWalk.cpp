@@ -94,8 +94,8 @@ private:
         const auto beside = [&names](const std::string& sibling) { return names.count(sibling) != 0; };
         for (const auto& sibling : level.names) {
             // ".tessel-X.Tessel.TAG" beside X alone: a new locked file not yet named (X untouched),
-            // or a locked input moved aside once X was opened from it, overwritten from its start
-            // as far as a wipe came.
+            // perhaps still empty, or a locked input moved aside once X was opened from it,
+            // overwritten from its start as far as a wipe came.
             if (sibling + suffix == source && !beside(*source)) {
                 const std::string whole = quoteName(level.folder->shown(sibling));
                 std::array<std::uint8_t, kKindBytes> start{};
@@ -106,6 +106,10 @@ private:
                 if (n > 0 && start[0] == 0) {
                     return note({" (what is left of a locked file overwritten before its removal; ", whole,
                                  " is whole: delete it)"});
+                }
+                // Made, and stopped before its first bytes were written.
+                if (n == 0) {
+                    return note({" (an empty file; ", whole, " is whole: delete it)"});
                 }
                 return std::nullopt;
             }

@@ -979,7 +979,10 @@ INSTANTIATE_TEST_SUITE_P(CliUnderPressure, CliNearlyFullDisk, ::testing::Values(
 // is named: a kill in the middle of a large batch leaves only the few files of the groups under
 // way so (groups are small there), and the next run names each of them and leaves them as they
 // are (no file of another run is removed).
-TEST(CliWithoutAnonymousFiles, AKillLeavesOnlyAFewHiddenNames) {
+class CliWithoutAnonymousFiles : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CliWithoutAnonymousFiles, AKillLeavesOnlyAFewHiddenNames) {
+    const std::string command = GetParam();
     const Sandbox box;
     const int left = inChild([&] {
         if (!mountSmall(box, "bindfs")) {
@@ -988,7 +991,12 @@ TEST(CliWithoutAnonymousFiles, AKillLeavesOnlyAFewHiddenNames) {
         for (int i = 0; i < 2000; ++i) {
             box.write("tree/f" + std::to_string(10000 + i), sampleBytes(100 + static_cast<std::size_t>(i % 97)));
         }
-        Sandbox::Running cli = box.start({"encode", "-r", "tree", "--wipe"});
+        if (command == "decode" && box.run({"encode", "-r", "tree"}).exitCode != 0) {
+            return 94;
+        }
+        // What the command works on ends in .Tessel when it opens them, and not when it locks them.
+        const bool fromLocked = command == "decode";
+        Sandbox::Running cli = box.start({command, "-r", "tree", "--wipe"});
         if (::write(cli.keys, kKeys.data(), kKeys.size()) != static_cast<ssize_t>(kKeys.size())) {
             return 90;
         }
@@ -1002,9 +1010,9 @@ TEST(CliWithoutAnonymousFiles, AKillLeavesOnlyAFewHiddenNames) {
         for (const auto& entry : fs::directory_iterator(box.at("tree"))) {
             const std::string name = entry.path().filename().string();
             hidden += isScratchName(name) ? 1 : 0;
-            notReached += !isScratchName(name) && !name.ends_with(".Tessel") ? 1 : 0;
+            notReached += !isScratchName(name) && name.ends_with(".Tessel") == fromLocked ? 1 : 0;
         }
-        const Result again = box.run({"encode", "-r", "tree"});
+        const Result again = box.run({command, "-r", "tree"});
         std::size_t named = 0;
         for (std::size_t at = 0; (at = again.err.find("a temporary file left by", at)) != std::string::npos; ++at) {
             ++named;
@@ -1019,6 +1027,9 @@ TEST(CliWithoutAnonymousFiles, AKillLeavesOnlyAFewHiddenNames) {
     }
     EXPECT_EQ(left, 0) << box.lastErrors().substr(0, 2000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliWithoutAnonymousFiles, ::testing::Values("encode", "decode"),
+                         [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
 
 TEST(CliUnderPressure, FewDescriptorsAndManyFoldersLockEveryFile) {
     const Sandbox box;
@@ -1120,6 +1131,12 @@ const LookalikeCase kLookalikes[] = {
      true,
      " (a locked copy of tree/e; tree/e is whole: delete the copy)",
      kLockedStart},
+    {"EmptyNewFileBesideItsInput",
+     {"b.txt"},
+     ".tessel-b.txt.Tessel.0123456789abcdef",
+     true,
+     " (an empty file; tree/b.txt is whole: delete it)",
+     ""},
     {"LockedInputCutInItsWipe",
      {"e"},
      ".tessel-e.Tessel.0123456789abcdef",
