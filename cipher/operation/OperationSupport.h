@@ -43,6 +43,9 @@ Failure backupFailure(const FileError& error, const std::string& target, const s
 // (a failure after that may have left some on the file).
 void wipeInPlace(File& file, const std::function<void(std::uint64_t)>& report, std::uint64_t upTo = UINT64_MAX,
                  bool* zerosWritten = nullptr);
+// Whether every byte the file holds as data before upTo is zero (holes are); read through the file,
+// so from the system's cache right after a wipe.
+bool holdsOnlyZeros(File& file, std::uint64_t upTo);
 
 // The integrity record beside a locked file: none, the record, or why the one there can't be read.
 struct StoredIntegrity {

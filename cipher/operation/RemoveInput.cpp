@@ -178,7 +178,10 @@ std::optional<OperationResult> Operation::wipeAndRemove() {
     FileState before;
     try {
         before = input.file.state();
-        const bool same = zerosWritten ? before.sameFile(input.state) && before.size == input.state.size
+        // A writer in place leaves the size as it was: the zeros of a whole wipe, read back, tell
+        // of it.
+        const bool same = zerosWritten ? before.sameFile(input.state) && before.size == input.state.size &&
+                                             (m_wipeFailure || holdsOnlyZeros(input.file, input.state.size))
                                        : before.sameFileSameData(input.state);
         if (!same) {
             return keepChanged(zerosWritten ? "another program wrote to it while it was overwritten"
@@ -248,6 +251,27 @@ void wipeInPlace(File& file, const std::function<void(std::uint64_t)>& report, s
     }
     report(size - done);
     file.sync();
+}
+
+bool holdsOnlyZeros(File& file, std::uint64_t upTo) {
+    std::vector<char> block(kIoChunk);
+    for (auto range = file.dataRange(0); range && range->second > range->first && range->first < upTo;
+         range = file.dataRange(range->second)) {
+        const std::uint64_t end = std::min(range->second, upTo);
+        for (std::uint64_t offset = range->first; offset < end;) {
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), end - offset));
+            const std::size_t got = file.readAt(block.data(), want, offset);
+            if (got == 0) {
+                return true;
+            }
+            if (std::any_of(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got),
+                            [](char c) { return c != 0; })) {
+                return false;
+            }
+            offset += got;
+        }
+    }
+    return true;
 }
 
 } // namespace detail
