@@ -25,11 +25,12 @@ ensure_packages() {
 # What building and testing needs. The second line is for packaging and checking what a user's
 # system receives (the Debian package, the type of locked files, the shell completion); the third
 # for the test that works the window on a virtual display; the fourth for the power-cut test, which
-# runs on xfs and btrfs too (their flushing differs most from ext4's) for about half of its 3-5 minutes.
+# runs on xfs and btrfs too (their flushing differs most from ext4's) for about half of its 3-5 minutes,
+# and for the command-line tests on a FUSE file system, which makes no anonymous files (bindfs).
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
     libbenchmark-dev libxxhash-dev libsodium-dev libssl-dev libzxcvbn-dev python3-nacl python3-cryptography fonts-dejavu-core util-linux desktop-file-utils groff-base man-db
     clang-tidy clang-format dpkg-dev lintian file libxml2-utils shared-mime-info libglib2.0-bin bash-completion
     xvfb xdotool x11-utils imagemagick appstream
-    e2fsprogs xfsprogs btrfs-progs)
+    e2fsprogs xfsprogs btrfs-progs bindfs)
 
 jobs_count() { nproc 2>/dev/null || echo 2; }

@@ -47,9 +47,12 @@ extern "C" void onCancelSignal(int signal) {
 // Ctrl-C, SIGTERM and SIGHUP (a closed terminal or ssh session) stop the work at the next safe
 // point instead of killing the process: a file whose input is not yet being destroyed is left as
 // it was, with no new file.
+// A write to standard output that waits for its reader goes on after the signal (SA_RESTART):
+// the lines of the files done are still said.
 void catchCancelSignals() {
     struct sigaction action {};
     action.sa_handler = onCancelSignal;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         ::sigaction(signal, &action, nullptr);
@@ -98,6 +101,20 @@ void printError(const std::string& message) {
     // After whatever was said on stdout before it.
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", kProgram, escapeControls(message).c_str());
+}
+
+// Why a folder can't be worked in, in a few words.
+std::string folderProblem(int error) {
+    switch (error) {
+    case ENOENT:
+        return "no such folder";
+    case ENOTDIR:
+        return "not a folder";
+    case ENAMETOOLONG:
+        return "its name is too long for the system";
+    default:
+        return std::strerror(error);
+    }
 }
 
 int usageError(const std::string& message) {
@@ -287,8 +304,9 @@ int runOperation(const CommandLine& commandLine) {
     }
 
     // Before the key words are asked for: nobody should type them for an operation that can't start.
-    if (!batch && !isDirectory(files->first.outputDir)) {
-        printError("cannot work in the output's directory " + quoteName(files->first.outputDir) + ": no such folder");
+    if (const int why = batch ? 0 : whyNotDirectory(files->first.outputDir); why != 0) {
+        printError("cannot work in the output's directory " + quoteName(files->first.outputDir) + ": " +
+                   folderProblem(why));
         return ExitFailed;
     }
 
@@ -313,6 +331,9 @@ int runOperation(const CommandLine& commandLine) {
         meter.startBatch(files->size(), files->bytes());
     }
     int status = report.failed() ? ExitFailed : ExitDone;
+    // A stop that came once every file was done stops nothing: the run says what it did.
+    std::size_t told = 0;
+    bool cancelledAny = false;
     catchCancelSignals();
     // What became of a file: said at once for one file, and once its group is done in a batch.
     const auto finished = [&](const OperationPlan& plan, const OperationResult& result) {
@@ -324,7 +345,9 @@ int runOperation(const CommandLine& commandLine) {
             detail.empty() ? infoBox.Show(result.message) : infoBox.ShowFailure(result.message, detail);
         }
         status = worse(status, exitStatusOf(result));
+        told += 1;
         if (result.kind == OperationResult::Kind::Cancelled) {
+            cancelledAny = true;
             report.failure(plan.shownInput, "cancelled: nothing was changed");
         } else if (result.ok()) {
             report.result(plan.shownInput, resultLine(encode, plan.shownOutput, result, quoteName));
@@ -361,6 +384,7 @@ int runOperation(const CommandLine& commandLine) {
             report.failure(joinPath(found.folder->path(), found.name),
                            "cannot be reached: " + describe(unreachable.failure(), quoteName));
             status = worse(status, ExitFailed);
+            told += 1;
             continue;
         }
         const std::optional<OperationPlan> planned =
@@ -408,10 +432,13 @@ int runOperation(const CommandLine& commandLine) {
     group.finish();
     report.flush();
     meter.clear();
-    if (const auto stop = stopRequested()) {
+    const bool allDone = told == files->size() && !cancelledAny;
+    // A closed standard output lost the lines of the files done, even when they all were.
+    if (const auto stop = stopRequested(); stop && (!allDone || stop->status == ExitOutputClosed)) {
         // Said even where every file's own stop was told: this says why.
-        printError((stop->cause.empty() ? "" : stop->cause + ": ") +
-                   "cancelled: the files not yet reached were not changed");
+        printError(allDone ? stop->cause
+                           : (stop->cause.empty() ? "" : stop->cause + ": ") +
+                                 "cancelled: the files not yet reached were not changed");
         if (stop->status == ExitOutputClosed) {
             return stop->status;
         }

@@ -6,10 +6,14 @@
 #include "words/Sentences.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <set>
+#include <span>
+#include <string_view>
 #include <sys/resource.h>
 
 namespace tessel::cli {
@@ -83,42 +87,65 @@ private:
         m_levels.push_back(std::move(level));
     }
 
-    // Whether name has the shape of our scratch names and stands beside a file a run of ours
-    // could have made it for: the input moved aside beside its new file, or a new file not yet
-    // named beside its input (or a backup beside the copy it replaces).
-    static bool isOurLeftover(Level& level, const std::string& name) {
+    // What a leftover of ours holds, when name has the shape of our scratch names and stands
+    // beside a file a run of ours could have made it for: the input moved aside beside its new
+    // file, or a new file not yet named beside its input (or a backup beside the copy it
+    // replaces). Told by the files beside it (a name cut to fit says too little) and, where that
+    // says it is locked, by its first bytes; whichever way a run left it, the file beside it is
+    // whole. Nothing when it is not ours: the user's file like any other.
+    static std::optional<std::string> leftoverNote(Level& level, const Folder& folder, const std::string& name) {
         const auto source = scratchNameSource(name);
         if (!source) {
-            return false;
+            return std::nullopt;
         }
         ensureOurs(level);
-        return level.ours->count(*source) != 0;
-    }
-
-    // What a leftover of ours holds, told by the files beside it (a name cut to fit says too
-    // little); whichever way a run left it, the file beside it is whole. ".tessel-X.Tessel.TAG"
-    // beside X alone is locked: a new file not yet named (X untouched), or a locked input moved
-    // aside once X was opened from it. ".tessel-X.TAG" beside X.Tessel alone is plain: an input
-    // moved aside once X.Tessel was written, or an opened file not yet named, perhaps cut short.
-    static std::string leftoverNote(const Level& level, const Folder& folder, const std::string& name) {
-        std::string note = "skipped: a temporary file left by an interrupted run of Tessel";
-        const std::string source = scratchNameSource(name).value_or("");
+        if (level.ours->count(*source) == 0) {
+            return std::nullopt;
+        }
+        // The note, then what the leftover holds.
+        const auto note = [](std::initializer_list<std::string_view> parts) {
+            std::string text = "skipped: a temporary file left by an interrupted run of Tessel";
+            for (const std::string_view part : parts) {
+                text += part;
+            }
+            return text;
+        };
         const std::string suffix = kLockedSuffix;
         const std::set<std::string> names(level.names.begin(), level.names.end());
         const auto beside = [&names](const std::string& sibling) { return names.count(sibling) != 0; };
         for (const auto& sibling : level.names) {
-            if (sibling + suffix == source && !beside(source)) {
-                return note + " (a locked copy of " + quoteName(folder.shown(sibling)) + ", which is whole: delete it)";
+            // ".tessel-X.Tessel.TAG" beside X alone: a new locked file not yet named (X untouched),
+            // perhaps still empty, or a locked input moved aside once X was opened from it,
+            // overwritten from its start as far as a wipe came.
+            if (sibling + suffix == source && !beside(*source)) {
+                const std::string whole = quoteName(folder.shown(sibling));
+                std::array<std::uint8_t, kKindBytes> start{};
+                const std::size_t n = folder.peek(name, start.data(), start.size());
+                if (lockedKindOf(std::span(start.data(), std::min(n, start.size()))) != LockedKind::None) {
+                    return note({" (a locked copy of ", whole, "; ", whole, " is whole: delete the copy)"});
+                }
+                if (n > 0 && start[0] == 0) {
+                    return note({" (what is left of a locked file overwritten before its removal; ", whole,
+                                 " is whole: delete it)"});
+                }
+                // Made, and stopped before its first bytes were written.
+                if (n == 0) {
+                    return note({" (an empty file; ", whole, " is whole: delete it)"});
+                }
+                return std::nullopt;
             }
+            // ".tessel-X.TAG" beside X.Tessel alone: an input moved aside once X.Tessel was written,
+            // perhaps overwritten in part, or an opened file not yet named, perhaps cut short.
             if (sibling.ends_with(suffix) && sibling.size() > suffix.size()) {
                 const std::string plain = sibling.substr(0, sibling.size() - suffix.size());
                 if (plain == source && !beside(plain)) {
-                    return note + " (plain bytes of " + quoteName(folder.shown(sibling)) +
-                           ", perhaps cut short: once that opens, delete them with a tool that overwrites)";
+                    const std::string whole = quoteName(folder.shown(sibling));
+                    return note({" (plain bytes of ", whole, ", perhaps cut short or overwritten in part; ", whole,
+                                 " is whole: once it opens, delete them with a tool that overwrites)"});
                 }
             }
         }
-        return note;
+        return note({});
     }
 
     static void ensureOurs(Level& level) {
@@ -160,8 +187,8 @@ private:
             } catch (const FileError& error) {
                 m_callbacks.failed(path(), std::strerror(error.errorNumber()));
             }
-        } else if (info->isRegular() && isOurLeftover(level, name)) {
-            m_callbacks.leftover(path(), leftoverNote(level, folder, name));
+        } else if (const auto leftover = info->isRegular() ? leftoverNote(level, folder, name) : std::nullopt) {
+            m_callbacks.leftover(path(), *leftover);
         } else if (info->isRegular()) {
             const Choice choice = m_callbacks.choose(folder, name, path());
             if (choice.take) {

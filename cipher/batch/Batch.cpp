@@ -41,10 +41,32 @@ bool underPressure(const OperationResult& result) {
     return error == ENOSPC || error == EDQUOT || error == EMFILE || error == ENFILE;
 }
 
+// Ran out of space or quota as its new file was named or its input moved aside: the input is as
+// it was and the new file gone again, and it may well fit once the blocks its group's removed
+// inputs held are free.
+bool worthTryingAlone(const OperationResult& result) {
+    if (result.kind != OperationResult::Kind::Failed || !result.failure) {
+        return false;
+    }
+    const Failure& failure = *result.failure;
+    return (failure.errorNumber == ENOSPC || failure.errorNumber == EDQUOT) &&
+           (failure.step == Step::Name || failure.step == Step::Remove);
+}
+
+// Where new files stand under hidden names of their own until they are named (a file system
+// without anonymous files: FUSE, vfat, exfat), a kill leaves every file of the groups being
+// written and flushed under such a name: groups of this many leave only a few.
+constexpr std::size_t kOwnNamesGroup = 8;
+
 // Each file of the four groups open at a time (written, flushed, destroyed, closed) holds up to
 // three descriptors (its input, its new file, the folder of a backup; folders named alike share
 // one; a flush holds one more of the new file), and the rest of the program needs a few dozen.
 constexpr std::size_t kDescriptorsPerFile = 12;
+
+// Inputs to be overwritten that are moved aside before their folders are flushed and the first of
+// them is overwritten: one flush for that many, and at most that many under names of ours when
+// the batch is killed.
+constexpr std::size_t kAsideAtOnce = 16;
 
 // Fewer journal commits with larger groups, as long as the descriptors last. The descriptor table
 // is grown for those groups here, before the batch's threads start: grown while they run, each
@@ -68,6 +90,9 @@ struct Batch::Entry {
     // Kept to start the operation again from it.
     Request request;
     std::optional<Operation> operation;
+    // What is told instead of the operation's outcome: the first one, where trying again alone
+    // was refused (the first says why the file was left as it was).
+    std::optional<OperationResult> told;
 
     bool ended() const { return operation->ended(); }
     /// The operation from its start again.
@@ -164,6 +189,9 @@ void Batch::add(Request request) {
         }
         return;
     }
+    if (entry->operation->newFileHasOwnName()) {
+        m_limits.files = std::min(m_limits.files, kOwnNamesGroup);
+    }
     m_filling->bytes += entry->operation->inputSize();
     m_filling->entries.push_back(std::move(entry));
     if (m_filling->entries.size() >= m_limits.files || m_filling->bytes >= m_limits.bytes) {
@@ -242,11 +270,32 @@ void Batch::completeCommit() {
 }
 
 // Runs on the batch's threads: each input destroyed as Run destroys it, each folder flushed once; the
-// inputs are kept open for the closer.
+// inputs are kept open for the closer. Inputs to be overwritten are moved aside a few at a time,
+// and their folders flushed once for those, before the first zero: a kill leaves only those few
+// under names of ours.
 void Batch::destroyInputs(Group& group) {
-    for (Entry* entry : group.live()) {
-        if (entry->operation->keepBackup()) {
-            entry->operation->removeInput();
+    const auto going = group.live();
+    for (std::size_t from = 0; from < going.size(); from += kAsideAtOnce) {
+        const std::size_t to = std::min(going.size(), from + kAsideAtOnce);
+        std::vector<Entry*> aside;
+        std::vector<const Folder*> folders;
+        for (std::size_t i = from; i < to; ++i) {
+            Operation& operation = *going[i]->operation;
+            if (operation.keepBackup() && operation.moveInputAside()) {
+                aside.push_back(going[i]);
+                if (operation.wipesInput()) {
+                    folders.push_back(&operation.inputFolder());
+                }
+            }
+        }
+        const auto failures = flushFolders(folders);
+        std::size_t next = 0;
+        for (Entry* entry : aside) {
+            Operation& operation = *entry->operation;
+            const std::optional<Failure> failure = operation.wipesInput() ? failures[next++] : std::nullopt;
+            if (operation.asideFlushed(failure)) {
+                operation.removeInput();
+            }
         }
     }
     group.removed.reserve(group.entries.size());
@@ -265,10 +314,34 @@ void Batch::finishDestroying() {
         return;
     }
     const std::unique_ptr<Group> group = m_destroying.get();
-    deliver(*group);
     // One group's inputs are closed at a time: the group before is done first.
     m_closer.reset();
     m_closer = std::make_unique<Closer>(*m_io, std::move(group->removed));
+    tryAloneAgain(*group);
+    deliver(*group);
+}
+
+// A file of the group that found no space to be named in, or to move its input aside, is tried
+// again on its own, once the group's removed inputs are closed and their blocks free: a batch of
+// files that each fit alone completes. Not after a cancel: nothing more is named then.
+void Batch::tryAloneAgain(Group& group) {
+    bool freed = false;
+    for (const auto& entry : group.entries) {
+        const OperationResult first = entry->operation->result();
+        if (!worthTryingAlone(first) || entry->operation->cancelRequested()) {
+            continue;
+        }
+        if (!freed) {
+            // Closed, the removed inputs set their blocks free; committed, those are free for use.
+            m_closer.reset();
+            sys::commitEverything();
+            freed = true;
+        }
+        entry->restart();
+        if (entry->operation->run().kind == OperationResult::Kind::Refused) {
+            entry->told = first;
+        }
+    }
 }
 
 // Nothing not yet named is kept: the unnamed new files go with their entries, and every input
@@ -294,7 +367,7 @@ void Batch::cancelAll() {
 
 void Batch::deliver(Group& group) {
     for (const auto& entry : group.entries) {
-        m_finished(m_delivered++, entry->operation->result());
+        m_finished(m_delivered++, entry->told ? *entry->told : entry->operation->result());
     }
     group.entries.clear();
 }

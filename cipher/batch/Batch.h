@@ -54,9 +54,10 @@ public:
     /// unnamed new file; a full group is then committed. Where that fails for want of space or
     /// descriptors (ENOSPC, EDQUOT, EMFILE, ENFILE) while other files are pending, those are
     /// committed first, which frees what they hold, and the file is tried again; groups are
-    /// smaller from then on. The request's cancel check is asked as in Run, and again before a
-    /// group is named: cancelled, every operation whose new file is not named yet ends Cancelled,
-    /// its input untouched and no new file left.
+    /// smaller from then on. One that finds no space to name its new file or move its input aside
+    /// is tried again alone once its group's removed inputs are closed. The request's cancel
+    /// check is asked as in Run, and again before a group is named: cancelled, every operation
+    /// whose new file is not named yet ends Cancelled, its input untouched and no new file left.
     /// The request's callbacks are called one at a time; its hook before the input is destroyed
     /// may be called on the batch's own threads, and progress made there (a wipe) is not told.
     /// A file that fails is told as its outcome, never raised. What is raised is what the
@@ -78,6 +79,7 @@ private:
     void completeCommit();
     static void destroyInputs(Group& group);
     void finishDestroying();
+    void tryAloneAgain(Group& group);
     void cancelAll();
     void deliver(Group& group);
 

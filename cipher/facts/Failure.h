@@ -96,6 +96,8 @@ enum class Reason {
     BackupIsNewFile,
     BackupIsFile,
     NoThread,
+    WrittenWhileOverwritten,
+    WrittenAsRemoved,
     /// The file's size, and its size when it was locked.
     SizeUnlikeLocked,
     ChecksumDiffers,

@@ -25,9 +25,12 @@ struct QuarnelMessages {
     static constexpr const char* MsgChangedWhileEncoding = "File changed while it was being encoded";
     static constexpr const char* MsgChangedWhileDecoding = "File changed while it was being decoded";
     static constexpr const char* MsgWipeFailed =
-        "File removed, but overwriting it failed: the new file is now the only copy";
+        "File removed, but overwriting it failed part-way: some of its bytes may still be on the disk; the new "
+        "file is now the only copy";
     static constexpr const char* MsgWipedNotRemoved =
         "File overwritten, but it could not be removed: the new file is now the only copy";
+    static constexpr const char* MsgPartlyWipedNotRemoved =
+        "File overwritten only in part, and it could not be removed: the new file is now the only whole copy";
     static constexpr const char* MsgRemovalNotFlushed =
         "File removed, but its folder could not be flushed: after a power cut it may be back beside the new file";
     static constexpr const char* MsgInputGone = "File was removed by something else meanwhile: the new file was kept";

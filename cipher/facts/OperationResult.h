@@ -39,6 +39,13 @@ struct Left {
         HoldsWhatWasRead,
         HoldsItsData,
         WhatIsLeftOfIt,
+        /// name is what is left of it, overwritten only in part.
+        WhatIsLeftOfItInPart,
+        /// The changed input was kept as other, overwritten as far as it was read and holding what
+        /// was written to it since.
+        ChangedKeptAs,
+        /// What another program wrote as the input was removed went with it.
+        WrittenWentWithIt,
         /// After the thing before it: both (files) are there.
         BothThere,
         BothFilesThere,
@@ -73,9 +80,6 @@ struct OperationResult {
     std::optional<Failure> failure;
     /// What is left where, in order.
     std::vector<Left> left;
-    /// More words beside the cause (what is left where); names in it are marked with noteName(),
-    /// so that detail() quotes them as the front end quotes names.
-    std::string note;
     /// The new file, as File_Out named it.
     std::string output;
     bool backupMade = false;
@@ -90,11 +94,8 @@ struct OperationResult {
     bool ok() const { return kind == Kind::Done || kind == Kind::DoneWithWarning; }
     /// The detail for users beneath the message, in its two parts, names quoted by quote.
     FailureWords words(const QuoteName& quote = {}) const;
-    /// The detail on one line: the cause, then the note.
+    /// The detail on one line: the cause, then what is left where.
     std::string detail(const QuoteName& quote = {}) const { return words(quote).joined(); }
 };
-
-/// A file name inside OperationResult::note.
-std::string noteName(const std::string& name);
 
 } // namespace tessel

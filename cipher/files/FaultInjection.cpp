@@ -18,6 +18,7 @@ struct InjectorState {
     std::atomic<bool> fired{false};
     std::atomic<bool> crash{false};
     std::atomic<int> errorNumber{EIO};
+    std::function<void(Step, const std::string&)> observer;
 
     void set(std::uint64_t call, bool crashing, int error) {
         failingCall = call;
@@ -59,9 +60,16 @@ void FaultInjection::armCrash(std::uint64_t crashingCall) {
     injector().set(crashingCall, true, EIO);
 }
 
+void FaultInjection::observe(std::function<void(Step, const std::string&)> observer) {
+    injector().observer = std::move(observer);
+}
+
 void FaultInjection::checkpoint(Step step, const std::string& path) {
     InjectorState& state = injector();
     const std::uint64_t call = ++state.calls;
+    if (state.observer) {
+        state.observer(step, path);
+    }
     if (state.failingCall != 0 && call == state.failingCall) {
         state.fired = true;
         if (state.crash) {

@@ -5,6 +5,7 @@
 #include "facts/Failure.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tessel {
@@ -25,6 +26,10 @@ public:
     /// cut or a kill would: what is on the disk then is what a user would find.
     static void armCrash(std::uint64_t crashingCall);
     static constexpr int CrashExitStatus = 86;
+    /// Called at every checkpoint, with its step and path, before the armed call fails: a test
+    /// acts there at the very moment it chose (another writer in the middle of a step). Set it
+    /// before the operation starts; empty for none.
+    static void observe(std::function<void(Step, const std::string&)> observer);
     /// Called by every operation of the layer before it touches the system; raises FileError
     /// for the armed call.
     static void checkpoint(Step step, const std::string& path);

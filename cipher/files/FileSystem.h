@@ -13,6 +13,9 @@ namespace tessel {
 std::optional<FileState> stateAt(const std::string& path);
 /// Whether the path names an existing directory (links followed). Never raises.
 bool isDirectory(const std::string& path);
+/// Why path is no folder to work in: 0 when it is one, ENOTDIR when it is something else, or the
+/// system's error looking it up (ENOENT, ENAMETOOLONG, EACCES, ...).
+int whyNotDirectory(const std::string& path);
 /// Whether anything stands at the path (links not followed). Never raises.
 bool exists(const std::string& path);
 /// Whether both paths lead to one file (device and inode, links followed). False when either

@@ -34,6 +34,9 @@ public:
     /// left (removed, or never given); false when the folder would not let it go.
     bool unpublish() noexcept;
     bool published() const { return m_published; }
+    /// Whether the file stands under a hidden name of its own until it is named (the file
+    /// system makes no anonymous files): a kill leaves it there.
+    bool hasOwnName() const { return !m_scratchName.empty(); }
     const Folder& folder() const { return m_folder; }
     const std::string& name() const { return m_name; }
     /// How messages name the file.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
@@ -159,8 +160,30 @@ void writeOutFileSystemsOf(const std::vector<int>& descriptors) noexcept {
     }
 }
 
+void commitEverything() noexcept {
+    ::sync();
+}
+
 void startWriteback(int fd, std::uint64_t offset, std::uint64_t length) noexcept {
     ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+}
+
+void writeBackDataOfOpenFiles() noexcept {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("/proc/self/fd"), &::closedir);
+    if (!dir) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        struct stat info {};
+        if (end == entry->d_name || *end != '\0' || ::fstat(static_cast<int>(fd), &info) != 0 ||
+            !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        ::sync_file_range(static_cast<int>(fd), 0, 0,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    }
 }
 
 std::optional<std::string> pathOf(int fd) {

@@ -45,8 +45,18 @@ bool meansProtected(int openError);
 /// fails: each file's own flush is what makes it durable.
 void writeOutFileSystemsOf(const std::vector<int>& descriptors) noexcept;
 
+/// Has every file system write out and commit what it holds (sync): blocks set free are free for
+/// use again only once their file system committed that (ext4 waits for its journal). Slow, so
+/// only for a disk that was found full.
+void commitEverything() noexcept;
+
 /// Asks the system to start writing a range of the file to the disk now, without waiting.
 void startWriteback(int fd, std::uint64_t offset, std::uint64_t length) noexcept;
+
+/// Writes the data of every regular file the process holds open to its device and waits for it,
+/// without flushing the file systems' journals or folders (sync_file_range): what the system's
+/// writeback may write on its own at any moment. For the test seam's power cuts; never fails.
+void writeBackDataOfOpenFiles() noexcept;
 
 /// Where the open file or folder is now, as an absolute path; empty where that can't be told
 /// (no /proc, or it was removed).

@@ -31,6 +31,10 @@ const char* phaseName(Operation::Phase phase) {
         return "folder flushed";
     case Operation::Phase::BackupKept:
         return "backup kept";
+    case Operation::Phase::InputAside:
+        return "moved aside";
+    case Operation::Phase::AsideFlushed:
+        return "moved aside on the disk";
     case Operation::Phase::InputRemoved:
         return "input removed";
     case Operation::Phase::Finished:
@@ -86,7 +90,8 @@ Operation::~Operation() = default;
 
 OperationResult Operation::run() {
     if (hold() && stage() && flushed(flushOf([this] { m_newFile->file().sync(); })) && name() &&
-        folderFlushed(flushOf([this] { m_output->folder.sync(); })) && keepBackup() && removeInput()) {
+        folderFlushed(flushOf([this] { m_output->folder.sync(); })) && keepBackup() && moveInputAside() &&
+        asideFlushed(wipesInput() ? flushOf([this] { m_input.folder.sync(); }) : std::nullopt) && removeInput()) {
         finish(flushOf([this] { m_input.folder.sync(); }));
         closeInput();
     }
@@ -209,9 +214,27 @@ bool Operation::folderFlushed(const std::optional<Failure>& failure) {
     return true;
 }
 
+bool Operation::moveInputAside() {
+    require(Phase::BackupKept, "moving its input aside");
+    if (auto ended = moveAsideChecked()) {
+        return end(std::move(*ended));
+    }
+    m_phase = Phase::InputAside;
+    return true;
+}
+
+bool Operation::asideFlushed(const std::optional<Failure>& failure) {
+    require(Phase::InputAside, "told its input's folder is flushed");
+    if (failure) {
+        return end(putInputBack(*failure));
+    }
+    m_phase = Phase::AsideFlushed;
+    return true;
+}
+
 bool Operation::removeInput() {
-    require(Phase::BackupKept, "removing its input");
-    if (auto ended = destroyInput()) {
+    require(Phase::AsideFlushed, "removing its input");
+    if (auto ended = wipeAndRemove()) {
         return end(std::move(*ended));
     }
     m_phase = Phase::InputRemoved;
@@ -232,7 +255,7 @@ void Operation::finish(const std::optional<Failure>& unflushed) {
         done.kind = OperationResult::Kind::DoneWithWarning;
         done.message = QuarnelMessages::MsgRemovalNotFlushed;
         done.failure = unflushed;
-        done.note.clear();
+        done.left.clear();
     }
     if (m_wipeFailure) {
         applyWipeFailure(*m_wipeFailure);
@@ -246,7 +269,7 @@ void Operation::applyWipeFailure(const Failure& wipeFailure) {
     m_result.kind = OperationResult::Kind::DoneWithWarning;
     m_result.message = QuarnelMessages::MsgWipeFailed;
     m_result.failure = failure;
-    m_result.note = noteName(m_input.shown) + " was removed, " + noteName(m_newFile->shown()) + " holds its data";
+    m_result.left = {{Left::What::Removed, m_input.shown, {}}, {Left::What::HoldsItsData, m_newFile->shown(), {}}};
 }
 
 void Operation::closeInput() {

@@ -80,6 +80,12 @@ public:
         FolderFlushed,
         /// The copy Decode keeps is made.
         BackupKept,
+        /// The input's name is moved aside to a name of ours, where it proved to be the very
+        /// file that was read, unchanged.
+        InputAside,
+        /// That move is on the disk (flushed with the input's folder, where the input is to be
+        /// overwritten): no zero is written before.
+        AsideFlushed,
         /// The input's name is gone (its blocks overwritten first with Security).
         InputRemoved,
         /// The input's folder was flushed; what the operation comes to is known.
@@ -115,7 +121,17 @@ public:
     bool folderFlushed(const std::optional<Failure>& failure);
     /// Decode keeps a copy of the locked input, when asked to.
     bool keepBackup();
-    /// Destroys the input, while it is the very file that was read, unchanged.
+    /// Moves the input's name aside, while it is the very file that was read, unchanged.
+    bool moveInputAside();
+    /// Whether the input is to be overwritten: then the move aside must reach the disk (the
+    /// input's folder flushed) before removeInput(), and asideFlushed() be told how that went.
+    bool wipesInput() const { return m_request.wipe; }
+    /// Told how the flush of the input's folder after the move went; a failure gives the input its
+    /// name back and takes the new file's away. Tell it nothing failed where the input is not to
+    /// be overwritten.
+    bool asideFlushed(const std::optional<Failure>& failure);
+    /// Destroys the input (overwritten first with Security), while it is still the very file
+    /// that was read and nothing else wrote to it; what another program wrote is kept.
     bool removeInput();
     /// Told how the flush of the input's folder went: the outcome is known.
     void finish(const std::optional<Failure>& unflushed);
@@ -139,6 +155,9 @@ public:
     // What the phases work on, for a driver that flushes them itself.
     /// The new file, from Staged until the operation ends.
     File& newFile();
+    /// Whether the new file stands under a hidden name of its own until it is named (a file
+    /// system without anonymous files); false once there is none.
+    bool newFileHasOwnName() const { return m_newFile && m_newFile->hasOwnName(); }
     const Folder& outputFolder() const;
     const Folder& inputFolder() const;
     std::uint64_t inputSize() const { return m_input.state.size; }
@@ -154,7 +173,14 @@ private:
     std::optional<OperationResult> checkBackupTarget(const Folder& base, const HeldInput& input,
                                                      std::optional<Place>& backup, bool create) const;
     std::optional<OperationResult> backUpInput(const Folder& base, const OperationResult& prepared);
-    std::optional<OperationResult> destroyInput();
+    std::optional<OperationResult> moveAsideChecked();
+    std::optional<OperationResult> wipeAndRemove();
+    OperationResult putInputBack(const Failure& failure);
+    OperationResult keepChanged(const Failure& cause, bool overwritten);
+    OperationResult keptOverwritten(const Failure& failure) const;
+    OperationResult failedKeepingBoth(const char* message, std::optional<Failure> failure,
+                                      std::vector<Left> left) const;
+    const char* changedMessage() const;
     void applyWipeFailure(const Failure& failure);
 
     Request m_request;
@@ -165,6 +191,8 @@ private:
     std::optional<Place> m_backup;
     std::optional<Place> m_output;
     std::optional<NewFile> m_newFile;
+    // The input's name of ours, once moved aside.
+    std::string m_aside;
     // What the operation comes to if every phase left succeeds; once ended, what it came to.
     OperationResult m_result;
     // Why overwriting the input before its removal failed; finish says so.

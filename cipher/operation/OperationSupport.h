@@ -40,8 +40,14 @@ std::optional<OperationResult> changedWhileRead(HeldInput& input, bool encoding)
 Folder folderOf(const Folder& base, const std::string& path);
 // A failed step of the backup copy, about the copy (path) made from the input (other path).
 Failure backupFailure(const FileError& error, const std::string& target, const std::string& input);
-// Overwrites the file's data with zero bytes in place and flushes it; report is told each part.
-void wipeInPlace(File& file, const std::function<void(std::uint64_t)>& report);
+// Overwrites the file's data with zero bytes in place, as far as upTo, and flushes it; report is
+// told each part. zerosWritten, where given, is set once the first zero is handed to the system
+// (a failure after that may have left some on the file).
+void wipeInPlace(File& file, const std::function<void(std::uint64_t)>& report, std::uint64_t upTo = UINT64_MAX,
+                 bool* zerosWritten = nullptr);
+// Whether every byte the file holds as data before upTo is zero (holes are); read through the file,
+// so from the system's cache right after a wipe.
+bool holdsOnlyZeros(File& file, std::uint64_t upTo);
 
 // The integrity record beside a locked file: none, the record, or why the one there can't be read.
 struct StoredIntegrity {

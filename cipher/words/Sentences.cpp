@@ -17,29 +17,6 @@ const char* labelOf(Entry entry) {
 
 namespace {
 
-// A marked name is its bytes in hex between two separators, so that no byte of a name, however
-// strange, can end the mark early.
-constexpr char kNameStart = '\x1e';
-constexpr char kNameEnd = '\x1f';
-
-std::string unmark(const std::string& note, const QuoteName& quote) {
-    std::string text;
-    for (std::size_t i = 0; i < note.size(); ++i) {
-        if (note[i] != kNameStart) {
-            text += note[i];
-            continue;
-        }
-        const std::size_t end = note.find(kNameEnd, i);
-        std::string name;
-        for (std::size_t j = i + 1; j + 1 < end; j += 2) {
-            name += static_cast<char>(std::stoi(note.substr(j, 2), nullptr, 16));
-        }
-        text += quoted(quote, name);
-        i = end;
-    }
-    return text;
-}
-
 std::string number(const Failure& failure, std::size_t i) {
     return std::to_string(failure.numbers.at(i));
 }
@@ -135,6 +112,10 @@ std::string removalReason(const Failure& failure) {
         return "it is the file's own name";
     case Reason::NoThread:
         return "no thread could be started to work beside this one";
+    case Reason::WrittenWhileOverwritten:
+        return "another program wrote to it while it was overwritten";
+    case Reason::WrittenAsRemoved:
+        return "another program wrote to it as it was removed";
     default:
         return {};
     }
@@ -304,16 +285,6 @@ std::string describe(const Failure& failure, const QuoteName& quote) {
     return text;
 }
 
-std::string noteName(const std::string& name) {
-    std::string marked(1, kNameStart);
-    for (const char c : name) {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(c));
-        marked += hex;
-    }
-    return marked + kNameEnd;
-}
-
 std::string FailureWords::joined() const {
     if (cause.empty() || left.empty()) {
         return cause + left;
@@ -350,6 +321,13 @@ std::string clause(const Left& left, const QuoteName& quote) {
         return name + " holds its data";
     case Left::What::WhatIsLeftOfIt:
         return name + " is what is left of it";
+    case Left::What::WhatIsLeftOfItInPart:
+        return name + " is what is left of it, overwritten only in part";
+    case Left::What::ChangedKeptAs:
+        return "it was kept as " + quoted(quote, left.other) +
+               ", overwritten as far as it was read and holding what was written to it since";
+    case Left::What::WrittenWentWithIt:
+        return "what it wrote from then on went with it";
     case Left::What::BothThere:
         return "both are there";
     case Left::What::BothFilesThere:
@@ -373,11 +351,7 @@ std::string leftWords(const std::vector<Left>& left, const QuoteName& quote) {
 } // namespace
 
 FailureWords OperationResult::words(const QuoteName& quote) const {
-    std::string what = leftWords(left, quote);
-    if (!note.empty()) {
-        what += (what.empty() ? "" : ", and ") + unmark(note, quote);
-    }
-    return {failure ? describe(*failure, quote) : std::string(), what};
+    return {failure ? describe(*failure, quote) : std::string(), leftWords(left, quote)};
 }
 
 std::string resultLine(bool encoding, const std::string& shownOutput, const OperationResult& result,

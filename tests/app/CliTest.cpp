@@ -5,6 +5,7 @@
 
 #include "Quarnel.h"
 #include "Version.h"
+#include "files/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -420,6 +422,14 @@ const std::string kWrongSecondPart = "abc\nxyz\nghi\njkl\n";
 // The outer layer opens (second part and its offset are right), the inner one does not.
 const std::string kWrongFirstPart = "abd\ndef\nghi\njkl\n";
 const std::vector<std::string> kEncodeDoc{"encode", "doc"};
+// 40 parts of 200 bytes: each part fits a name, the whole is longer than any path may be.
+const std::string kLongPath = [] {
+    std::string path = std::string(200, 'd');
+    for (int part = 1; part < 40; ++part) {
+        path += "/" + std::string(200, 'd');
+    }
+    return path;
+}();
 const std::vector<std::string> kDecodeDoc{"decode", "doc.Tessel"};
 
 const RefusalCase kRefusals[] = {
@@ -443,7 +453,14 @@ const RefusalCase kRefusals[] = {
      {"encode", "doc", "-o", "no/such/dir/doc.Tessel"},
      kKeys,
      kFailed,
-     "tessel-cli: cannot work in the output's directory"},
+     "/no/such/dir: no such folder"},
+    // A path longer than the system takes (PATH_MAX, 4096 bytes) is said to be too long.
+    {"OutputDirectoryNameTooLong",
+     plainDoc,
+     {"encode", "doc", "-o", kLongPath + "/doc.Tessel"},
+     kKeys,
+     kFailed,
+     ": its name is too long for the system"},
     // Refused key words: nothing reaches the component.
     {"PartOfSevenCharacters", plainDoc, kEncodeDoc, "abcdefg\ndef\nghi\njkl\n", kRefused,
      "First Part is 7 characters long"},
@@ -813,6 +830,50 @@ TEST_P(CliStop, LeavesEveryFileWhole) {
 INSTANTIATE_TEST_SUITE_P(Cli, CliStop, ::testing::ValuesIn(kStops),
                          [](const ::testing::TestParamInfo<StopCase>& row) { return row.param.name; });
 
+// A stop that comes once every file is done stops nothing: the run ends as it would have, every
+// line said, and no word of a cancel. The test's end of standard output holds little and is not
+// read once the files are done, so the run is still waiting to say its last lines when the signal
+// comes.
+TEST(CliStopLate, AStopAfterTheLastFileCancelsNothing) {
+    const Sandbox box;
+    constexpr int kFiles = 200;
+    const std::string longName(120, 'n');
+    for (int i = 0; i < kFiles; ++i) {
+        box.write("tree/" + longName + std::to_string(1000 + i), sampleBytes(50));
+    }
+    Sandbox::Running cli = box.start({"encode", "-r", "tree"});
+    ASSERT_GE(::fcntl(cli.out, F_SETPIPE_SZ, 4096), 0);
+    ASSERT_EQ(::write(cli.keys, kKeys.data(), kKeys.size()), static_cast<ssize_t>(kKeys.size()));
+    // Read as the lines come until no input is left: every file is done.
+    std::string read;
+    const auto inputsLeft = [&box] {
+        std::size_t left = 0;
+        for (const auto& entry : fs::directory_iterator(box.at("tree"))) {
+            left += entry.path().extension() == ".Tessel" ? 0 : 1;
+        }
+        return left;
+    };
+    for (int polls = 0; inputsLeft() > 0; ++polls) {
+        ASSERT_LT(polls, 6000) << "the files were not done";
+        pollfd ready{cli.out, POLLIN, 0};
+        char buffer[512];
+        if (::poll(&ready, 1, 10) > 0) {
+            const ssize_t n = ::read(cli.out, buffer, sizeof buffer);
+            ASSERT_GT(n, 0);
+            read.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ASSERT_EQ(::kill(cli.pid, SIGHUP), 0);
+    const Result result = cli.finish(read, false);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    std::size_t reported = 0;
+    for (std::size_t at = 0; (at = result.out.find(": locked as ", at)) != std::string::npos; ++at) {
+        ++reported;
+    }
+    EXPECT_EQ(reported, static_cast<std::size_t>(kFiles));
+}
+
 // Runs body in a child process and returns its exit status: a batch under limits (a mount, a
 // lower limit of descriptors) that must not reach the test itself.
 int inChild(const std::function<int()>& body) {
@@ -849,15 +910,57 @@ int whatIsLeft(const Sandbox& box, const std::vector<std::string>& files) {
     return AllLocked;
 }
 
+// Runs a system tool (mkfs, mount) quietly; true when it exits 0.
+bool runTool(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (auto& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A file system over the sandbox's work folder, seen by this process alone (a mount namespace of
+// its own): a small tmpfs, a small ext4 on a loop device, whose folders need blocks of their own
+// as names are added or moved aside and whose freed blocks are free again only once its journal
+// is committed, or bindfs. False where mounting is not allowed here.
+bool mountSmall(const Sandbox& box, const std::string& type) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return false;
+    }
+    if (type == "tmpfs") {
+        return ::mount("tessel-test", box.work().c_str(), "tmpfs", 0, "size=16m") == 0;
+    }
+    if (type == "bindfs") {
+        // FUSE: a file system that makes no anonymous files, as vfat and exfat make none.
+        const fs::path under = box.work().parent_path() / "under";
+        fs::create_directory(under);
+        return runTool({"bindfs", under.string(), box.work().string()});
+    }
+    const std::string image = (box.work().parent_path() / "small.img").string();
+    return runTool({"truncate", "-s", "32M", image}) && runTool({"mkfs.ext4", "-q", "-F", image}) &&
+           runTool({"mount", "-o", "loop", image, box.work().string()});
+}
+
 // A batch under pressure: a disk with room for little more than one file, or few descriptors
 // and many folders. What the files before one hold is let go when it fails for want of either,
-// so every file that fits alone ends locked, and none is left in both forms.
-TEST(CliUnderPressure, ANearlyFullDiskLocksEveryFileThatFitsAlone) {
+// and one that finds no room to be named or moved aside is tried again alone once its group is
+// done, so every file that fits alone ends locked, and none is left in both forms.
+class CliNearlyFullDisk : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CliNearlyFullDisk, LocksEveryFileThatFitsAlone) {
     const Sandbox box;
     const int left = inChild([&] {
-        // In a mount namespace of its own, so the small file system is seen by this child only.
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tessel-test", box.work().c_str(), "tmpfs", 0, "size=16m") != 0) {
+        if (!mountSmall(box, GetParam())) {
             return static_cast<int>(NoMount);
         }
         std::vector<std::string> files;
@@ -871,15 +974,75 @@ TEST(CliUnderPressure, ANearlyFullDiskLocksEveryFileThatFitsAlone) {
         const std::uint64_t free = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
         const std::uint64_t ballast = free > (2u << 20) ? free - (2u << 20) : 0;
         std::ofstream(box.at("ballast"), std::ios::binary) << std::string(ballast, 'b');
-        const Result result = box.run({"encode", "-r", "tree"});
+        const Result result = box.run({"encode", "-r", "tree", "--wipe"});
         const int state = whatIsLeft(box, files);
+        ::umount2(box.work().c_str(), MNT_DETACH);
         return state != AllLocked ? state : result.exitCode != 0 ? static_cast<int>(FailedRun) : 0;
     });
     if (left == NoMount) {
-        GTEST_SKIP() << "mounting a small file system is not allowed here";
+        GTEST_SKIP() << "mounting a small " << GetParam() << " is not allowed here";
     }
     EXPECT_EQ(left, AllLocked) << box.lastErrors().substr(0, 2000);
 }
+
+INSTANTIATE_TEST_SUITE_P(CliUnderPressure, CliNearlyFullDisk, ::testing::Values("tmpfs", "ext4"),
+                         [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
+
+// Where the file system makes no anonymous files, a new file stands under a hidden name until it
+// is named: a kill in the middle of a large batch leaves only the few files of the groups under
+// way so (groups are small there), and the next run names each of them and leaves them as they
+// are (no file of another run is removed).
+class CliWithoutAnonymousFiles : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CliWithoutAnonymousFiles, AKillLeavesOnlyAFewHiddenNames) {
+    const std::string command = GetParam();
+    const Sandbox box;
+    const int left = inChild([&] {
+        if (!mountSmall(box, "bindfs")) {
+            return static_cast<int>(NoMount);
+        }
+        for (int i = 0; i < 2000; ++i) {
+            box.write("tree/f" + std::to_string(10000 + i), sampleBytes(100 + static_cast<std::size_t>(i % 97)));
+        }
+        if (command == "decode" && box.run({"encode", "-r", "tree"}).exitCode != 0) {
+            return 94;
+        }
+        // What the command works on ends in .Tessel when it opens them, and not when it locks them.
+        const bool fromLocked = command == "decode";
+        Sandbox::Running cli = box.start({command, "-r", "tree", "--wipe"});
+        if (::write(cli.keys, kKeys.data(), kKeys.size()) != static_cast<ssize_t>(kKeys.size())) {
+            return 90;
+        }
+        cli.readUntil("\n");
+        ::kill(cli.pid, SIGKILL);
+        ::close(cli.keys);
+        ::close(cli.out);
+        ::waitpid(cli.pid, nullptr, 0);
+        std::size_t hidden = 0;
+        std::size_t notReached = 0;
+        for (const auto& entry : fs::directory_iterator(box.at("tree"))) {
+            const std::string name = entry.path().filename().string();
+            hidden += isScratchName(name) ? 1 : 0;
+            notReached += !isScratchName(name) && name.ends_with(".Tessel") == fromLocked ? 1 : 0;
+        }
+        const Result again = box.run({command, "-r", "tree"});
+        std::size_t named = 0;
+        for (std::size_t at = 0; (at = again.err.find("a temporary file left by", at)) != std::string::npos; ++at) {
+            ++named;
+        }
+        ::umount2(box.work().c_str(), MNT_DETACH);
+        // Killed in the middle, the groups being written, flushed and destroyed at once, of 8 files
+        // each, are all it may leave under hidden names; the second run names each.
+        return notReached == 0 ? 93 : hidden > 24 ? 91 : named != hidden ? 92 : 0;
+    });
+    if (left == NoMount) {
+        GTEST_SKIP() << "mounting bindfs is not allowed here (or it is not installed)";
+    }
+    EXPECT_EQ(left, 0) << box.lastErrors().substr(0, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliWithoutAnonymousFiles, ::testing::Values("encode", "decode"),
+                         [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
 
 TEST(CliUnderPressure, FewDescriptorsAndManyFoldersLockEveryFile) {
     const Sandbox box;
@@ -1002,10 +1165,13 @@ struct LookalikeCase {
     bool ours = false;
     /// What the note says the leftover holds, where the files beside it tell.
     std::string what;
+    /// What the lookalike holds.
+    std::string content = "the lookalike";
 };
 
-const char* const kPlainOf = " (plain bytes of tree/c.txt.Tessel, perhaps cut short: once that opens, delete "
-                             "them with a tool that overwrites)";
+const char* const kPlainOf = " (plain bytes of tree/c.txt.Tessel, perhaps cut short or overwritten in part; "
+                             "tree/c.txt.Tessel is whole: once it opens, delete them with a tool that overwrites)";
+const char* const kLockedStart = "LOCKED, the lookalike";
 
 const LookalikeCase kLookalikes[] = {
     {"OnlyThePrefix", {}, ".tessel-config", false, ""},
@@ -1017,13 +1183,29 @@ const LookalikeCase kLookalikes[] = {
      {"b.txt"},
      ".tessel-b.txt.Tessel.0123456789abcdef",
      true,
-     " (a locked copy of tree/b.txt, which is whole: delete it)"},
+     " (a locked copy of tree/b.txt; tree/b.txt is whole: delete the copy)",
+     kLockedStart},
+    // Named like a locked copy, but plain: the user's own.
+    {"PlainNamedLikeANewFile", {"d.txt"}, ".tessel-d.txt.Tessel.0123456789abcdef", false, ""},
     {"InputBesideItsLockedFile", {"c.txt.Tessel"}, ".tessel-c.txt.0123456789abcdef", true, kPlainOf},
     {"LockedInputBesideItsOpenedFile",
      {"e"},
      ".tessel-e.Tessel.0123456789abcdef",
      true,
-     " (a locked copy of tree/e, which is whole: delete it)"},
+     " (a locked copy of tree/e; tree/e is whole: delete the copy)",
+     kLockedStart},
+    {"EmptyNewFileBesideItsInput",
+     {"b.txt"},
+     ".tessel-b.txt.Tessel.0123456789abcdef",
+     true,
+     " (an empty file; tree/b.txt is whole: delete it)",
+     ""},
+    {"LockedInputCutInItsWipe",
+     {"e"},
+     ".tessel-e.Tessel.0123456789abcdef",
+     true,
+     " (what is left of a locked file overwritten before its removal; tree/e is whole: delete it)",
+     std::string(8, '\0') + "KED, the rest"},
     {"BackupBesideTheOneItReplaces", {"f", "f.Tessel"}, ".tessel-f.0123456789abcdef", true, ""},
     {"CutNameBesideItsInput",
      {std::string(100, 'n')},
@@ -1043,7 +1225,7 @@ TEST_P(CliLookalike, OnlyOurOwnLeftoversAreSkipped) {
         // A file whose name ends in .Tessel starts like a locked one: encode leaves it alone.
         box.write("tree/" + name, name.ends_with(".Tessel") ? "LOCKED, for the walk" : "beside it");
     }
-    box.write("tree/" + lookalike.lookalike, "the lookalike");
+    box.write("tree/" + lookalike.lookalike, lookalike.content);
     const auto before = box.snapshot();
     const std::string path = "tree/" + lookalike.lookalike;
 
@@ -1054,7 +1236,7 @@ TEST_P(CliLookalike, OnlyOurOwnLeftoversAreSkipped) {
         EXPECT_EQ(encoded.exitCode, 1) << encoded.err;
         EXPECT_NE(encoded.err.find(skipped), std::string::npos) << encoded.err;
         EXPECT_EQ(encoded.out.find(lookalike.lookalike), std::string::npos) << encoded.out;
-        EXPECT_EQ(box.read(path), "the lookalike");
+        EXPECT_EQ(box.read(path), lookalike.content);
         return;
     }
     EXPECT_EQ(encoded.exitCode, 0) << encoded.err;

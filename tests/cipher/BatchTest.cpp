@@ -397,6 +397,91 @@ TEST_F(BatchOfFiles, ADiskFullMidGroupKeepsEveryFileWhole) {
         });
 }
 
+// No space to name a new file in, or to move an input aside in: the file is tried again alone
+// once its group's removed inputs are closed, and the batch completes. Where the space is not
+// found then either, the file is left as it was and told why.
+TEST_F(BatchOfFiles, AFileWithoutSpaceToBeNamedIsTriedAgainAlone) {
+    struct Case {
+        const char* name;
+        Step step;
+        // Names looked at by that step: file 1's new file, or its input.
+        std::string path;
+        int times;
+    };
+    const Case cases[] = {
+        {"naming", Step::Name, lockedName(1), 1},
+        {"moving aside", Step::Remove, plainName(1), 1},
+        {"naming, twice", Step::Name, lockedName(1), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetInputs(false);
+        int failed = 0;
+        FaultInjection::observe([&](Step step, const std::string& path) {
+            if (step == c.step && path == c.path && failed < c.times) {
+                ++failed;
+                throw FileError(step, path, ENOSPC);
+            }
+        });
+        Batch::Limits limits;
+        limits.files = 2;
+        const auto results = run(false, limits, [](std::size_t, TQuarnel& q) { q.SetSecurity(true); });
+        FaultInjection::observe(nullptr);
+        ASSERT_EQ(failed, c.times);
+        ASSERT_EQ(results.size(), kSizes.size());
+        for (std::size_t i = 0; i < kSizes.size(); ++i) {
+            if (i == 1 && c.times > 1) {
+                EXPECT_EQ(results[i].kind, OperationResult::Kind::Failed);
+                ASSERT_TRUE(results[i].failure.has_value());
+                EXPECT_EQ(results[i].failure->errorNumber, ENOSPC);
+            } else {
+                EXPECT_EQ(results[i].kind, OperationResult::Kind::Done) << i << ": " << results[i].detail();
+            }
+        }
+        EXPECT_EQ(listDir("."), namesWhen(false, {true, c.times == 1, true, true}));
+        expectEveryFileWhole(false);
+    }
+}
+
+// Without anonymous files (FUSE, vfat, exfat) every new file stands under a hidden name of its own
+// until it is named: groups stay small there, so a kill in the middle of a large batch leaves only
+// the few files of the groups under way under such names, not hundreds.
+TEST(BatchWithoutAnonymousFiles, AKillLeavesOnlyAFewHiddenNames) {
+    const ScratchDir dir;
+    RecordingInfoBox box;
+    constexpr std::size_t kFiles = 120;
+    // The groups being written, flushed and destroyed at once, each of at most this many.
+    constexpr std::size_t kFewest = 8;
+    for (const std::uint64_t killedAt : {600u, 1500u, 2400u, 3300u}) {
+        SCOPED_TRACE("killed at call " + std::to_string(killedAt));
+        for (const std::string& name : listDir(".")) {
+            ::unlink(name.c_str());
+        }
+        for (std::size_t i = 0; i < kFiles; ++i) {
+            writeAll(plainName(i), randomBytes(300, static_cast<std::uint32_t>(i)));
+        }
+        const int status = inChild([&] {
+            NewFile::useOwnNamesOnly(true);
+            FaultInjection::armCrash(killedAt);
+            Batch batch([](std::size_t, const OperationResult&) {});
+            for (std::size_t i = 0; i < kFiles; ++i) {
+                TQuarnel q(box);
+                setKeyWords(q, "first", "second", "off1", "off2");
+                q.SetFile_In(plainName(i));
+                q.SetFile_Out(lockedName(i));
+                batch.add(q.request(Action::Encode));
+            }
+            batch.finish();
+            return 0;
+        });
+        ASSERT_EQ(status, FaultInjection::CrashExitStatus);
+        const std::vector<std::string> names = listDir(".");
+        const auto hidden =
+            std::count_if(names.begin(), names.end(), [](const std::string& name) { return isScratchName(name); });
+        EXPECT_LE(static_cast<std::size_t>(hidden), 3 * kFewest);
+    }
+}
+
 // A stop leaves every file whose new file is not named yet as it was, with no new file: the
 // group being written and the one being flushed meanwhile. The groups named before are done.
 struct CancelCase {

@@ -51,6 +51,74 @@ TEST_F(Hostile, AFileRenamedOntoTheInputAtItsRemovalIsKept) {
     EXPECT_EQ(listDir("."), (std::vector<std::string>{"doc", "doc.Tessel"}));
 }
 
+// A log writer that keeps its descriptor appends while the input is destroyed: what it wrote is
+// in no output, so it is kept (its own name given back where nothing was overwritten, a name that
+// says so where zeros were), or, written as the name went, at least said; never "done".
+TEST_F(Hostile, AWriterAppendingWhileTheInputIsDestroyedLosesNothingUntold) {
+    struct Case {
+        const char* name;
+        bool security;
+        // Appends at the first call about the input after its move aside, or at its removal; or
+        // writes over its first bytes (zeros already) at the wipe's second write.
+        bool atRemoval;
+        std::vector<std::string> left;
+        bool inPlace = false;
+    };
+    const std::string read = randomBytes(3 * kBlockSize + 11, 5);
+    const std::string record = "a record written meanwhile\n";
+    const Case cases[] = {
+        {"before its removal", false, false, {"doc", "doc.Tessel"}},
+        {"while it is overwritten", true, false, {"doc.Tessel", "doc.changed"}},
+        {"as it is removed", true, true, {"doc.Tessel"}},
+        {"in place while it is overwritten", true, false, {"doc.Tessel", "doc.changed"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll("doc", read);
+        const int writer = ::open("doc", c.inPlace ? O_WRONLY : O_WRONLY | O_APPEND);
+        ASSERT_GE(writer, 0);
+        bool movedAside = false;
+        bool appended = false;
+        int wipeWrites = 0;
+        FaultInjection::observe([&](Step step, const std::string& path) {
+            const bool aside = isScratchName(path);
+            if (appended || !(movedAside || (step == Step::Remove && path == "doc"))) {
+                return;
+            }
+            if (!movedAside) {
+                movedAside = true;
+            } else if (c.inPlace     ? step == Step::Write && path == "doc" && ++wipeWrites == 2
+                       : c.atRemoval ? step == Step::Remove && aside
+                                     : path == "doc") {
+                appended = ::write(writer, record.data(), record.size()) == static_cast<ssize_t>(record.size());
+            }
+        });
+        q.SetSecurity(c.security);
+        const OperationResult result = run('c', "doc", "doc.Tessel");
+        FaultInjection::observe(nullptr);
+        ::close(writer);
+        ASSERT_TRUE(appended);
+        EXPECT_EQ(result.kind, Kind::Failed);
+        EXPECT_EQ(result.message, TQuarnel::MsgChangedWhileEncoding);
+        EXPECT_EQ(listDir("."), c.left) << result.detail();
+        if (c.inPlace) {
+            EXPECT_EQ(readAll("doc.changed"), record + std::string(read.size() - record.size(), '\0'));
+        } else if (c.left.back() == "doc.changed") {
+            EXPECT_EQ(readAll("doc.changed"), std::string(read.size(), '\0') + record);
+        } else if (c.left.front() == "doc") {
+            EXPECT_EQ(readAll("doc"), read + record);
+        } else {
+            EXPECT_NE(result.detail().find("went with it"), std::string::npos) << result.detail();
+        }
+        q.SetSecurity(false);
+        EXPECT_EQ(run('d', "doc.Tessel", "opened").kind, Kind::Done);
+        EXPECT_EQ(readAll("opened"), read);
+        for (const std::string& name : listDir(".")) {
+            ::unlink(name.c_str());
+        }
+    }
+}
+
 // Removed by someone else before our removal: the finished output is all there is, and stays.
 TEST_F(Hostile, AnInputRemovedBySomeoneElseLeavesTheOutput) {
     writeAll("doc", "the words");

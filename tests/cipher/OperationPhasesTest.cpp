@@ -44,6 +44,8 @@ const std::vector<PhaseCall> kPhases{
     {"name", [](Operation& o) { o.name(); }},
     {"folderFlushed", [](Operation& o) { o.folderFlushed(std::nullopt); }},
     {"keepBackup", [](Operation& o) { o.keepBackup(); }},
+    {"moveInputAside", [](Operation& o) { o.moveInputAside(); }},
+    {"asideFlushed", [](Operation& o) { o.asideFlushed(std::nullopt); }},
     {"removeInput", [](Operation& o) { o.removeInput(); }},
     {"finish", [](Operation& o) { o.finish(std::nullopt); }},
     {"closeInput", [](Operation& o) { o.closeInput(); }},
@@ -62,7 +64,7 @@ TEST_F(OperationPhases, EachPhaseRefusesToRunBeforeItsPredecessor) {
         }
         EXPECT_THROW(operation.result(), std::logic_error) << "no outcome before the operation ends";
         if (done <= 6) {
-            EXPECT_EQ(readAll("f"), plain) << "untouched until removeInput()";
+            EXPECT_EQ(readAll("f"), plain) << "untouched until moveInputAside()";
         } else {
             EXPECT_FALSE(fileExists("f"));
         }
@@ -88,18 +90,26 @@ TEST_F(OperationPhases, AnEndedOperationRunsNoFurtherPhase) {
     EXPECT_THROW(operation.cancel(), std::logic_error);
 }
 
-// A flush that failed elsewhere (a batch flushes many at once) abandons the new file alone.
+// A flush that failed elsewhere (a batch flushes many at once) abandons the new file alone; the
+// flush of the input's folder after its move aside (before a zero is written) gives the input its
+// name back too.
 TEST_F(OperationPhases, AFlushToldFailedAbandonsTheNewFile) {
-    for (const bool folder : {false, true}) {
-        SCOPED_TRACE(folder ? "the folder's flush" : "the file's flush");
+    for (const char* flush : {"the file's flush", "the folder's flush", "the flush after the move aside"}) {
+        SCOPED_TRACE(flush);
+        quarnel.SetSecurity(true);
         Operation operation(quarnel.request(Action::Encode));
         ASSERT_TRUE(operation.hold() && operation.stage());
         const Failure failure = failureOf(Step::Flush, "f.Tessel", Reason::None, EIO);
-        if (folder) {
+        if (flush == std::string("the file's flush")) {
+            EXPECT_FALSE(operation.flushed(failure));
+        } else if (flush == std::string("the folder's flush")) {
             ASSERT_TRUE(operation.flushed(std::nullopt) && operation.name());
             EXPECT_FALSE(operation.folderFlushed(failure));
         } else {
-            EXPECT_FALSE(operation.flushed(failure));
+            ASSERT_TRUE(operation.flushed(std::nullopt) && operation.name() && operation.folderFlushed(std::nullopt) &&
+                        operation.keepBackup() && operation.moveInputAside());
+            EXPECT_TRUE(operation.wipesInput());
+            EXPECT_FALSE(operation.asideFlushed(failure));
         }
         EXPECT_EQ(operation.result().kind, OperationResult::Kind::Failed);
         ASSERT_TRUE(operation.result().failure.has_value());

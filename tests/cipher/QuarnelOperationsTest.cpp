@@ -412,6 +412,45 @@ TEST_F(Operations, SecurityOverwritesTheInputThroughItsDescriptorAfterTheName) {
     EXPECT_EQ(seen, std::string(70001, '\0'));
 }
 
+// The wipe fails: before its first zero (looking for the file's data) the input is whole and is
+// given back, nothing done; from its first write on, which may have put zeros on it, the input
+// goes and the words say its bytes may still be on the disk.
+TEST_F(Operations, AWipeThatFailsSaysWhatIsLeft) {
+    const std::string plain = randomBytes(3 * kBlockSize + 1, 4);
+    q.SetSecurity(true);
+    // The calls of the wipe's writes, counted in a run that fails none.
+    std::vector<std::uint64_t> writes;
+    bool movedAside = false;
+    FaultInjection::observe([&](Step step, const std::string& path) {
+        movedAside = movedAside || (step == Step::Remove && path == "doc");
+        if (movedAside && step == Step::Write && path == "doc") {
+            writes.push_back(FaultInjection::calls());
+        }
+    });
+    writeAll("doc", plain);
+    FaultInjection::arm(0);
+    encode("doc", "doc.Tessel");
+    FaultInjection::observe(nullptr);
+    ASSERT_GE(writes.size(), 2u);
+    for (const bool beforeTheFirst : {true, false}) {
+        SCOPED_TRACE(beforeTheFirst ? "before the first zero" : "at the first zero");
+        ::unlink("doc.Tessel");
+        writeAll("doc", plain);
+        FaultInjection::arm(beforeTheFirst ? writes[0] - 1 : writes[0]);
+        encode("doc", "doc.Tessel");
+        FaultInjection::disarm();
+        if (beforeTheFirst) {
+            EXPECT_EQ(shown(), std::vector<std::string>{kInternal});
+            EXPECT_EQ(listDir("."), std::vector<std::string>{"doc"});
+            EXPECT_EQ(readAll("doc"), plain);
+        } else {
+            EXPECT_EQ(shown(), std::vector<std::string>{TQuarnel::MsgWipeFailed});
+            EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+            expectUnlocksTo("doc.Tessel", plain);
+        }
+    }
+}
+
 // A folder that does not let the user remove the input: refused before anything is written.
 // Run as another user, so that it holds for root too.
 TEST_F(Operations, AnInputItsFolderWillNotLetGoIsRefusedAtOnce) {

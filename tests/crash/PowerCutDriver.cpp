@@ -5,6 +5,10 @@
 //   prepare OPERATION FOLDER PLAIN KEYS   the files the operation starts from
 //   run     OPERATION FOLDER CALL  KEYS   the operation, ended at call CALL (0: never)
 //   check   OPERATION FOLDER PLAIN crashed|finished KEYS
+//   cut-wipe OPERATION FOLDER FILE STEP KEYS   the operation, ended at the STEPth call into the
+//           file layer about input FILE (its index in the batch; 0 alone) from the moment its
+//           name is moved aside, once every open file's data was written to the disk as the
+//           system's writeback may do on its own at any moment
 //
 // OPERATION is encode, decode, batch-encode or batch-decode, or one of them after "strong-" for
 // files of the strong format. PLAIN is a file with the plain bytes;
@@ -21,6 +25,7 @@
 #include "batch/Batch.h"
 #include "files/FileLayer.h"
 #include "files/Paths.h"
+#include "files/SystemCalls.h"
 #include "fixed/LockedHeader.h"
 #include "strong/StrongKeys.h"
 #include "strong/StrongStream.h"
@@ -30,6 +35,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -250,6 +256,30 @@ int prepare(Operation operation, const std::string& folder, const std::string& p
         test::writeAll(folder + "/" + kBackupFolder + "/" + namesFor(false, kPlainName).backupName, kEarlierBackup);
     }
     return 0;
+}
+
+// A cut in the middle of a wipe, judged by a file's own calls (a batch's threads meet in any
+// order, so a count of all calls would land elsewhere each time): from the call that moves the
+// input's name aside, every call about it, its hidden name or its folder counts, and the step-th
+// ends the process, after the data of every open file was written out (but no journal nor
+// folder flushed): the zeros the system may have written by itself before the name reached the
+// disk.
+void cutInWipe(const std::string& folder, const std::string& inputName, std::uint64_t step) {
+    const std::string input = folder + "/" + inputName;
+    const std::string hidden = folder + "/" + scratchName(inputName, "");
+    auto counted = std::make_shared<std::uint64_t>(0);
+    FaultInjection::observe([=](Step kind, const std::string& path) {
+        if (*counted == 0 && !(kind == Step::Remove && path == input)) {
+            return;
+        }
+        if (path != input && path.rfind(hidden, 0) != 0 && path != folder) {
+            return;
+        }
+        if (++*counted == step) {
+            sys::writeBackDataOfOpenFiles();
+            std::_Exit(FaultInjection::CrashExitStatus);
+        }
+    });
 }
 
 int run(Operation operation, const std::string& folder, std::uint64_t crashAt, const KeyWords& keyWords) {
@@ -582,6 +612,7 @@ int usage() {
                  "       tessel_power_cut check OPERATION FOLDER PLAIN crashed|finished PART1 PART2 OFFSET1 "
                  "OFFSET2\n"
                  "       tessel_power_cut unwiped batch-encode FOLDER PLAIN IMAGE\n"
+                 "       tessel_power_cut cut-wipe OPERATION FOLDER FILE STEP PART1 PART2 OFFSET1 OFFSET2\n"
                  "OPERATION: encode, decode, batch-encode or batch-decode, each also after strong-\n";
     return 2;
 }
@@ -602,6 +633,15 @@ int dispatch(const std::vector<std::string>& args) {
     const std::string folder = std::filesystem::absolute(args[3]).string();
     if (command == "prepare" && args.size() == 9) {
         return prepare(*operation, folder, args[4], keyWordsAtEnd(args));
+    }
+    if (command == "cut-wipe" && args.size() == 10) {
+        const std::size_t file = std::stoul(args[4]);
+        if (file >= (operation->batch ? kBatchFiles.size() : 1)) {
+            return usage();
+        }
+        cutInWipe(folder, namesFor(operation->encoding, operation->batch ? kBatchFiles[file].name : kPlainName).input,
+                  std::stoull(args[5]));
+        return run(*operation, folder, 0, keyWordsAtEnd(args));
     }
     if (command == "run" && args.size() == 9) {
         return run(*operation, folder, std::stoull(args[4]), keyWordsAtEnd(args));

@@ -17,6 +17,8 @@
 # POWER_CUT_OPERATIONS="batch-encode" fewer of encode, decode, batch-encode and batch-decode.
 # The same four with files of the strong format (strong-encode, ...) run on ext4:
 # POWER_CUT_STRONG_OPERATIONS and POWER_CUT_STRONG_FILE_SYSTEMS choose otherwise ("" for none).
+# Then cuts in the middle of the wipe, each input's data written out first as writeback may do,
+# for all eight on ext4 and xfs: POWER_CUT_WIPE_OPERATIONS and POWER_CUT_WIPE_FILE_SYSTEMS.
 set -euo pipefail
 
 driver=${1:?usage: power-cut.sh DRIVER}
@@ -24,6 +26,8 @@ keys=("First1" "Two2" "offset one" "offset two")
 # Several of the operation's 30,000-byte blocks (the wipe writes one at a time), in one read; the
 # files of a batch are cut from it.
 plainSize=100007
+# The single operations' file for the cuts in the middle of a wipe: a few hundred of its blocks.
+largeSize=$((8 * 1024 * 1024 + 3))
 
 skip() {
     echo "SKIPPED: $*"
@@ -96,11 +100,76 @@ if [ "$(printf '6.7\n%s\n' "${kernel%%-*}" | sort -V | head -n1)" = 6.7 ]; then
     btrfsAlongside=yes
 fi
 
+# cutOnce FS MODE WORKOPTIONS CUTOPTIONS N RUN...: fresh starting files, the run (RUN: the
+# driver's command and its arguments before the key words), the power cut, the copy judged. Sets
+# status (0 finished, 86 ended) and state, counts the outcome in the caller's outcomes and a
+# finding in its found. Expects the work image attached at $tmp/work and leaves it so.
+cutOnce() {
+    local fs=$1 mode=$2 workOptions=$3 cutOptions=$4 n=$5
+    shift 5
+    local image="$tmp/$fs.img" cut="$tmp/cut.img" folder="$tmp/work/$mode"
+    # Fresh starting files, on the disk before the operation starts, with bytes of their own:
+    # the blocks earlier runs freed are not this run's.
+    rm -rf "$folder"
+    head -c "$plainSize" /dev/urandom >"$tmp/plain"
+    if [ $((n % 10)) -eq 0 ]; then
+        # Freed blocks become holes in the image again, so that each copy stays small.
+        fstrim "$tmp/work" 2>/dev/null || true
+    fi
+    "$driver" prepare "$mode" "$folder" "$tmp/plain" "${keys[@]}"
+    sync -f "$tmp/work"
+    status=0
+    "$driver" "$@" "${keys[@]}" >"$tmp/run.out" 2>&1 || status=$?
+    # The power cut: the disk as the file system has handed it to its device so far.
+    cp --sparse=always "$image" "$cut"
+    case $status in
+    0) state=finished ;;
+    86) state=crashed ;;
+    *)
+        echo "FAIL $fs $mode: the run ($*) ended with status $status:"
+        cat "$tmp/run.out"
+        return 1
+        ;;
+    esac
+
+    if [ "$alongside" = no ]; then
+        detach "$tmp/work" "$image"
+    fi
+    attach "$cut" "$tmp/cut" "$cutOptions"
+    if "$driver" check "$mode" "$tmp/cut/$mode" "$tmp/plain" "$state" "${keys[@]}" >"$tmp/check.out" 2>&1 &&
+        { [ "$wipesInPlace" = no ] ||
+            "$driver" unwiped "$mode" "$tmp/cut/$mode" "$tmp/plain" "$cut" >>"$tmp/check.out" 2>&1; }; then
+        outcomes[$(head -n1 "$tmp/check.out")]+=x
+    else
+        echo "FAIL $fs $mode, power cut at $* ($state):"
+        sed 's/^/    /' "$tmp/check.out"
+        (cd "$tmp/cut/$mode" && find . -printf '    %p %s bytes\n' | sort)
+        found=$((found + 1))
+    fi
+    detach "$tmp/cut" "$cut"
+    rm -f "$cut"
+    if [ "$alongside" = no ]; then
+        attach "$image" "$tmp/work" "$workOptions"
+    fi
+}
+
+# summarise WHAT: the caller's work folder and image let go, its findings and outcomes summed up.
+summarise() {
+    local outcome
+    rm -rf "$folder"
+    detach "$tmp/work" "$image"
+    findings=$((findings + found))
+    summary+=("$1, $found with findings ($((SECONDS - started)) s)")
+    for outcome in "${!outcomes[@]}"; do
+        summary+=("    ${#outcomes[$outcome]} x $outcome")
+    done
+}
+
 # sweep FS MODE WORKOPTIONS CUTOPTIONS: every crash point of one operation on one file system.
 sweep() {
     local fs=$1 mode=$2 workOptions=$3 cutOptions=$4
-    local image="$tmp/$fs.img" cut="$tmp/cut.img" folder="$tmp/work/$mode"
-    local n status state found=0 started=$SECONDS alongside=yes outcome wipesInPlace=no
+    local image="$tmp/$fs.img" folder="$tmp/work/$mode"
+    local n status state found=0 started=$SECONDS alongside=yes wipesInPlace=no
     # What the crash points left, by kind, for the summary.
     local -A outcomes=()
     if [ "$fs" = btrfs ]; then
@@ -114,49 +183,7 @@ sweep() {
 
     attach "$image" "$tmp/work" "$workOptions"
     for ((n = 1; ; n++)); do
-        # Fresh starting files, on the disk before the operation starts, with bytes of their own:
-        # the blocks earlier runs freed are not this run's.
-        rm -rf "$folder"
-        head -c "$plainSize" /dev/urandom >"$tmp/plain"
-        if [ $((n % 10)) -eq 0 ]; then
-            # Freed blocks become holes in the image again, so that each copy stays small.
-            fstrim "$tmp/work" 2>/dev/null || true
-        fi
-        "$driver" prepare "$mode" "$folder" "$tmp/plain" "${keys[@]}"
-        sync -f "$tmp/work"
-        status=0
-        "$driver" run "$mode" "$folder" "$n" "${keys[@]}" >"$tmp/run.out" 2>&1 || status=$?
-        # The power cut: the disk as the file system has handed it to its device so far.
-        cp --sparse=always "$image" "$cut"
-        case $status in
-        0) state=finished ;;
-        86) state=crashed ;;
-        *)
-            echo "FAIL $fs $mode: the run for call $n ended with status $status:"
-            cat "$tmp/run.out"
-            return 1
-            ;;
-        esac
-
-        if [ "$alongside" = no ]; then
-            detach "$tmp/work" "$image"
-        fi
-        attach "$cut" "$tmp/cut" "$cutOptions"
-        if "$driver" check "$mode" "$tmp/cut/$mode" "$tmp/plain" "$state" "${keys[@]}" >"$tmp/check.out" 2>&1 &&
-            { [ "$wipesInPlace" = no ] ||
-                "$driver" unwiped "$mode" "$tmp/cut/$mode" "$tmp/plain" "$cut" >>"$tmp/check.out" 2>&1; }; then
-            outcomes[$(head -n1 "$tmp/check.out")]+=x
-        else
-            echo "FAIL $fs $mode, power cut at call $n ($state):"
-            sed 's/^/    /' "$tmp/check.out"
-            (cd "$tmp/cut/$mode" && find . -printf '    %p %s bytes\n' | sort)
-            found=$((found + 1))
-        fi
-        detach "$tmp/cut" "$cut"
-        rm -f "$cut"
-        if [ "$alongside" = no ]; then
-            attach "$image" "$tmp/work" "$workOptions"
-        fi
+        cutOnce "$fs" "$mode" "$workOptions" "$cutOptions" "$n" run "$mode" "$folder" "$n"
         if [ "$status" -eq 0 ]; then
             break
         fi
@@ -165,13 +192,38 @@ sweep() {
             return 1
         fi
     done
-    rm -rf "$folder"
-    detach "$tmp/work" "$image"
-    findings=$((findings + found))
-    summary+=("$fs $mode: $((n - 1)) crash points and the finished run, $found with findings ($((SECONDS - started)) s)")
-    for outcome in "${!outcomes[@]}"; do
-        summary+=("    ${#outcomes[$outcome]} x $outcome")
+    summarise "$fs $mode: $((n - 1)) crash points and the finished run"
+}
+
+# wipeCuts FS MODE WORKOPTIONS CUTOPTIONS: cuts between moving each input aside and the end of its
+# wipe, with every open file's data written to the disk first, as the system's writeback may do
+# at any moment: the zeros may be on the disk, the names only as far as they were flushed. The
+# 1st, 2nd, 4th, 8th, ... call about each input from its move aside, until its run finishes; the
+# single operation on a file of many blocks.
+wipeCuts() {
+    local fs=$1 mode=$2 workOptions=$3 cutOptions=$4
+    local image="$tmp/$fs.img" folder="$tmp/work/$mode" plainSize=$plainSize
+    local file files=1 step cuts=0 status state found=0 started=$SECONDS alongside=yes wipesInPlace=no
+    local -A outcomes=()
+    if [ "$fs" = btrfs ]; then
+        alongside=$btrfsAlongside
+    fi
+    if [[ "$mode" == *batch-* ]]; then
+        files=3
+    else
+        plainSize=$largeSize
+    fi
+    attach "$image" "$tmp/work" "$workOptions"
+    for ((file = 0; file < files; file++)); do
+        for ((step = 1; ; step *= 2)); do
+            cuts=$((cuts + 1))
+            cutOnce "$fs" "$mode" "$workOptions" "$cutOptions" "$cuts" cut-wipe "$mode" "$folder" "$file" "$step"
+            if [ "$status" -eq 0 ]; then
+                break
+            fi
+        done
     done
+    summarise "$fs $mode, cut in the wipe: $cuts cuts"
 }
 
 # have FS: the kernel can mount it (loading its module where it is one).
@@ -188,6 +240,10 @@ read -r -a operations <<<"${POWER_CUT_OPERATIONS:-encode decode batch-encode bat
 # The strong format commits through the very same steps, so one file system is enough for it.
 read -r -a strongOperations <<<"${POWER_CUT_STRONG_OPERATIONS:-strong-encode strong-decode strong-batch-encode strong-batch-decode}"
 strongFileSystems=${POWER_CUT_STRONG_FILE_SYSTEMS:-ext4}
+# The cuts in the middle of a wipe, of fixed and strong files alike, on ext4 and xfs (btrfs writes
+# the zeros elsewhere, never over the input's blocks).
+read -r -a wipeOperations <<<"${POWER_CUT_WIPE_OPERATIONS-encode decode batch-encode batch-decode strong-encode strong-decode strong-batch-encode strong-batch-decode}"
+wipeFileSystems=${POWER_CUT_WIPE_FILE_SYSTEMS:-ext4 xfs}
 
 # fileSystem FS SIZE WORKOPTIONS CUTOPTIONS MKFS...: every operation on a fresh file system,
 # where its mkfs is installed and the kernel has it.
@@ -207,6 +263,11 @@ fileSystem() {
     if [[ " $strongFileSystems " == *" $fs "* ]]; then
         for mode in "${strongOperations[@]}"; do
             sweep "$fs" "$mode" "$workOptions" "$cutOptions"
+        done
+    fi
+    if [[ " $wipeFileSystems " == *" $fs "* ]]; then
+        for mode in "${wipeOperations[@]}"; do
+            wipeCuts "$fs" "$mode" "$workOptions" "$cutOptions"
         done
     fi
     rm -f "$tmp/$fs.img"
