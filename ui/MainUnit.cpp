@@ -28,6 +28,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QTimer>
+#include <QToolButton>
 #include <array>
 
 namespace tessel {
@@ -45,8 +46,9 @@ TMainForm::TMainForm(QWidget* parent)
     font.setPointSize(8);
     setFont(font);
     buildControls();
-    buildTabOrder();
     buildHints();
+    buildTabOrder();
+    buildAccessibility();
     buildScroller();
     // Frame margins a window manager commonly adds; the real ones are known once it is shown.
     fitOnScreen(QMargins(4, 30, 4, 4));
@@ -115,6 +117,7 @@ void TMainForm::linkControls() {
     connectHandler(FileListBox, &TFileListBox::Click, &TMainForm::FileListBoxClick);
     connectHandler(BackupYN, &QCheckBox::toggled, &TMainForm::BackupYNClick);
     connectHandler(CheckSecurity, &QCheckBox::toggled, &TMainForm::CheckSecurityClick);
+    connectHandler(BckDirectoryButton, &QToolButton::clicked, &TMainForm::Label3DblClick);
     connectHandler(SpeedButton1, &QPushButton::clicked, &TMainForm::SpeedButton1Click);
     connectHandler(SpeedButton2, &QPushButton::clicked, &TMainForm::SpeedButton2Click);
     Label3->installEventFilter(this);
@@ -145,6 +148,7 @@ void TMainForm::FileListBoxClick() {
     if (BackupYN->isChecked()) {
         BckFileName->setEnabled(true);
         BckDirectory->setEnabled(true);
+        BckDirectoryButton->setEnabled(true);
         BckFileName->setText(fileNamePart(path + QStringLiteral(".Backup")));
     }
     refreshStatus();
@@ -163,6 +167,7 @@ void TMainForm::BackupYNClick() {
     const bool on = BackupYN->isChecked();
     BckFileName->setEnabled(on);
     BckDirectory->setEnabled(on);
+    BckDirectoryButton->setEnabled(on);
     if (on) {
         BckFileName->setText(fileNamePart(FileListBox->FileName() + QStringLiteral(".Backup")));
         // The folder chosen for copies last time, while it is there; else the browsed one.
@@ -203,6 +208,7 @@ void TMainForm::FormShow() {
     BckFileName->setText(QStringLiteral("Backup Disabled"));
     BckFileName->setEnabled(false);
     BckDirectory->setEnabled(false);
+    BckDirectoryButton->setEnabled(false);
     Quarnel.SetSecurity(false);
 }
 

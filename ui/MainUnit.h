@@ -36,6 +36,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QSystemTrayIcon;
+class QToolButton;
 
 namespace tessel {
 
@@ -149,6 +150,8 @@ public:
     QCheckBox* BackupYN;
     QLabel* Label3;
     QLineEdit* BckDirectory;
+    /// Opens the chooser of the backup folder, as a double click on "Directory:" does.
+    QToolButton* BckDirectoryButton;
     QLabel* Label4;
     QLineEdit* BckFileName;
     TPanel* Panel7;
@@ -202,6 +205,8 @@ private:
     void buildTabOrder();
     void buildHints();
     void buildKeyHelpers();
+    /// Names every control for assistive technology, its label as its buddy where it has one.
+    void buildAccessibility();
     /// The field an entry is typed into.
     QLineEdit* entryField(Entry entry) const;
     void linkControls();

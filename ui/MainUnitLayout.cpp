@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
@@ -66,7 +67,9 @@ constexpr Place Form[] = {
     {"Label9", {5, 5, 40, 13}},
     {"BackupYN", {10, 31, 18, 17}},
     {"Label3", {58, 12, 45, 13}},
-    {"BckDirectory", {122, 5, 210, 21}, Wider},
+    // Narrower by the button beside it that opens the folder chooser.
+    {"BckDirectory", {122, 5, 188, 21}, Wider},
+    {"BckDirectoryButton", {311, 5, 21, 21}, Right},
     {"Label4", {58, 35, 50, 13}},
     {"BckFileName", {122, 31, 210, 21}, Wider},
     {"Panel7", {345, 5, 140, 313}, Right | Taller},
@@ -201,6 +204,9 @@ void TMainForm::buildControls() {
     BackupYN = makeCheckBox(Panel6, "BackupYN");
     Label3 = makeLabel(Panel6, "Label3", "Directory:");
     BckDirectory = makeEdit(Panel6, "BckDirectory");
+    BckDirectoryButton = place(new QToolButton(Panel6), "BckDirectoryButton");
+    BckDirectoryButton->setText(QStringLiteral("\u2026"));
+    BckDirectoryButton->setFocusPolicy(Qt::TabFocus);
     Label4 = makeLabel(Panel6, "Label4", "File Name:");
     BckFileName = makeEdit(Panel6, "BckFileName");
 
@@ -271,9 +277,10 @@ void TMainForm::followSize() {
 
 void TMainForm::buildTabOrder() {
     // Panel by panel, and within each panel in the order its fields are filled in.
-    const QWidget* chain[] = {FileListBox, DirectoryListBox, DriveComboBox1, FilterComboBox1, OuterFileName, StrongLock,
-                              OwnerName,   BckDirectory,     BckFileName,    BackupYN,        FirstPass,     SecondPass,
-                              SOffSetNum,  OffSetNum,        CheckSecurity,  SpeedButton1,    SpeedButton2};
+    const QWidget* chain[] = {
+        FileListBox,  DirectoryListBox,      DriveComboBox1, FilterComboBox1, OuterFileName, StrongLock, OwnerName,
+        BckDirectory, BckDirectoryButton,    BckFileName,    BackupYN,        FirstPass,     SecondPass, SOffSetNum,
+        OffSetNum,    m_keyToggle->button(), CheckSecurity,  SpeedButton1,    SpeedButton2};
     for (std::size_t i = 1; i < std::size(chain); ++i) {
         QWidget::setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
     }
@@ -302,7 +309,8 @@ void TMainForm::buildHints() {
                                          "who selects it; not secret.")
                               .arg(TQuarnel::MaxOwner));
     const QString directoryHint =
-        QStringLiteral("Double-click \"Directory:\" to choose a folder for the backup copy\n(tick Backup first).");
+        tr("Double-click \"Directory:\" or press the button beside the field\nto choose a folder for the backup "
+           "copy (tick Backup first).");
     Label3->setToolTip(directoryHint);
     BckDirectory->setToolTip(directoryHint);
     const QString backupHint = QStringLiteral("Keep a copy of the selected file\nunder the backup File Name in the "

@@ -9,6 +9,7 @@
 #include "Panel.h"
 #include "UiTestSupport.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QFileSystemModel>
@@ -24,6 +25,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 
 #include <atomic>
@@ -219,7 +221,8 @@ private slots:
         row("Label9", "Panel6", {5, 5, 0, 0}, "Backup:");
         row("BackupYN", "Panel6", {10, 31, 18, 17});
         row("Label3", "Panel6", {58, 12, 0, 0}, "Directory:");
-        row("BckDirectory", "Panel6", {122, 5, 210, 21});
+        row("BckDirectory", "Panel6", {122, 5, 188, 21});
+        row("BckDirectoryButton", "Panel6", {311, 5, 21, 21});
         row("Label4", "Panel6", {58, 35, 0, 0}, "File Name:");
         row("BckFileName", "Panel6", {122, 31, 210, 21});
         row("Panel7", "Panel1", {345, 5, 140, 313});
@@ -300,8 +303,9 @@ private slots:
             return m_form->rect().contains(at);
         };
         QVERIFY(!shown(m_form->SpeedButton2));
-        m_form->OffSetNum->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), m_form->OffSetNum);
+        auto* eye = m_form->findChild<QWidget*>(QStringLiteral("OffSetNumShowButton"));
+        eye->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), eye);
         // Tab goes on to Security, Encode and Decode, and the window scrolls each into sight.
         for (QWidget* next : {static_cast<QWidget*>(m_form->CheckSecurity), static_cast<QWidget*>(m_form->SpeedButton1),
                               static_cast<QWidget*>(m_form->SpeedButton2)}) {
@@ -332,17 +336,84 @@ private slots:
         QStringList order{QApplication::focusWidget()->objectName()};
         const auto* frame = m_form->findChild<QFocusFrame*>();
         QVERIFY(frame);
-        for (int i = 0; i < 17; ++i) {
+        for (int i = 0; i < 19; ++i) {
             // Whatever has the focus shows it.
             QCOMPARE(frame->widget(), QApplication::focusWidget());
             QVERIFY(frame->isVisible());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             order << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(order, (QStringList{"FileListBox", "DirectoryListBox", "DriveComboBox1", "FilterComboBox1",
-                                     "OuterFileName", "StrongLock", "OwnerName", "BckDirectory", "BckFileName",
-                                     "BackupYN", "FirstPass", "SecondPass", "SOffSetNum", "OffSetNum", "CheckSecurity",
-                                     "SpeedButton1", "SpeedButton2", "FileListBox"}));
+        QCOMPARE(order, (QStringList{"FileListBox",        "DirectoryListBox", "DriveComboBox1", "FilterComboBox1",
+                                     "OuterFileName",      "StrongLock",       "OwnerName",      "BckDirectory",
+                                     "BckDirectoryButton", "BckFileName",      "BackupYN",       "FirstPass",
+                                     "SecondPass",         "SOffSetNum",       "OffSetNum",      "OffSetNumShowButton",
+                                     "CheckSecurity",      "SpeedButton1",     "SpeedButton2",   "FileListBox"}));
+    }
+
+    // The eye is reached with Tab after the last key field and shows all four with Space.
+    void eyeTakesTheKeyboard() {
+        activate();
+        m_form->OffSetNum->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), m_form->OffSetNum);
+        QTest::keyClick(m_form->OffSetNum, Qt::Key_Tab);
+        QWidget* eye = QApplication::focusWidget();
+        QCOMPARE(eye->objectName(), QStringLiteral("OffSetNumShowButton"));
+        QTest::keyClick(eye, Qt::Key_Space);
+        QTRY_COMPARE(m_form->FirstPass->echoMode(), QLineEdit::Normal);
+        QCOMPARE(m_form->OffSetNum->echoMode(), QLineEdit::Normal);
+        QCOMPARE(QAccessible::queryAccessibleInterface(eye)->text(QAccessible::Name),
+                 QStringLiteral("Hide the key words"));
+    }
+
+    // What a screen reader says for each control: the fields by their labels (the label is their
+    // buddy), the boxes and lists by names of their own.
+    void accessibleNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("buddyOf");
+        const auto row = [](const char* control, const char* name, const char* label = "") {
+            QTest::newRow(control) << QString::fromUtf8(name) << QString::fromLatin1(label);
+        };
+        row("OuterFileName", "Outer File", "Label1");
+        row("OwnerName", "Owner", "Label2");
+        row("BackupYN", "Backup", "Label9");
+        row("BckDirectory", "Directory", "Label3");
+        row("BckFileName", "File Name", "Label4");
+        row("FirstPass", "First Part", "Label5");
+        row("SecondPass", "Second Part", "Label6");
+        row("SOffSetNum", "SOffSet Number", "Label7");
+        row("OffSetNum", "OffSet Number", "Label8");
+        row("CheckSecurity", "Security", "Label12");
+        row("StrongLock", "Strong");
+        row("BckDirectoryButton", "Choose the backup folder");
+        row("DirectoryListBox", "Folders");
+        row("FileListBox", "Files");
+        row("SpeedButton1", "Encode");
+        row("SpeedButton2", "Decode");
+    }
+
+    void accessibleNames() {
+        QFETCH(QString, name);
+        QFETCH(QString, buddyOf);
+        auto* widget = m_form->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(widget);
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(spoken);
+        QCOMPARE(spoken->text(QAccessible::Name), name);
+        if (!buddyOf.isEmpty()) {
+            QCOMPARE(m_form->findChild<QLabel*>(buddyOf)->buddy(), widget);
+        }
+    }
+
+    // The footer is a status line named by its whole caption, however short it is drawn. (That it
+    // is announced is heard in the accessibility tree, which the offscreen platform doesn't have.)
+    void footerIsAStatusLine() {
+        QAccessibleInterface* footer = QAccessible::queryAccessibleInterface(m_form->Panel9);
+        QCOMPARE(footer->role(), QAccessible::StatusBar);
+        QCOMPARE(footer->text(QAccessible::Name), m_banner);
+        const QString longer = QStringLiteral("a.txt locked as a.txt.Tessel, ") + QString(200, QLatin1Char('x'));
+        m_form->Panel9->SetCaption(longer);
+        QCOMPARE(footer->text(QAccessible::Name), longer);
+        QCOMPARE(m_form->Panel9->toolTip(), longer);
     }
 
     void hints_data() {
@@ -1040,6 +1111,7 @@ private slots:
 
         m_form->BackupYN->click();
         QVERIFY(!m_form->BckDirectory->isEnabled() && !m_form->BckFileName->isEnabled());
+        QVERIFY(!m_form->BckDirectoryButton->isEnabled());
         QCOMPARE(m_form->BckDirectory->text(), QString());
         QCOMPARE(m_form->BckFileName->text(), QStringLiteral("Backup Disabled"));
         DirectoryChooser::setNextAnswer(QStringLiteral("/not/asked"));
