@@ -33,6 +33,15 @@
 
 namespace tessel {
 
+namespace {
+
+// The name proposed for the copy of the selected file; none while nothing is selected.
+QString backupNameOf(const QString& path) {
+    return path.isEmpty() ? QString() : fileNamePart(path + QStringLiteral(".Backup"));
+}
+
+} // namespace
+
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
@@ -149,7 +158,7 @@ void TMainForm::FileListBoxClick() {
         BckFileName->setEnabled(true);
         BckDirectory->setEnabled(true);
         BckDirectoryButton->setEnabled(true);
-        BckFileName->setText(fileNamePart(path + QStringLiteral(".Backup")));
+        BckFileName->setText(backupNameOf(path));
     }
     refreshStatus();
     // Decode gives the file its name back: a locked file proposes its name without the ending.
@@ -169,7 +178,7 @@ void TMainForm::BackupYNClick() {
     BckDirectory->setEnabled(on);
     BckDirectoryButton->setEnabled(on);
     if (on) {
-        BckFileName->setText(fileNamePart(FileListBox->FileName() + QStringLiteral(".Backup")));
+        BckFileName->setText(backupNameOf(FileListBox->FileName()));
         // The folder chosen for copies last time, while it is there; else the browsed one.
         const QString chosen = QSettings().value(QLatin1String(BackupFolderKey)).toString();
         BckDirectory->setText(!chosen.isEmpty() && QFileInfo(chosen).isDir() ? chosen : DirectoryListBox->Directory());

@@ -12,7 +12,8 @@
 #      the file back under the name it had.
 #   5. Select two files (a click, then Ctrl+click), press Alt+E: one question, both locked; Alt+D
 #      on the two locked files gives both back byte for byte.
-#   6. With the output's name taken, Encode refuses at once: no question for the key words.
+#   6. With the output's name taken, Encode proposes a free one; typed back to the taken name, it
+#      refuses at once: no question for the key words.
 #   7. At twice the scale on a 1024x600 screen the window fits the screen.
 # Usage: EndToEnd.sh PATH_TO_TESSEL. Exits 77 (skipped) when Xvfb or xdotool is missing or no
 # display can be started.
@@ -323,6 +324,12 @@ printf 'somebody else'"'"'s file\n' >"$files/kb.txt.Tessel"
 xdotool windowfocus "$window" 2>/dev/null || true
 select_row 3
 select_row 2
+# The proposal steps past the taken name; the user types the taken one in its place.
+outer_shown=$(shot "$outer_file")
+click "$((left + 230))" "$((top + 205))"
+xdotool key ctrl+a
+xdotool type --delay 30 kb.txt.Tessel
+wait_for 10 "the taken name typed into Outer File" changed "$outer_file" "$outer_shown"
 click "${first_part[@]}"
 type_words ab1 x9z q 77
 xdotool key alt+e

@@ -143,7 +143,7 @@ private:
         QCOMPARE(m_form->quarnel().File_In(), std::string());
         QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File access denied"));
         QCOMPARE(m_form->FileOwner->text(), QString());
-        QCOMPARE(m_form->OuterFileName->text(), QStringLiteral(".Tessel"));
+        QCOMPARE(m_form->OuterFileName->text(), QString());
     }
 
     QString banner() const { return m_form->Panel9->Caption(); }
@@ -626,7 +626,8 @@ private slots:
 
     // Where the name the file had is taken again, Decode proposes a free one that says what it is,
     // and the file comes back under it with every byte.
-    void decodeProposesAFreeNameBesideATakenOne() {
+    // Encode and Decode both propose a name that is free in the folder.
+    void proposalsStepPastTakenNames() {
         writeFile(path("letter.txt"), "Dear Zoë");
         clickFile(QStringLiteral("letter.txt"));
         fillKeys();
@@ -635,6 +636,7 @@ private slots:
         writeFile(path("letter.txt"), "a new letter");
 
         clickFile(QStringLiteral("letter.txt"));
+        QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("letter (2).txt.Tessel"));
         clickFile(QStringLiteral("letter.txt.Tessel"));
         QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("letter (opened).txt"));
         fillKeys();
@@ -1092,7 +1094,7 @@ private slots:
 
         m_form->BackupYN->click();
         QVERIFY(m_form->BckDirectory->isEnabled() && m_form->BckFileName->isEnabled());
-        QCOMPARE(m_form->BckFileName->text(), QStringLiteral(".Backup"));
+        QCOMPARE(m_form->BckFileName->text(), QString());
         QCOMPARE(m_form->BckDirectory->text(), here);
         clickFile(QStringLiteral("a.txt"));
         QCOMPARE(m_form->BckFileName->text(), QStringLiteral("a.txt.Backup"));
