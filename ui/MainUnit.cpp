@@ -130,6 +130,13 @@ void TMainForm::linkControls() {
     connectHandler(SpeedButton1, &QPushButton::clicked, &TMainForm::SpeedButton1Click);
     connectHandler(SpeedButton2, &QPushButton::clicked, &TMainForm::SpeedButton2Click);
     Label3->installEventFilter(this);
+    // What a press would do follows every field it depends on.
+    for (QLineEdit* edit : {OuterFileName, BckDirectory, BckFileName}) {
+        connect(edit, &QLineEdit::textChanged, this, &TMainForm::showActionHints);
+    }
+    for (QCheckBox* box : {BackupYN, CheckSecurity, static_cast<QCheckBox*>(StrongLock)}) {
+        connect(box, &QCheckBox::toggled, this, &TMainForm::showActionHints);
+    }
     connect(DirectoryListBox, &TDirectoryListBox::Changed, this, [this] {
         remember(FolderKey, DirectoryListBox->Directory());
         // Names go to the component bare, to be looked up in the browsed folder it holds.

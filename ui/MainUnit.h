@@ -256,6 +256,9 @@ private:
     /// Why the file can't be used, as the operation would say; empty when it can.
     QString whyInaccessible(const std::string& name);
     void showStatus(const QString& status, const QString& owner, const QString& reason);
+    /// The tooltips of Encode and Decode: what a press would do to the selected file, or why it
+    /// would be refused, as the fields are now.
+    void showActionHints();
     /// Watches the selected file and its folder, so the status follows changes made from outside.
     void watchShownFile();
     /// Browses the file's folder and selects it, showing every file when the filter hides it.
@@ -296,6 +299,9 @@ private:
     // The file whose status the window shows, and why an operation on it would be refused.
     QString m_shownFile;
     QString m_statusReason;
+    // What Encode and Decode of the shown file would be refused with, as the disk has it now.
+    QString m_encodeRefusal;
+    QString m_decodeRefusal;
     // The shown file is a locked file (not a note that merely starts with the marker).
     bool m_shownLocked = false;
     QFileSystemWatcher* m_watcher;

@@ -321,8 +321,6 @@ void TMainForm::buildHints() {
     Label12->setToolTip(securityHint);
     CheckSecurity->setToolTip(securityHint);
 
-    SpeedButton1->setToolTip(QStringLiteral("Lock the selected file (Alt+E); the key words are asked for again"));
-    SpeedButton2->setToolTip(QStringLiteral("Open the selected locked file (Alt+D)"));
     // Enter presses the focused button, as Space does.
     SpeedButton1->installEventFilter(this);
     SpeedButton2->installEventFilter(this);

@@ -12,10 +12,14 @@
 #include "StrongLockBox.h"
 #include "VellSplitter.h"
 
+#include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace tessel {
 
@@ -116,6 +120,34 @@ void TMainForm::refreshStatus() {
         showStatus(QString::fromLatin1(StatusWords::Inaccessible), {},
                    m_shownFile.isEmpty() ? QString() : whyInaccessible(name));
         break;
+    }
+    m_encodeRefusal = refusalOf(name, 'c');
+    m_decodeRefusal = refusalOf(name, 'd');
+    showActionHints();
+}
+
+void TMainForm::showActionHints() {
+    const QStringList selected = FileListBox->FileNames();
+    const bool wipe = CheckSecurity->isChecked();
+    const bool backup = BackupYN->isChecked();
+    const std::string input = fileNamePart(m_shownFile).toStdString();
+    for (const bool encoding : {true, false}) {
+        // With nothing selected either would answer as for a name that isn't there.
+        const QString refusal = m_shownFile.isEmpty() ? QString::fromLatin1(TQuarnel::MsgFileNotExist)
+                                : encoding            ? m_encodeRefusal
+                                                      : m_decodeRefusal;
+        std::string hint;
+        if (selected.size() > 1) {
+            hint = plannedRuns(encoding, static_cast<int>(selected.size()), StrongLock->isChecked(), wipe, backup);
+        } else if (!refusal.isEmpty() || m_shownFile.isEmpty()) {
+            hint = refusedRun(encoding, input, refusal.toStdString());
+        } else {
+            const QString copy = backup ? QDir(backupDirectory()).filePath(BckFileName->text()) : QString();
+            hint = plannedRun({encoding, input, OuterFileName->text().toStdString(), StrongLock->isChecked(), wipe,
+                               copy.toStdString()});
+        }
+        QPushButton* button = encoding ? SpeedButton1 : SpeedButton2;
+        button->setToolTip(tr("%1 (%2)").arg(QString::fromStdString(hint), encoding ? tr("Alt+E") : tr("Alt+D")));
     }
 }
 

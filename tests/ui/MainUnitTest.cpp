@@ -443,6 +443,39 @@ private slots:
         }
     }
 
+    // Before any press the tooltips of Encode and Decode say what it would do to the selected
+    // file, or why it would be refused; the buttons stay enabled.
+    void buttonsSayWhatAPressWouldDo() {
+        const auto verifyHints = [this](const QString& encode, const QString& decode) {
+            QVERIFY2(m_form->SpeedButton1->toolTip().startsWith(encode), qPrintable(m_form->SpeedButton1->toolTip()));
+            QVERIFY2(m_form->SpeedButton2->toolTip().startsWith(decode), qPrintable(m_form->SpeedButton2->toolTip()));
+            QVERIFY(m_form->SpeedButton1->isEnabled() && m_form->SpeedButton2->isEnabled());
+        };
+        verifyHints(QStringLiteral("No file is selected: Encode would answer \"File not exist\""),
+                    QStringLiteral("No file is selected: Decode would answer \"File not exist\""));
+        writeFile(path("a.txt"), "plain words");
+        clickFile(QStringLiteral("a.txt"));
+        verifyHints(QStringLiteral("Encode locks \"a.txt\" as \"a.txt.Tessel\", then deletes \"a.txt\" (Alt+E)"),
+                    QStringLiteral("Decode would refuse \"a.txt\": File not Locked (Alt+D)"));
+        // The hint follows the fields: the name typed, Security, the copy.
+        m_form->OuterFileName->setText(QStringLiteral("b.Tessel"));
+        m_form->CheckSecurity->setChecked(true);
+        m_form->BackupYN->setChecked(true);
+        const QString copy = QDir(m_dir->path()).canonicalPath() + QStringLiteral("/a.txt.Backup");
+        verifyHints(QStringLiteral("Encode locks \"a.txt\" as \"b.Tessel\", keeps a copy as \"%1\", then deletes "
+                                   "\"a.txt\", overwriting it with zero bytes first")
+                        .arg(copy),
+                    QStringLiteral("Decode would refuse"));
+        m_form->BackupYN->setChecked(false);
+        m_form->CheckSecurity->setChecked(false);
+        fillKeys();
+        press(m_form->SpeedButton1);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        clickFile(QStringLiteral("b.Tessel"));
+        verifyHints(QStringLiteral("Encode would refuse \"b.Tessel\": File Locked"),
+                    QStringLiteral("Decode opens \"b.Tessel\" as \"b\", then deletes \"b.Tessel\""));
+    }
+
     void ownerTakesTwentyCharacters() {
         QTest::keyClicks(m_form->OwnerName, QStringLiteral("Zoe Aero and twelve more!"));
         QCOMPARE(m_form->OwnerName->text(), QStringLiteral("Zoe Aero and twelve "));
