@@ -232,8 +232,9 @@ private:
     };
     /// Takes the files dropped or given (see openPaths) for the next Encode or Decode.
     void chooseFiles(const QStringList& paths);
-    /// Asks for the key words again before locking a file, or (folders given) count files from them.
-    bool keyWordsConfirmed(const QString& file, int count = 1, const QStringList& folders = {});
+    /// Asks for the key words again before locking a file, or (folders given) the files (their
+    /// paths) from them.
+    bool keyWordsConfirmed(const QString& file, const QStringList& files = {}, const QStringList& folders = {});
     void startOperation(char action, const QString& input, OperationRunner::Work work);
     /// Encode or Decode of several files: one confirmation, one progress, one summary.
     void runBatch(char action, const Chosen& chosen);

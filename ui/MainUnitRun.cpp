@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -91,12 +92,14 @@ void TMainForm::runOperation(char action) {
     });
 }
 
-bool TMainForm::keyWordsConfirmed(const QString& file, int count, const QStringList& folders) {
+bool TMainForm::keyWordsConfirmed(const QString& file, const QStringList& files, const QStringList& folders) {
     // A batch says how many files and where from, also when all but one were refused.
     const KeyWords typed{FirstPass->text(), SecondPass->text(), SOffSetNum->text(), OffSetNum->text()};
     std::optional<std::size_t> differing;
-    if (folders.isEmpty() ? KeyConfirmation::confirm(this, file, typed, &differing)
-                          : KeyConfirmation::confirmSeveral(this, count, folders, typed, &differing)) {
+    // The question says what becomes of the originals: the Security box decides.
+    const bool wipe = CheckSecurity->isChecked();
+    if (folders.isEmpty() ? KeyConfirmation::confirm(this, file, typed, wipe, &differing)
+                          : KeyConfirmation::confirmSeveral(this, files, folders, typed, wipe, &differing)) {
         return true;
     }
     if (differing) {
@@ -129,7 +132,7 @@ void TMainForm::runBatch(char action, const Chosen& chosen) {
         return;
     }
     const QString files = QStringLiteral("%1 files").arg(batch->planned());
-    if (action == 'c' && !keyWordsConfirmed(files, batch->planned(), chosen.folders)) {
+    if (action == 'c' && !keyWordsConfirmed(files, batch->plannedPaths(), chosen.folders)) {
         return;
     }
     m_batch = batch;
