@@ -199,6 +199,20 @@ std::string originalFate(bool wipe, int count) {
     return which + (wipe ? " then overwritten with zero bytes and deleted." : " then deleted.");
 }
 
+std::string uncheckedOpening(const std::string& output, OperationResult::Integrity integrity, const QuoteName& quote) {
+    std::string why;
+    if (integrity == OperationResult::Integrity::Unchecked) {
+        why = "the locked file carries no checksum (a copy made without its extended attributes loses it)";
+    } else if (integrity == OperationResult::Integrity::Unreadable) {
+        why = "its checksum could not be read";
+    } else {
+        return {};
+    }
+    return quoted(quote, output) + " was opened, but its bytes could not be checked for damage: " + why +
+           ". A damaged locked file opens with wrong bytes and no other sign: compare the file with a copy you "
+           "trust before you rely on it.";
+}
+
 bool showsMessage(const OperationResult& result) {
     return result.kind != OperationResult::Kind::Done && result.kind != OperationResult::Kind::Cancelled &&
            !result.message.empty();

@@ -52,6 +52,12 @@ std::string refusedRun(bool encoding, const std::string& input, const std::strin
 /// originals are ...".
 std::string originalFate(bool wipe, int count = 1);
 
+/// What the user is told in a box after a file was opened whose bytes could not be checked for
+/// damage (the checksum kept beside the locked file was lost or unreadable); empty otherwise.
+/// output names the opened file as the user knows it.
+std::string uncheckedOpening(const std::string& output, OperationResult::Integrity integrity,
+                             const QuoteName& quote = {});
+
 /// Whether the user is shown the component's message for this outcome: every outcome but a
 /// plain Done and a cancel has one to tell.
 bool showsMessage(const OperationResult& result);

@@ -238,6 +238,12 @@ void TMainForm::endOperation() {
         }
         showOutcome(said.join(QStringLiteral("; ")));
         Quarnel.ShowResult(result);
+        // A file opened with wrong bytes looks like any other: the user is told in a box, not only
+        // in the footer, when its bytes could not be checked.
+        if (const std::string unchecked = uncheckedOpening(result.output, result.integrity); !unchecked.empty()) {
+            MessageBoxSeam::warning(this, informationCaption(),
+                                    QFile::decodeName(QByteArray::fromStdString(unchecked)));
+        }
         break;
     }
     case OperationResult::Kind::Cancelled:

@@ -102,6 +102,18 @@ TEST(PlannedRun, SeveralRefusedAndTheOriginalsFate) {
     EXPECT_EQ(originalFate(true, 2), "The originals are then overwritten with zero bytes and deleted.");
 }
 
+TEST(UncheckedOpening, SaysTheBytesCouldNotBeChecked) {
+    EXPECT_EQ(uncheckedOpening("a.txt", I::Unchecked)
+                  .rfind("\"a.txt\" was opened, but its bytes could not be "
+                         "checked for damage: the locked file carries no checksum",
+                         0),
+              0u);
+    EXPECT_NE(uncheckedOpening("a.txt", I::Unreadable).find("its checksum could not be read"), std::string::npos);
+    for (const I checked : {I::Checked, I::NotApplicable, I::Recorded, I::NotRecorded}) {
+        EXPECT_EQ(uncheckedOpening("a.txt", checked), "");
+    }
+}
+
 TEST(ResultLine, TheResultCarriesTheCopysPath) {
     test::ScratchDir dir;
     ASSERT_EQ(::mkdir("bk", 0700), 0);

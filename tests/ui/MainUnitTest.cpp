@@ -1775,7 +1775,12 @@ private slots:
         clickFile(QStringLiteral("a.txt.Tessel"));
         fillKeys();
         press(m_form->SpeedButton2);
-        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        // Said in a box too: a footer is easy to miss.
+        const auto shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.startsWith(QStringLiteral("\"a.txt\" was opened, but its bytes could not be "
+                                                              "checked for damage")),
+                 qPrintable(shown.first().text));
         QCOMPARE(readFile(path("a.txt")), QByteArray("open me"));
         QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt (not checked for damage: the locked file "
                                           "carries no checksum)"));
