@@ -213,6 +213,16 @@ std::string uncheckedOpening(const std::string& output, OperationResult::Integri
            "trust before you rely on it.";
 }
 
+std::string cancelledLine(const std::string& input, const OperationResult& result, const QuoteName& quote) {
+    std::string line = result.backupMade ? quoted(quote, input) + " is as it was; its copy " +
+                                               quoted(quote, result.backupPath) + " made before the cancel stays"
+                                         : "nothing was changed";
+    if (!result.note.empty()) {
+        line += "; " + result.detail(quote);
+    }
+    return line;
+}
+
 bool showsMessage(const OperationResult& result) {
     return result.kind != OperationResult::Kind::Done && result.kind != OperationResult::Kind::Cancelled &&
            !result.message.empty();

@@ -58,6 +58,11 @@ std::string originalFate(bool wipe, int count = 1);
 std::string uncheckedOpening(const std::string& output, OperationResult::Integrity integrity,
                              const QuoteName& quote = {});
 
+/// What is left after a cancel: "nothing was changed", or where a backup copy was made before the
+/// cancel, "<input> is as it was; its copy <backup> made before the cancel stays", with what the
+/// operation could not undo after it.
+std::string cancelledLine(const std::string& input, const OperationResult& result, const QuoteName& quote = {});
+
 /// Whether the user is shown the component's message for this outcome: every outcome but a
 /// plain Done and a cancel has one to tell.
 bool showsMessage(const OperationResult& result);

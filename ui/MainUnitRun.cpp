@@ -246,10 +246,15 @@ void TMainForm::endOperation() {
         }
         break;
     }
-    case OperationResult::Kind::Cancelled:
-        showOutcome(QStringLiteral("%1 of %2 cancelled, nothing changed")
-                        .arg(action == 'c' ? QStringLiteral("Encoding") : QStringLiteral("Decoding"), input));
+    case OperationResult::Kind::Cancelled: {
+        // What is left is said exactly: a copy made before the cancel stays.
+        const QuoteName bare = [](const std::string& name) { return name; };
+        showOutcome(
+            tr("%1 of %2 cancelled: %3")
+                .arg(action == 'c' ? tr("Encoding") : tr("Decoding"), input,
+                     QFile::decodeName(QByteArray::fromStdString(cancelledLine(localName(input), result, bare)))));
         break;
+    }
     case OperationResult::Kind::Refused:
     case OperationResult::Kind::Failed:
         Quarnel.ShowResult(result);

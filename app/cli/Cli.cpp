@@ -405,7 +405,7 @@ int runOperation(const CommandLine& commandLine) {
         }
         status = worse(status, exitStatusOf(result));
         if (result.kind == OperationResult::Kind::Cancelled) {
-            report.failure(plan.shownInput, "cancelled: nothing was changed");
+            report.failure(plan.shownInput, "cancelled: " + cancelledLine(plan.shownInput, result, quoteName));
         } else if (result.ok()) {
             report.result(plan.shownInput, resultLine(encode, plan.shownOutput, result, quoteName));
         }

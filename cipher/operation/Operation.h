@@ -45,12 +45,16 @@ public:
     explicit ProgressCounter(const TQuarnel& quarnel) : m_quarnel(quarnel) {}
     void begin(std::uint64_t total);
     void report(std::uint64_t bytes);
+    /// What was counted so far stays done, ahead of what the next begin counts: the backup copy
+    /// is one more phase of the same progress.
+    void carryOver();
     /// Raises CancelRequested when the user asked to stop.
     void pollCancel() const;
     bool cancelRequested() const;
 
 private:
     const TQuarnel& m_quarnel;
+    std::uint64_t m_carried = 0;
     std::uint64_t m_done = 0;
     std::uint64_t m_total = 0;
 };

@@ -1666,7 +1666,7 @@ private slots:
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path(input)), original);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{input});
-        QCOMPARE(banner(), QStringLiteral("%1 of %2 cancelled, nothing changed")
+        QCOMPARE(banner(), QStringLiteral("%1 of %2 cancelled: nothing was changed")
                                .arg(action == 'c' ? QStringLiteral("Encoding") : QStringLiteral("Decoding"), input));
         QCOMPARE(m_form->FileListBox->FileName(), plain(input));
         QVERIFY(!QApplication::activeModalWidget());
