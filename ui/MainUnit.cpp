@@ -20,7 +20,6 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFocusFrame>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,11 +28,21 @@
 #include <QSettings>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <array>
 
 namespace tessel {
 
 namespace {
+
+// The layout was drawn for an 8-point font at 96 pixels per inch; a larger font draws it larger.
+// A smaller one keeps the design size, which still holds it.
+double scaleForFont(const QFont& font) {
+    constexpr double DesignPoints = 8.0;
+    constexpr double MostScale = 4.0;
+    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
+    return std::clamp(points / DesignPoints, 1.0, MostScale);
+}
 
 // The name proposed for the copy of the selected file; none while nothing is selected.
 QString backupNameOf(const QString& path) {
@@ -51,10 +60,10 @@ TMainForm::TMainForm(QWidget* parent)
     setWindowTitle(QString::fromLatin1(Caption));
     setWindowIcon(TesselApplication::programIcon());
     setAcceptDrops(true);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(8);
-    setFont(font);
+    // The desktop's font, whatever its size: the form scales with it.
+    m_scale = scaleForFont(QApplication::font());
     buildControls();
+    fitLabels();
     buildHints();
     buildTabOrder();
     buildAccessibility();

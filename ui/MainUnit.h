@@ -126,6 +126,11 @@ public:
     bool running() const { return m_running; }
     /// What runs the operations off the window's thread.
     OperationRunner& runner() { return *m_runner; }
+    /// How much larger than designed the form is drawn: the desktop's font against the 8 points
+    /// the layout was drawn for, as a form designed at 96 pixels per inch scales.
+    double formScale() const { return m_scale; }
+    /// The size the form was designed at, scaled with the font.
+    QSize designSize() const;
     /// Why Encode or Decode of the selected file would be refused, as the status box tells it
     /// (its tooltip and the mark beside the status); empty when it would go ahead.
     QString statusReason() const { return m_statusReason; }
@@ -269,6 +274,9 @@ private:
     void placeOnScreen(QMargins frame);
     void rememberPlace();
     void buildScroller();
+    /// Moves, and where that is not enough shrinks, a label that would run under the control to
+    /// its right (the desktop's font may be wider than the design's).
+    void fitLabels();
     /// Gives the room beyond the design size to the controls that take it.
     void followSize();
     void remember(const char* key, const QVariant& value);
@@ -276,6 +284,7 @@ private:
     void showOutcome(const QString& outcome);
     void showBanner();
 
+    double m_scale = 1.0;
     WindowInfoBox m_infoBox;
     // Declared after the box it speaks through.
     TQuarnel Quarnel;

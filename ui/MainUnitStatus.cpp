@@ -26,15 +26,16 @@ namespace tessel {
 namespace {
 
 // Below this the text is too small to read; a longer text is elided instead.
-constexpr int SmallestResultPointSize = 7;
+constexpr double SmallestResultPointSize = 7;
 
-// Sets a result label's text whole when it fits the panel: in the bold 8-point font, else a
+// Sets a result label's text whole when it fits the panel: in the window's bold font, else a
 // point smaller; else elided, with the whole text as its tooltip.
 void setResultText(QLabel* label, const QString& text) {
     const int room = label->parentWidget()->contentsRect().right() - label->x() - 1;
-    QFont font = resultFont(label->font(), ResultPointSize);
-    for (int size = ResultPointSize; size >= SmallestResultPointSize; --size) {
-        font.setPointSize(size);
+    const double designed = label->parentWidget()->font().pointSizeF();
+    QFont font = resultFont(label->font(), designed);
+    for (double size = designed; size >= std::max(SmallestResultPointSize, designed - 1); --size) {
+        font.setPointSizeF(size);
         if (QFontMetrics(font).horizontalAdvance(text) <= room) {
             break;
         }

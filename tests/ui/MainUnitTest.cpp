@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSemaphore>
 #include <QSettings>
@@ -265,7 +266,7 @@ private slots:
     }
 
     // A larger window gives its room to the lists, the fields and the footer; Panel7 moves along
-    // and Encode and Decode stay at its bottom.
+    // and Encode and Decode stay beside the key words.
     void growsFromItsDesignSize() {
         m_form->resize(790, 547);
         QTRY_COMPARE(m_form->Panel1->size(), QSize(790, 547));
@@ -275,7 +276,7 @@ private slots:
         QCOMPARE(m_form->Panel6->geometry(), QRect(4, 459, 638, 59));
         QCOMPARE(m_form->Panel7->geometry(), QRect(645, 5, 140, 513));
         QCOMPARE(m_form->FirstPass->geometry(), QRect(10, 24, 121, 21));
-        QCOMPARE(m_form->ExecutePanel->geometry(), QRect(70, 464, 62, 43));
+        QCOMPARE(m_form->ExecutePanel->geometry(), QRect(70, 264, 62, 43));
         QCOMPARE(m_form->Panel9->geometry(), QRect(4, 520, 781, 21));
         // The file list fills the grown panel.
         QCOMPARE(m_form->FileListBox->geometry().bottom(), m_form->Panel2->contentsRect().bottom());
@@ -287,6 +288,59 @@ private slots:
         QCOMPARE(m_form->Panel2->geometry(), QRect(5, 40, 337, 147));
         QCOMPARE(m_form->Panel7->geometry(), QRect(345, 5, 140, 313));
         QCOMPARE(m_form->Panel9->geometry(), QRect(4, 320, 481, 21));
+    }
+
+    // The window takes the desktop's font and draws the form larger with a larger one; no label,
+    // box or button text is cut at any size.
+    void scalesWithTheDesktopsFont_data() {
+        QTest::addColumn<int>("points");
+        QTest::newRow("8 points, as designed") << 8;
+        QTest::newRow("10 points") << 10;
+        QTest::newRow("12 points") << 12;
+        QTest::newRow("14 points") << 14;
+    }
+
+    void scalesWithTheDesktopsFont() {
+        QFETCH(int, points);
+        m_form.reset();
+        QFont font = QApplication::font();
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        // The next tests get the design's font again, however this one ends.
+        const auto designFont = qScopeGuard([] { useDesignFont(); });
+        // A first run at this size: no size remembered from another.
+        QSettings().remove(QLatin1String(TMainForm::SizeKey));
+        m_form = std::make_unique<TMainForm>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QCOMPARE(m_form->font().pointSize(), points);
+        const double scale = points / 8.0;
+        QCOMPARE(m_form->formScale(), scale);
+        // The form at its scaled design size; the window as large where the screen holds it.
+        QCOMPARE(m_form->Panel1->minimumSize(), QSize(qRound(490 * scale), qRound(347 * scale)));
+        QCOMPARE(m_form->designSize(), m_form->Panel1->minimumSize());
+        QCOMPARE(m_form->SpeedButton1->geometry(),
+                 QRect(qRound(3 * scale), qRound(3 * scale), qRound(56 * scale), qRound(18 * scale)));
+        for (const QLabel* label : m_form->findChildren<QLabel*>()) {
+            if (label->text().isEmpty() || label->parentWidget()->objectName() == QStringLiteral("Panel8")) {
+                continue;
+            }
+            const QString name = label->objectName();
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(name));
+            // Nothing of its own panel stands over it.
+            const QRect at = label->geometry();
+            for (const QWidget* other : label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (other != label && other->isVisible() && !qobject_cast<const QLabel*>(other)) {
+                    QVERIFY2(!at.intersects(other->geometry()), qPrintable(name + " under " + other->objectName()));
+                }
+            }
+        }
+        for (const QAbstractButton* button :
+             {static_cast<QAbstractButton*>(m_form->SpeedButton1), static_cast<QAbstractButton*>(m_form->SpeedButton2),
+              static_cast<QAbstractButton*>(m_form->StrongLock)}) {
+            QVERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(QString(button->text()).remove('&')),
+                     qPrintable(button->objectName()));
+        }
     }
 
     // Smaller than the design size (a scaled small screen), the window scrolls: Decode and the
