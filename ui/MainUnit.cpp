@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QTimer>
@@ -62,6 +63,7 @@ TMainForm::TMainForm(QWidget* parent)
     setAcceptDrops(true);
     // The desktop's font, whatever its size: the form scales with it.
     m_scale = scaleForFont(QApplication::font());
+    fitFontToScreen();
     buildControls();
     fitLabels();
     buildHints();
@@ -96,6 +98,29 @@ TMainForm::TMainForm(QWidget* parent)
         DirectoryListBox->SetDirectory(QDir::currentPath());
     }
     FileListBox->setFocus();
+}
+
+void TMainForm::fitFontToScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    // Where the form doesn't fit the screen at the desktop's font (a small screen at twice the
+    // scale), form and font are drawn smaller, down to a size still read, rather than scrolled.
+    constexpr double SmallestPoints = 6.0;
+    const QFont desktop = QApplication::font();
+    const QRect room = screen->availableGeometry().marginsRemoved(QMargins(4, 30, 4, 4));
+    const double fit =
+        std::min({1.0, room.width() / (ClientWidth * m_scale), room.height() / (ClientHeight * m_scale)});
+    const double points = desktop.pointSizeF();
+    if (fit >= 1.0 || points <= SmallestPoints) {
+        return;
+    }
+    const double smaller = std::max(fit, SmallestPoints / points);
+    QFont font = desktop;
+    font.setPointSizeF(points * smaller);
+    setFont(font);
+    m_scale *= smaller;
 }
 
 TMainForm::~TMainForm() {

@@ -277,6 +277,8 @@ private:
     /// Moves, and where that is not enough shrinks, a label that would run under the control to
     /// its right (the desktop's font may be wider than the design's).
     void fitLabels();
+    /// On a screen smaller than the form at the desktop's font, a smaller font and form.
+    void fitFontToScreen();
     /// Gives the room beyond the design size to the controls that take it.
     void followSize();
     void remember(const char* key, const QVariant& value);

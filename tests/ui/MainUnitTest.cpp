@@ -290,8 +290,8 @@ private slots:
         QCOMPARE(m_form->Panel9->geometry(), QRect(4, 320, 481, 21));
     }
 
-    // The window takes the desktop's font and draws the form larger with a larger one; no label,
-    // box or button text is cut at any size.
+    // The window takes the desktop's font and draws the form larger with a larger one, smaller
+    // only where the screen would not hold it; no label, box or button text is cut at any size.
     void scalesWithTheDesktopsFont_data() {
         QTest::addColumn<int>("points");
         QTest::newRow("8 points, as designed") << 8;
@@ -313,9 +313,18 @@ private slots:
         m_form = std::make_unique<TMainForm>();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        QCOMPARE(m_form->font().pointSize(), points);
-        const double scale = points / 8.0;
+        // The desktop's size where the screen holds the form at it; else as much smaller as the
+        // screen needs (the offscreen screen is 800 by 600).
+        const QRect room = m_form->screen()->availableGeometry().marginsRemoved(QMargins(4, 30, 4, 4));
+        const double shown = m_form->font().pointSizeF();
+        QVERIFY(shown <= points);
+        const double scale = shown / 8.0;
         QCOMPARE(m_form->formScale(), scale);
+        if (shown < points) {
+            QVERIFY(m_form->designSize().width() <= room.width() && m_form->designSize().height() <= room.height());
+        } else {
+            QVERIFY(points * 347 / 8.0 <= room.height() + 1);
+        }
         // The form at its scaled design size; the window as large where the screen holds it.
         QCOMPARE(m_form->Panel1->minimumSize(), QSize(qRound(490 * scale), qRound(347 * scale)));
         QCOMPARE(m_form->designSize(), m_form->Panel1->minimumSize());
