@@ -30,7 +30,7 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
     libbenchmark-dev libxxhash-dev libsodium-dev libssl-dev libzxcvbn-dev python3-nacl python3-cryptography fonts-dejavu-core util-linux desktop-file-utils groff-base man-db
     clang-tidy clang-format dpkg-dev lintian file libxml2-utils shared-mime-info libglib2.0-bin bash-completion
-    xvfb xdotool x11-utils imagemagick appstream
+    xvfb xdotool x11-utils imagemagick appstream at-spi2-core python3-pyatspi dbus
     e2fsprogs xfsprogs btrfs-progs bindfs)
 
 jobs_count() { nproc 2>/dev/null || echo 2; }

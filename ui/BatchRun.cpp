@@ -54,6 +54,14 @@ BatchRun::BatchRun(const TQuarnel& model, char action, const std::vector<BatchFi
     }
 }
 
+QStringList BatchRun::plannedPaths() const {
+    QStringList paths;
+    for (const File& file : m_files) {
+        paths << file.where + QLatin1Char('/') + QFile::decodeName(QByteArray::fromStdString(file.quarnel.File_In()));
+    }
+    return paths;
+}
+
 void BatchRun::run(OperationRunner::Worker& worker) {
     std::uint64_t total = 0;
     for (const File& file : m_files) {

@@ -39,6 +39,8 @@ public:
     /// How many files the batch will work on, and how many were refused before it starts.
     int planned() const { return static_cast<int>(m_files.size()); }
     int refusedBefore() const { return static_cast<int>(m_refused.size()); }
+    /// The paths of the files the batch will work on, where they were chosen.
+    QStringList plannedPaths() const;
     /// On the operation's thread: runs the planned files, reporting bytes of input over the whole
     /// batch and the file being worked on. Raises nothing.
     void run(OperationRunner::Worker& worker);

@@ -26,6 +26,12 @@ namespace {
 
 constexpr int ItemHeight = 16;
 
+// The rows' height, designed for an 8-point font, grows with a larger one as the form does.
+int itemHeightFor(const QFont& font) {
+    constexpr double DesignPoints = 8.0;
+    return std::max(ItemHeight, qRound(ItemHeight * font.pointSizeF() / DesignPoints));
+}
+
 // Rows of one fixed height, whatever the font, so both lists keep the same rhythm. A name cut
 // short to fit its row shows whole as the row's tooltip.
 class FixedHeightDelegate : public QStyledItemDelegate {
@@ -33,7 +39,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(ItemHeight);
+        size.setHeight(itemHeightFor(option.font));
         return size;
     }
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
@@ -99,7 +105,7 @@ QIcon TFileListBox::IconProvider::icon(const QFileInfo& info) const {
 TFileListBox::TFileListBox(QWidget* parent) : QListView(parent) {
     setItemDelegate(new FixedHeightDelegate(this));
     setUniformItemSizes(true);
-    setIconSize(QSize(ItemHeight, ItemHeight));
+    setIconSize(QSize(itemHeightFor(font()), itemHeightFor(font())));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A scroll of the user's own ends the following of the selection.
@@ -266,7 +272,7 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent)
     setHeaderHidden(true);
     setItemDelegate(new FixedHeightDelegate(this));
     setUniformRowHeights(true);
-    setIconSize(QSize(ItemHeight, ItemHeight));
+    setIconSize(QSize(itemHeightFor(font()), itemHeightFor(font())));
     setIndentation(10);
     // The tree is the path and the subdirectories; opening, not expanding, is how one moves.
     setRootIsDecorated(false);

@@ -5,14 +5,18 @@
 #include "MessageBoxSeam.h"
 #include "Quarnel.h"
 #include "ShownName.h"
+#include "words/Sentences.h"
 
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QQueue>
 #include <QStringList>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -63,19 +67,40 @@ QString severalFiles(int count, const QStringList& folders, const QFont& font) {
                                : QStringLiteral("%1 from %2 folders").arg(files).arg(folders.size());
 }
 
-} // namespace
-
-bool KeyConfirmation::confirm(QWidget* parent, const QString& file, const KeyWords& typed,
-                              std::optional<std::size_t>* firstDiffering) {
-    return ask(
-        parent, file, [&] { return std::make_unique<TKeyConfirmationDialog>(parent, file); }, typed, firstDiffering);
+// The files a question is about, each with its folder: one of them may be in a folder the
+// window doesn't show. It scrolls beyond a few rows, so the question fits the screen.
+QTreeWidget* fileList(const QStringList& files, QWidget* parent) {
+    auto* list = new QTreeWidget(parent);
+    list->setObjectName(QStringLiteral("Files"));
+    list->setAccessibleName(QObject::tr("Files to lock"));
+    list->setHeaderLabels({QObject::tr("File"), QObject::tr("Folder")});
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    for (const QString& path : files) {
+        const QFileInfo file(path);
+        list->addTopLevelItem(new QTreeWidgetItem({file.fileName(), file.absolutePath()}));
+    }
+    list->resizeColumnToContents(0);
+    constexpr int ShownRows = 6;
+    list->setMaximumHeight(list->header()->sizeHint().height() + ShownRows * list->fontMetrics().height() + 8);
+    list->setMinimumWidth(360);
+    return list;
 }
 
-bool KeyConfirmation::confirmSeveral(QWidget* parent, int count, const QStringList& folders, const KeyWords& typed,
-                                     std::optional<std::size_t>* firstDiffering) {
+} // namespace
+
+bool KeyConfirmation::confirm(QWidget* parent, const QString& file, const KeyWords& typed, bool wipe,
+                              std::optional<std::size_t>* firstDiffering) {
     return ask(
-        parent, severalFiles(count, folders, QFont()),
-        [&] { return std::make_unique<TKeyConfirmationDialog>(parent, count, folders); }, typed, firstDiffering);
+        parent, file, [&] { return std::make_unique<TKeyConfirmationDialog>(parent, file, wipe); }, typed,
+        firstDiffering);
+}
+
+bool KeyConfirmation::confirmSeveral(QWidget* parent, const QStringList& files, const QStringList& folders,
+                                     const KeyWords& typed, bool wipe, std::optional<std::size_t>* firstDiffering) {
+    return ask(
+        parent, severalFiles(static_cast<int>(files.size()), folders, QFont()),
+        [&] { return std::make_unique<TKeyConfirmationDialog>(parent, files, folders, wipe); }, typed, firstDiffering);
 }
 
 bool KeyConfirmation::ask(QWidget* parent, const QString& asked,
@@ -135,21 +160,25 @@ QList<QString> KeyConfirmation::takeAsked() {
     return std::exchange(state().asked, {});
 }
 
-TKeyConfirmationDialog::TKeyConfirmationDialog(QWidget* parent, const QString& file) : QDialog(parent) {
+TKeyConfirmationDialog::TKeyConfirmationDialog(QWidget* parent, const QString& file, bool wipe) : QDialog(parent) {
     build(QStringLiteral("Type the four key words again to lock \"%1\".\nA file locked with a slip of the finger "
-                         "can't be opened again.")
-              .arg(shownName(file, font())));
+                         "can't be opened again.\n%2")
+              .arg(shownName(file, font()), QString::fromStdString(originalFate(wipe))));
 }
 
-TKeyConfirmationDialog::TKeyConfirmationDialog(QWidget* parent, int count, const QStringList& folders)
+TKeyConfirmationDialog::TKeyConfirmationDialog(QWidget* parent, const QStringList& files, const QStringList& folders,
+                                               bool wipe)
     : QDialog(parent) {
+    const int count = static_cast<int>(files.size());
     build(QStringLiteral("Type the four key words again to lock %1.\nA file locked with a slip of the finger "
                          "can't be opened again.\nEach file keeps its own name, with %2 after it:\nOuter File and "
-                         "the backup File Name are for one file.")
-              .arg(severalFiles(count, folders, font()), QLatin1String(kLockedSuffix)));
+                         "the backup File Name are for one file.\n%3")
+              .arg(severalFiles(count, folders, font()), QLatin1String(kLockedSuffix),
+                   QString::fromStdString(originalFate(wipe, count))),
+          files);
 }
 
-void TKeyConfirmationDialog::build(const QString& introText) {
+void TKeyConfirmationDialog::build(const QString& introText, const QStringList& files) {
     setObjectName(QStringLiteral("KeyConfirmation"));
     setWindowTitle(QStringLiteral("Confirm the key words"));
     setModal(true);
@@ -177,6 +206,9 @@ void TKeyConfirmationDialog::build(const QString& introText) {
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
+    if (!files.isEmpty()) {
+        layout->addWidget(fileList(files, this));
+    }
     layout->addLayout(form);
     layout->addWidget(capsLock);
     layout->addWidget(buttons);

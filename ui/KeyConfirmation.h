@@ -33,13 +33,16 @@ public:
     /// that names the fields that differ, never what they hold; Cancel or Escape gives false
     /// silently.
     /// firstDiffering, when given, gets the first word that differs.
-    static bool confirm(QWidget* parent, const QString& file, const KeyWords& typed,
+    /// The question says what then becomes of the original: deleted, overwritten with zero bytes
+    /// first where wipe says so.
+    static bool confirm(QWidget* parent, const QString& file, const KeyWords& typed, bool wipe = false,
                         std::optional<std::size_t>* firstDiffering = nullptr);
 
-    /// The same for several files at once: the question says how many and the folder they are
-    /// from (how many folders, where more than one), and that each keeps its own name. The seam
-    /// records "N files from ...".
-    static bool confirmSeveral(QWidget* parent, int count, const QStringList& folders, const KeyWords& typed,
+    /// The same for several files at once (their paths): the question says how many and the
+    /// folder they are from (how many folders, where more than one), that each keeps its own
+    /// name, and lists them with their folders. The seam records "N files from ...".
+    static bool confirmSeveral(QWidget* parent, const QStringList& files, const QStringList& folders,
+                               const KeyWords& typed, bool wipe = false,
                                std::optional<std::size_t>* firstDiffering = nullptr);
 
     /// Test seam: the next question is answered with these words, without a dialog; nothing stands
@@ -64,15 +67,16 @@ private:
 class TKeyConfirmationDialog : public QDialog {
     Q_OBJECT
 public:
-    TKeyConfirmationDialog(QWidget* parent, const QString& file);
-    /// For count files from the folders (one or more).
-    TKeyConfirmationDialog(QWidget* parent, int count, const QStringList& folders);
+    /// For one file; wipe: the original is overwritten with zero bytes before it is deleted.
+    TKeyConfirmationDialog(QWidget* parent, const QString& file, bool wipe = false);
+    /// For the files (their paths) from the folders (one or more), listed in a scrolling list.
+    TKeyConfirmationDialog(QWidget* parent, const QStringList& files, const QStringList& folders, bool wipe = false);
     /// The words as typed here, in the window's order.
     KeyWords Words() const;
     QLineEdit* Field(std::size_t index) const { return m_fields.at(index); }
 
 private:
-    void build(const QString& introText);
+    void build(const QString& introText, const QStringList& files = {});
 
     std::array<QLineEdit*, 4> m_fields{};
 };

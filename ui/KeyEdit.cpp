@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QToolButton>
 
 namespace tessel {
 
@@ -66,6 +67,17 @@ KeyShowToggle::KeyShowToggle(const QList<QLineEdit*>& fields, QObject* parent) :
         action->setObjectName(field->objectName() + QStringLiteral("Show"));
         connect(action, &QAction::triggered, this, [this] { setShown(!m_shown); });
         m_actions << action;
+    }
+    // The field draws its toggle as a button of its own, kept out of the Tab chain; the last one
+    // joins it, so the keyboard reaches the toggle too.
+    if (!m_actions.isEmpty()) {
+        for (QObject* shown : m_actions.last()->associatedObjects()) {
+            if (auto* button = qobject_cast<QToolButton*>(shown)) {
+                m_button = button;
+                m_button->setObjectName(m_actions.last()->objectName() + QStringLiteral("Button"));
+                m_button->setFocusPolicy(Qt::TabFocus);
+            }
+        }
     }
     setShown(false);
 }

@@ -8,6 +8,7 @@
 
 class QAction;
 class QLineEdit;
+class QToolButton;
 
 namespace tessel {
 
@@ -16,7 +17,8 @@ namespace tessel {
 void makeKeyField(QLineEdit* edit);
 
 /// A show/hide toggle inside each of a group of key fields: one click shows, or hides, all of
-/// them. Hidden at first.
+/// them. Hidden at first. The toggle in the last field is reached with Tab, right after it, and
+/// pressed with Space; one stop is enough for all of them.
 class KeyShowToggle : public QObject {
     Q_OBJECT
 public:
@@ -25,10 +27,13 @@ public:
     void setShown(bool shown);
     /// The toggle inside field number index.
     QAction* action(qsizetype index) const { return m_actions.at(index); }
+    /// The button of the last field's toggle, the one in the Tab chain.
+    QToolButton* button() const { return m_button; }
 
 private:
     QList<QLineEdit*> m_fields;
     QList<QAction*> m_actions;
+    QToolButton* m_button = nullptr;
     bool m_shown = false;
 };
 

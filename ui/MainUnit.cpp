@@ -20,17 +20,37 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFocusFrame>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QTimer>
+#include <QToolButton>
+#include <algorithm>
 #include <array>
 
 namespace tessel {
+
+namespace {
+
+// The layout was drawn for an 8-point font at 96 pixels per inch; a larger font draws it larger.
+// A smaller one keeps the design size, which still holds it.
+double scaleForFont(const QFont& font) {
+    constexpr double DesignPoints = 8.0;
+    constexpr double MostScale = 4.0;
+    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
+    return std::clamp(points / DesignPoints, 1.0, MostScale);
+}
+
+// The name proposed for the copy of the selected file; none while nothing is selected.
+QString backupNameOf(const QString& path) {
+    return path.isEmpty() ? QString() : fileNamePart(path + QStringLiteral(".Backup"));
+}
+
+} // namespace
 
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -41,12 +61,14 @@ TMainForm::TMainForm(QWidget* parent)
     setWindowTitle(QString::fromLatin1(Caption));
     setWindowIcon(TesselApplication::programIcon());
     setAcceptDrops(true);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(8);
-    setFont(font);
+    // The desktop's font, whatever its size: the form scales with it.
+    m_scale = scaleForFont(QApplication::font());
+    fitFontToScreen();
     buildControls();
-    buildTabOrder();
+    fitLabels();
     buildHints();
+    buildTabOrder();
+    buildAccessibility();
     buildScroller();
     // Frame margins a window manager commonly adds; the real ones are known once it is shown.
     fitOnScreen(QMargins(4, 30, 4, 4));
@@ -76,6 +98,29 @@ TMainForm::TMainForm(QWidget* parent)
         DirectoryListBox->SetDirectory(QDir::currentPath());
     }
     FileListBox->setFocus();
+}
+
+void TMainForm::fitFontToScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    // Where the form doesn't fit the screen at the desktop's font (a small screen at twice the
+    // scale), form and font are drawn smaller, down to a size still read, rather than scrolled.
+    constexpr double SmallestPoints = 6.0;
+    const QFont desktop = QApplication::font();
+    const QRect room = screen->availableGeometry().marginsRemoved(QMargins(4, 30, 4, 4));
+    const double fit =
+        std::min({1.0, room.width() / (ClientWidth * m_scale), room.height() / (ClientHeight * m_scale)});
+    const double points = desktop.pointSizeF();
+    if (fit >= 1.0 || points <= SmallestPoints) {
+        return;
+    }
+    const double smaller = std::max(fit, SmallestPoints / points);
+    QFont font = desktop;
+    font.setPointSizeF(points * smaller);
+    setFont(font);
+    m_scale *= smaller;
 }
 
 TMainForm::~TMainForm() {
@@ -115,9 +160,17 @@ void TMainForm::linkControls() {
     connectHandler(FileListBox, &TFileListBox::Click, &TMainForm::FileListBoxClick);
     connectHandler(BackupYN, &QCheckBox::toggled, &TMainForm::BackupYNClick);
     connectHandler(CheckSecurity, &QCheckBox::toggled, &TMainForm::CheckSecurityClick);
+    connectHandler(BckDirectoryButton, &QToolButton::clicked, &TMainForm::Label3DblClick);
     connectHandler(SpeedButton1, &QPushButton::clicked, &TMainForm::SpeedButton1Click);
     connectHandler(SpeedButton2, &QPushButton::clicked, &TMainForm::SpeedButton2Click);
     Label3->installEventFilter(this);
+    // What a press would do follows every field it depends on.
+    for (QLineEdit* edit : {OuterFileName, BckDirectory, BckFileName}) {
+        connect(edit, &QLineEdit::textChanged, this, &TMainForm::showActionHints);
+    }
+    for (QCheckBox* box : {BackupYN, CheckSecurity, static_cast<QCheckBox*>(StrongLock)}) {
+        connect(box, &QCheckBox::toggled, this, &TMainForm::showActionHints);
+    }
     connect(DirectoryListBox, &TDirectoryListBox::Changed, this, [this] {
         remember(FolderKey, DirectoryListBox->Directory());
         // Names go to the component bare, to be looked up in the browsed folder it holds.
@@ -145,7 +198,8 @@ void TMainForm::FileListBoxClick() {
     if (BackupYN->isChecked()) {
         BckFileName->setEnabled(true);
         BckDirectory->setEnabled(true);
-        BckFileName->setText(fileNamePart(path + QStringLiteral(".Backup")));
+        BckDirectoryButton->setEnabled(true);
+        BckFileName->setText(backupNameOf(path));
     }
     refreshStatus();
     // Decode gives the file its name back: a locked file proposes its name without the ending.
@@ -163,8 +217,9 @@ void TMainForm::BackupYNClick() {
     const bool on = BackupYN->isChecked();
     BckFileName->setEnabled(on);
     BckDirectory->setEnabled(on);
+    BckDirectoryButton->setEnabled(on);
     if (on) {
-        BckFileName->setText(fileNamePart(FileListBox->FileName() + QStringLiteral(".Backup")));
+        BckFileName->setText(backupNameOf(FileListBox->FileName()));
         // The folder chosen for copies last time, while it is there; else the browsed one.
         const QString chosen = QSettings().value(QLatin1String(BackupFolderKey)).toString();
         BckDirectory->setText(!chosen.isEmpty() && QFileInfo(chosen).isDir() ? chosen : DirectoryListBox->Directory());
@@ -203,6 +258,7 @@ void TMainForm::FormShow() {
     BckFileName->setText(QStringLiteral("Backup Disabled"));
     BckFileName->setEnabled(false);
     BckDirectory->setEnabled(false);
+    BckDirectoryButton->setEnabled(false);
     Quarnel.SetSecurity(false);
 }
 

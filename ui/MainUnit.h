@@ -36,6 +36,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QSystemTrayIcon;
+class QToolButton;
 
 namespace tessel {
 
@@ -125,6 +126,11 @@ public:
     bool running() const { return m_running; }
     /// What runs the operations off the window's thread.
     OperationRunner& runner() { return *m_runner; }
+    /// How much larger than designed the form is drawn: the desktop's font against the 8 points
+    /// the layout was drawn for, as a form designed at 96 pixels per inch scales.
+    double formScale() const { return m_scale; }
+    /// The size the form was designed at, scaled with the font.
+    QSize designSize() const;
     /// Why Encode or Decode of the selected file would be refused, as the status box tells it
     /// (its tooltip and the mark beside the status); empty when it would go ahead.
     QString statusReason() const { return m_statusReason; }
@@ -149,6 +155,8 @@ public:
     QCheckBox* BackupYN;
     QLabel* Label3;
     QLineEdit* BckDirectory;
+    /// Opens the chooser of the backup folder, as a double click on "Directory:" does.
+    QToolButton* BckDirectoryButton;
     QLabel* Label4;
     QLineEdit* BckFileName;
     TPanel* Panel7;
@@ -202,6 +210,8 @@ private:
     void buildTabOrder();
     void buildHints();
     void buildKeyHelpers();
+    /// Names every control for assistive technology, its label as its buddy where it has one.
+    void buildAccessibility();
     /// The field an entry is typed into.
     QLineEdit* entryField(Entry entry) const;
     void linkControls();
@@ -227,8 +237,9 @@ private:
     };
     /// Takes the files dropped or given (see openPaths) for the next Encode or Decode.
     void chooseFiles(const QStringList& paths);
-    /// Asks for the key words again before locking a file, or (folders given) count files from them.
-    bool keyWordsConfirmed(const QString& file, int count = 1, const QStringList& folders = {});
+    /// Asks for the key words again before locking a file, or (folders given) the files (their
+    /// paths) from them.
+    bool keyWordsConfirmed(const QString& file, const QStringList& files = {}, const QStringList& folders = {});
     void startOperation(char action, const QString& input, OperationRunner::Work work);
     /// Encode or Decode of several files: one confirmation, one progress, one summary.
     void runBatch(char action, const Chosen& chosen);
@@ -251,6 +262,9 @@ private:
     /// Why the file can't be used, as the operation would say; empty when it can.
     QString whyInaccessible(const std::string& name);
     void showStatus(const QString& status, const QString& owner, const QString& reason);
+    /// The tooltips of Encode and Decode: what a press would do to the selected file, or why it
+    /// would be refused, as the fields are now.
+    void showActionHints();
     /// Watches the selected file and its folder, so the status follows changes made from outside.
     void watchShownFile();
     /// Browses the file's folder and selects it, showing every file when the filter hides it.
@@ -260,6 +274,11 @@ private:
     void placeOnScreen(QMargins frame);
     void rememberPlace();
     void buildScroller();
+    /// Moves, and where that is not enough shrinks, a label that would run under the control to
+    /// its right (the desktop's font may be wider than the design's).
+    void fitLabels();
+    /// On a screen smaller than the form at the desktop's font, a smaller font and form.
+    void fitFontToScreen();
     /// Gives the room beyond the design size to the controls that take it.
     void followSize();
     void remember(const char* key, const QVariant& value);
@@ -267,6 +286,7 @@ private:
     void showOutcome(const QString& outcome);
     void showBanner();
 
+    double m_scale = 1.0;
     WindowInfoBox m_infoBox;
     // Declared after the box it speaks through.
     TQuarnel Quarnel;
@@ -291,6 +311,9 @@ private:
     // The file whose status the window shows, and why an operation on it would be refused.
     QString m_shownFile;
     QString m_statusReason;
+    // What Encode and Decode of the shown file would be refused with, as the disk has it now.
+    QString m_encodeRefusal;
+    QString m_decodeRefusal;
     // The shown file is a locked file (not a note that merely starts with the marker).
     bool m_shownLocked = false;
     QFileSystemWatcher* m_watcher;

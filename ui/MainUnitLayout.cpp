@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
@@ -66,7 +67,9 @@ constexpr Place Form[] = {
     {"Label9", {5, 5, 40, 13}},
     {"BackupYN", {10, 31, 18, 17}},
     {"Label3", {58, 12, 45, 13}},
-    {"BckDirectory", {122, 5, 210, 21}, Wider},
+    // Narrower by the button beside it that opens the folder chooser.
+    {"BckDirectory", {122, 5, 188, 21}, Wider},
+    {"BckDirectoryButton", {311, 5, 21, 21}, Right},
     {"Label4", {58, 35, 50, 13}},
     {"BckFileName", {122, 31, 210, 21}, Wider},
     {"Panel7", {345, 5, 140, 313}, Right | Taller},
@@ -86,13 +89,23 @@ constexpr Place Form[] = {
     // Right-aligned beneath the status, on the line of the owner's label: a status as long as
     // "File access denied" fills its own line.
     {"StatusNote", {103, 40, 14, 14}},
-    {"Label12", {10, 264, 38, 13}, Down},
-    {"CheckSecurity", {20, 284, 18, 17}, Down},
-    {"ExecutePanel", {70, 264, 62, 43}, Down},
+    // Security, Encode and Decode stay beneath the key words, however tall the window: the room
+    // below them is Panel7's own.
+    {"Label12", {10, 264, 38, 13}},
+    {"CheckSecurity", {20, 284, 18, 17}},
+    {"ExecutePanel", {70, 264, 62, 43}},
     {"SpeedButton1", {3, 3, 56, 18}},
     {"SpeedButton2", {3, 22, 56, 18}},
     {"Panel9", {4, 320, 481, 21}, Down | Wider},
 };
+
+// The form's scale while it is built: one window, built on the window's thread.
+double g_scale = 1.0;
+
+QRect scaled(const QRect& bounds, double scale) {
+    return {qRound(bounds.x() * scale), qRound(bounds.y() * scale), qRound(bounds.width() * scale),
+            qRound(bounds.height() * scale)};
+}
 
 const Place& placeOf(const char* name) {
     const auto* found = std::find_if(std::begin(Form), std::end(Form),
@@ -105,7 +118,7 @@ const Place& placeOf(const char* name) {
 
 template <typename Widget> Widget* place(Widget* widget, const char* name) {
     widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(placeOf(name).bounds);
+    widget->setGeometry(scaled(placeOf(name).bounds, g_scale));
     return widget;
 }
 
@@ -140,7 +153,7 @@ QLineEdit* makeKeyEdit(QWidget* parent, const char* name) {
 QLabel* makeResultLabel(QWidget* parent, const char* name) {
     QLabel* label = makeLabel(parent, name, "");
     label->setTextFormat(Qt::PlainText);
-    label->setFont(resultFont(label->font(), ResultPointSize));
+    label->setFont(resultFont(label->font(), label->font().pointSizeF()));
     return label;
 }
 
@@ -176,7 +189,12 @@ void TMainForm::buildPanel2() {
     VellSplitter1->Loaded();
 }
 
+QSize TMainForm::designSize() const {
+    return scaled(QRect(0, 0, ClientWidth, ClientHeight), m_scale).size();
+}
+
 void TMainForm::buildControls() {
+    g_scale = m_scale;
     Panel1 = place(new TPanel(this, TPanel::Bevel::RaisedOuterLoweredInner, 2), "Panel1");
     Panel1->SetCaption(QStringLiteral("Panel1"));
 
@@ -201,6 +219,9 @@ void TMainForm::buildControls() {
     BackupYN = makeCheckBox(Panel6, "BackupYN");
     Label3 = makeLabel(Panel6, "Label3", "Directory:");
     BckDirectory = makeEdit(Panel6, "BckDirectory");
+    BckDirectoryButton = place(new QToolButton(Panel6), "BckDirectoryButton");
+    BckDirectoryButton->setText(QStringLiteral("\u2026"));
+    BckDirectoryButton->setFocusPolicy(Qt::TabFocus);
     Label4 = makeLabel(Panel6, "Label4", "File Name:");
     BckFileName = makeEdit(Panel6, "BckFileName");
 
@@ -219,7 +240,8 @@ void TMainForm::buildControls() {
     Label10 = makeLabel(Panel8, "Label10", "Owner:");
     FileOwner = makeResultLabel(Panel8, "FileOwner");
     StatusNote = place(new QLabel(Panel8), "StatusNote");
-    StatusNote->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(14, 14));
+    const int note = StatusNote->width();
+    StatusNote->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(note, note));
     StatusNote->hide();
     Label12 = makeLabel(Panel7, "Label12", "Security");
     CheckSecurity = makeCheckBox(Panel7, "CheckSecurity");
@@ -236,7 +258,9 @@ void TMainForm::buildControls() {
 void TMainForm::buildScroller() {
     for (const Place& row : Form) {
         if (row.follow != Stays) {
-            m_anchors.push_back({findChild<QWidget*>(QLatin1String(row.name)), row.follow, row.bounds});
+            // As placed and fitted, at the design size the window has now.
+            auto* widget = findChild<QWidget*>(QLatin1String(row.name));
+            m_anchors.push_back({widget, row.follow, widget->geometry()});
         }
     }
     // The controls keep their design places in a Panel1 never smaller than the design size; in a
@@ -247,19 +271,50 @@ void TMainForm::buildScroller() {
     m_scroller->setWidgetResizable(true);
     // Tab goes through the controls only; the area scrolls to whichever has the focus.
     m_scroller->setFocusPolicy(Qt::NoFocus);
-    Panel1->setMinimumSize(ClientWidth, ClientHeight);
+    Panel1->setMinimumSize(designSize());
     m_scroller->setWidget(Panel1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins({});
     layout->addWidget(m_scroller);
     setMinimumSize(SmallestSize);
-    resize(ClientWidth, ClientHeight);
+    resize(designSize());
     Panel1->installEventFilter(this);
 }
 
+void TMainForm::fitLabels() {
+    // Each label with what stands right of it on its row, or its panel's edge.
+    struct Row {
+        QLabel* label;
+        const QWidget* next;
+    };
+    const Row rows[] = {{Label1, OuterFileName}, {Label2, StrongLock}, {Label9, nullptr},  {Label3, BckDirectory},
+                        {Label4, BckFileName},   {Label5, nullptr},    {Label6, nullptr},  {Label7, nullptr},
+                        {Label8, nullptr},       {Label11, nullptr},   {Label10, nullptr}, {Label12, ExecutePanel}};
+    for (const Row& row : rows) {
+        const QWidget* panel = row.label->parentWidget();
+        const int left = panel->contentsRect().left() + 1;
+        const int limit = (row.next ? row.next->x() : panel->contentsRect().right()) - 1;
+        row.label->adjustSize();
+        QFont font = row.label->font();
+        // Moved left up to the bevel, then a point smaller at a time, down to a readable size.
+        while (row.label->x() + row.label->width() > limit) {
+            if (row.label->x() > left) {
+                row.label->move(std::max(left, limit - row.label->width()), row.label->y());
+                continue;
+            }
+            if (font.pointSizeF() <= 7) {
+                break;
+            }
+            font.setPointSizeF(font.pointSizeF() - 1);
+            row.label->setFont(font);
+            row.label->adjustSize();
+        }
+    }
+}
+
 void TMainForm::followSize() {
-    const int dx = std::max(0, Panel1->width() - ClientWidth);
-    const int dy = std::max(0, Panel1->height() - ClientHeight);
+    const int dx = std::max(0, Panel1->width() - designSize().width());
+    const int dy = std::max(0, Panel1->height() - designSize().height());
     for (const Anchor& anchor : m_anchors) {
         QRect bounds = anchor.design;
         bounds.translate((anchor.follow & Right) ? dx : 0, (anchor.follow & Down) ? dy : 0);
@@ -271,9 +326,10 @@ void TMainForm::followSize() {
 
 void TMainForm::buildTabOrder() {
     // Panel by panel, and within each panel in the order its fields are filled in.
-    const QWidget* chain[] = {FileListBox, DirectoryListBox, DriveComboBox1, FilterComboBox1, OuterFileName, StrongLock,
-                              OwnerName,   BckDirectory,     BckFileName,    BackupYN,        FirstPass,     SecondPass,
-                              SOffSetNum,  OffSetNum,        CheckSecurity,  SpeedButton1,    SpeedButton2};
+    const QWidget* chain[] = {
+        FileListBox,  DirectoryListBox,      DriveComboBox1, FilterComboBox1, OuterFileName, StrongLock, OwnerName,
+        BckDirectory, BckDirectoryButton,    BckFileName,    BackupYN,        FirstPass,     SecondPass, SOffSetNum,
+        OffSetNum,    m_keyToggle->button(), CheckSecurity,  SpeedButton1,    SpeedButton2};
     for (std::size_t i = 1; i < std::size(chain); ++i) {
         QWidget::setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
     }
@@ -302,7 +358,8 @@ void TMainForm::buildHints() {
                                          "who selects it; not secret.")
                               .arg(TQuarnel::MaxOwner));
     const QString directoryHint =
-        QStringLiteral("Double-click \"Directory:\" to choose a folder for the backup copy\n(tick Backup first).");
+        tr("Double-click \"Directory:\" or press the button beside the field\nto choose a folder for the backup "
+           "copy (tick Backup first).");
     Label3->setToolTip(directoryHint);
     BckDirectory->setToolTip(directoryHint);
     const QString backupHint = QStringLiteral("Keep a copy of the selected file\nunder the backup File Name in the "
@@ -313,8 +370,6 @@ void TMainForm::buildHints() {
     Label12->setToolTip(securityHint);
     CheckSecurity->setToolTip(securityHint);
 
-    SpeedButton1->setToolTip(QStringLiteral("Lock the selected file (Alt+E); the key words are asked for again"));
-    SpeedButton2->setToolTip(QStringLiteral("Open the selected locked file (Alt+D)"));
     // Enter presses the focused button, as Space does.
     SpeedButton1->installEventFilter(this);
     SpeedButton2->installEventFilter(this);

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -91,12 +92,14 @@ void TMainForm::runOperation(char action) {
     });
 }
 
-bool TMainForm::keyWordsConfirmed(const QString& file, int count, const QStringList& folders) {
+bool TMainForm::keyWordsConfirmed(const QString& file, const QStringList& files, const QStringList& folders) {
     // A batch says how many files and where from, also when all but one were refused.
     const KeyWords typed{FirstPass->text(), SecondPass->text(), SOffSetNum->text(), OffSetNum->text()};
     std::optional<std::size_t> differing;
-    if (folders.isEmpty() ? KeyConfirmation::confirm(this, file, typed, &differing)
-                          : KeyConfirmation::confirmSeveral(this, count, folders, typed, &differing)) {
+    // The question says what becomes of the originals: the Security box decides.
+    const bool wipe = CheckSecurity->isChecked();
+    if (folders.isEmpty() ? KeyConfirmation::confirm(this, file, typed, wipe, &differing)
+                          : KeyConfirmation::confirmSeveral(this, files, folders, typed, wipe, &differing)) {
         return true;
     }
     if (differing) {
@@ -129,7 +132,7 @@ void TMainForm::runBatch(char action, const Chosen& chosen) {
         return;
     }
     const QString files = QStringLiteral("%1 files").arg(batch->planned());
-    if (action == 'c' && !keyWordsConfirmed(files, batch->planned(), chosen.folders)) {
+    if (action == 'c' && !keyWordsConfirmed(files, batch->plannedPaths(), chosen.folders)) {
         return;
     }
     m_batch = batch;
@@ -235,12 +238,23 @@ void TMainForm::endOperation() {
         }
         showOutcome(said.join(QStringLiteral("; ")));
         Quarnel.ShowResult(result);
+        // A file opened with wrong bytes looks like any other: the user is told in a box, not only
+        // in the footer, when its bytes could not be checked.
+        if (const std::string unchecked = uncheckedOpening(result.output, result.integrity); !unchecked.empty()) {
+            MessageBoxSeam::warning(this, informationCaption(),
+                                    QFile::decodeName(QByteArray::fromStdString(unchecked)));
+        }
         break;
     }
-    case OperationResult::Kind::Cancelled:
-        showOutcome(QStringLiteral("%1 of %2 cancelled, nothing changed")
-                        .arg(action == 'c' ? QStringLiteral("Encoding") : QStringLiteral("Decoding"), input));
+    case OperationResult::Kind::Cancelled: {
+        // What is left is said exactly: a copy made before the cancel stays.
+        const QuoteName bare = [](const std::string& name) { return name; };
+        showOutcome(
+            tr("%1 of %2 cancelled: %3")
+                .arg(action == 'c' ? tr("Encoding") : tr("Decoding"), input,
+                     QFile::decodeName(QByteArray::fromStdString(cancelledLine(localName(input), result, bare)))));
         break;
+    }
     case OperationResult::Kind::Refused:
     case OperationResult::Kind::Failed:
         Quarnel.ShowResult(result);

@@ -12,25 +12,30 @@
 #include "files/Folder.h"
 #include "words/Sentences.h"
 
+#include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace tessel {
 
 namespace {
 
 // Below this the text is too small to read; a longer text is elided instead.
-constexpr int SmallestResultPointSize = 7;
+constexpr double SmallestResultPointSize = 7;
 
-// Sets a result label's text whole when it fits the panel: in the bold 8-point font, else a
+// Sets a result label's text whole when it fits the panel: in the window's bold font, else a
 // point smaller; else elided, with the whole text as its tooltip.
 void setResultText(QLabel* label, const QString& text) {
     const int room = label->parentWidget()->contentsRect().right() - label->x() - 1;
-    QFont font = resultFont(label->font(), ResultPointSize);
-    for (int size = ResultPointSize; size >= SmallestResultPointSize; --size) {
-        font.setPointSize(size);
+    const double designed = label->parentWidget()->font().pointSizeF();
+    QFont font = resultFont(label->font(), designed);
+    for (double size = designed; size >= std::max(SmallestResultPointSize, designed - 1); --size) {
+        font.setPointSizeF(size);
         if (QFontMetrics(font).horizontalAdvance(text) <= room) {
             break;
         }
@@ -116,6 +121,34 @@ void TMainForm::refreshStatus() {
         showStatus(QString::fromLatin1(StatusWords::Inaccessible), {},
                    m_shownFile.isEmpty() ? QString() : whyInaccessible(name));
         break;
+    }
+    m_encodeRefusal = refusalOf(name, 'c');
+    m_decodeRefusal = refusalOf(name, 'd');
+    showActionHints();
+}
+
+void TMainForm::showActionHints() {
+    const QStringList selected = FileListBox->FileNames();
+    const bool wipe = CheckSecurity->isChecked();
+    const bool backup = BackupYN->isChecked();
+    const std::string input = fileNamePart(m_shownFile).toStdString();
+    for (const bool encoding : {true, false}) {
+        // With nothing selected either would answer as for a name that isn't there.
+        const QString refusal = m_shownFile.isEmpty() ? QString::fromLatin1(TQuarnel::MsgFileNotExist)
+                                : encoding            ? m_encodeRefusal
+                                                      : m_decodeRefusal;
+        std::string hint;
+        if (selected.size() > 1) {
+            hint = plannedRuns(encoding, static_cast<int>(selected.size()), StrongLock->isChecked(), wipe, backup);
+        } else if (!refusal.isEmpty() || m_shownFile.isEmpty()) {
+            hint = refusedRun(encoding, input, refusal.toStdString());
+        } else {
+            const QString copy = backup ? QDir(backupDirectory()).filePath(BckFileName->text()) : QString();
+            hint = plannedRun({encoding, input, OuterFileName->text().toStdString(), StrongLock->isChecked(), wipe,
+                               copy.toStdString()});
+        }
+        QPushButton* button = encoding ? SpeedButton1 : SpeedButton2;
+        button->setToolTip(tr("%1 (%2)").arg(QString::fromStdString(hint), encoding ? tr("Alt+E") : tr("Alt+D")));
     }
 }
 

@@ -28,14 +28,12 @@ inline QString fileNamePart(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
-/// The status and owner labels' size, as designed.
-inline constexpr int ResultPointSize = 8;
-
-/// The status and owner are bold, in the palette's own text colour, so they read in any theme.
-inline QFont resultFont(const QFont& base, int pointSize) {
+/// The status and owner are bold, in the window's font and the palette's own text colour, so
+/// they read in any theme at any size.
+inline QFont resultFont(const QFont& base, double pointSize) {
     QFont font = base;
     font.setBold(true);
-    font.setPointSize(pointSize);
+    font.setPointSizeF(pointSize);
     return font;
 }
 

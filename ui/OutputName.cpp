@@ -15,12 +15,35 @@ namespace {
 // Enough to step past the copies a user keeps; beyond that the user types a name.
 constexpr int MaxNumbered = 99;
 
+// A free name for the locked file beside a taken one: "letter (2).txt.Tessel", the number before
+// the ending so that Decode gives the file its type back.
+QString freeLockedName(const QString& name, const QString& suffix, const NameTaken& taken) {
+    QString candidate = name + suffix;
+    if (!taken(candidate)) {
+        return candidate;
+    }
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const bool hasEnding = dot > 0;
+    const QString stem = hasEnding ? name.left(dot) : name;
+    const QString ending = hasEnding ? name.mid(dot) : QString();
+    for (int n = 2; n <= MaxNumbered; ++n) {
+        candidate = stem + QStringLiteral(" (%1)").arg(n) + ending + suffix;
+        if (!taken(candidate)) {
+            break;
+        }
+    }
+    return candidate;
+}
+
 } // namespace
 
 QString proposedOutputName(const QString& name, bool locked, const NameTaken& taken) {
     const QString suffix = QString::fromLatin1(kLockedSuffix);
+    if (name.isEmpty()) {
+        return {};
+    }
     if (!locked) {
-        return name + suffix;
+        return freeLockedName(name, suffix, taken);
     }
     const bool hasSuffix = name.size() > suffix.size() && name.endsWith(suffix);
     QString restored = hasSuffix ? name.chopped(suffix.size()) : name;

@@ -348,7 +348,7 @@ int runOperation(const CommandLine& commandLine) {
         told += 1;
         if (result.kind == OperationResult::Kind::Cancelled) {
             cancelledAny = true;
-            report.failure(plan.shownInput, "cancelled: nothing was changed");
+            report.failure(plan.shownInput, "cancelled: " + cancelledLine(plan.shownInput, result, quoteName));
         } else if (result.ok()) {
             report.result(plan.shownInput, resultLine(encode, plan.shownOutput, result, quoteName));
         }

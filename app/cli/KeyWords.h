@@ -10,10 +10,11 @@
 
 namespace tessel::cli {
 
-/// The entries the four lines fill, in the order they are read: First Part (Password1), Second
-/// Part (Password2), OffSet Number (OffSet1), SOffSet Number (OffSet2).
-inline constexpr std::array<Entry, 4> kKeyWordOrder{Entry::FirstPart, Entry::SecondPart, Entry::OffSetNumber,
-                                                    Entry::SOffSetNumber};
+/// The entries the four lines fill, in the order they are read: the window's order from top to
+/// bottom, First Part (Password1), Second Part (Password2), SOffSet Number (OffSet2), OffSet
+/// Number (OffSet1), so that a words file typed while looking at the window locks the same file.
+inline constexpr std::array<Entry, 4> kKeyWordOrder{Entry::FirstPart, Entry::SecondPart, Entry::SOffSetNumber,
+                                                    Entry::OffSetNumber};
 
 /// The four words as read, in the settings the component takes (still UTF-8: applySettings
 /// converts them, once).

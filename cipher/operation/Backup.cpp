@@ -23,12 +23,21 @@ Folder backupFolderOf(const Folder& base, const std::string& path) {
 }
 
 // The copy is written unnamed beside its target, given the source's owner, permissions and
-// dates, flushed, and only then named, replacing a file of that name: never half-written.
-void makeBackup(File& source, const FileState& sourceState, const Place& target) {
+// dates, flushed, and only then named, replacing a file of that name: never half-written. It
+// counts as a phase of the operation's progress; a cancel while it is written raises
+// CancelRequested, and the unnamed copy goes with its object.
+void makeBackup(File& source, const FileState& sourceState, const Place& target, ProgressCounter& progress) {
     NewFile copy = NewFile::createIn(target.folder, target.name);
+    progress.carryOver();
+    progress.begin(sourceState.size);
     // To its end, whatever it holds now: a copy is of the file, not of what an operation read.
     pump(
-        source, 0, copy.file(), [](std::uint8_t*, std::size_t, std::uint64_t) {}, [](std::uint64_t) {});
+        source, 0, copy.file(), [](std::uint8_t*, std::size_t, std::uint64_t) {},
+        [&progress](std::uint64_t bytes) {
+            progress.report(bytes);
+            progress.pollCancel();
+        });
+    progress.carryOver();
     giveInputsAttributes(copy.file(), sourceState);
     // A copy of a locked file can be checked for damage as the file itself can.
     if (const auto record = source.attribute(kIntegrityAttribute)) {
@@ -90,7 +99,10 @@ std::optional<OperationResult> Operation::backUpInput(const Folder& base, const 
                 return refusal;
             }
         }
-        makeBackup(m_input.file, m_input.state, *m_backup);
+        makeBackup(m_input.file, m_input.state, *m_backup, m_progress);
+    } catch (const CancelRequested&) {
+        // Before anything of the file was touched, and the copy was never named.
+        return make(OperationResult::Kind::Cancelled, "");
     } catch (const FileError& error) {
         return make(OperationResult::Kind::Failed, QuarnelMessages::MsgBackupFailedEncode,
                     backupFailure(error, m_backup ? m_backup->shown() : m_request.backupDir + m_request.backupFileName,
@@ -114,9 +126,17 @@ bool Operation::keepBackup() {
                     return end(std::move(*refusal));
                 }
             }
-            makeBackup(m_input.file, m_input.state, *m_backup);
+            makeBackup(m_input.file, m_input.state, *m_backup, m_progress);
             m_result.backupMade = true;
             m_result.backupPath = m_backup->shown();
+        } catch (const CancelRequested&) {
+            // The locked file is still whole: the new file goes again and all is as it was.
+            OperationResult cancelled = make(OperationResult::Kind::Cancelled, "");
+            if (!m_newFile->unpublish()) {
+                cancelled.left = {{Left::What::NotRemovedAgain, m_newFile->shown(), {}},
+                                  {Left::What::BothFilesThere, {}, {}}};
+            }
+            return end(std::move(cancelled));
         } catch (const FileError& error) {
             OperationResult failed =
                 make(OperationResult::Kind::Failed, QuarnelMessages::MsgBackupFailedDecode,

@@ -61,14 +61,20 @@ void ProgressCounter::begin(std::uint64_t total) {
     m_done = 0;
     m_total = total;
     if (const auto& told = m_request.progress) {
-        told(0, total);
+        told(m_carried, m_carried + total);
     }
+}
+
+void ProgressCounter::carryOver() {
+    m_carried += m_done;
+    m_done = 0;
+    m_total = 0;
 }
 
 void ProgressCounter::report(std::uint64_t bytes) {
     m_done += bytes;
     if (const auto& told = m_request.progress) {
-        told(m_done, std::max(m_total, m_done));
+        told(m_carried + m_done, m_carried + std::max(m_total, m_done));
     }
 }
 

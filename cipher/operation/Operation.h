@@ -49,12 +49,16 @@ public:
     explicit ProgressCounter(const Request& request) : m_request(request) {}
     void begin(std::uint64_t total);
     void report(std::uint64_t bytes);
+    /// What was counted so far stays done, ahead of what the next begin counts: the backup copy
+    /// is one more phase of the same progress.
+    void carryOver();
     /// Raises CancelRequested when the user asked to stop.
     void pollCancel() const;
     bool cancelRequested() const;
 
 private:
     const Request& m_request;
+    std::uint64_t m_carried = 0;
     std::uint64_t m_done = 0;
     std::uint64_t m_total = 0;
 };

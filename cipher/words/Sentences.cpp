@@ -376,6 +376,73 @@ std::string resultLine(bool encoding, const std::string& shownOutput, const Oper
     return line;
 }
 
+std::string plannedRun(const PlannedRun& plan, const QuoteName& quote) {
+    std::string line = std::string(plan.encoding ? "Encode locks " : "Decode opens ") + quoted(quote, plan.input) +
+                       " as " + quoted(quote, plan.output);
+    if (plan.encoding && plan.strong) {
+        line += " with the strong lock";
+    }
+    if (!plan.backup.empty()) {
+        line += ", keeps a copy as " + quoted(quote, plan.backup);
+    }
+    line += ", then deletes " + quoted(quote, plan.input);
+    if (plan.wipe) {
+        line += ", overwriting it with zero bytes first";
+    }
+    return line;
+}
+
+std::string plannedRuns(bool encoding, int count, bool strong, bool wipe, bool backup) {
+    const std::string files = "the " + std::to_string(count) + " selected files";
+    std::string line = std::string(encoding ? "Encode locks " : "Decode opens ") + files;
+    line += encoding ? ", each under its own name with .Tessel after it" : ", each under the name it had";
+    if (encoding && strong) {
+        line += ", with the strong lock";
+    }
+    if (backup) {
+        line += ", keeps a copy of each in the backup Directory";
+    }
+    line += wipe ? ", then overwrites each original with zero bytes and deletes it" : ", then deletes each original";
+    return line;
+}
+
+std::string refusedRun(bool encoding, const std::string& input, const std::string& refusal, const QuoteName& quote) {
+    const std::string verb = encoding ? "Encode" : "Decode";
+    if (input.empty()) {
+        return "No file is selected: " + verb + " would answer " + quoted({}, refusal);
+    }
+    return verb + " would refuse " + quoted(quote, input) + ": " + refusal;
+}
+
+std::string originalFate(bool wipe, int count) {
+    const std::string which = count == 1 ? "The original is" : "The originals are";
+    return which + (wipe ? " then overwritten with zero bytes and deleted." : " then deleted.");
+}
+
+std::string uncheckedOpening(const std::string& output, OperationResult::Integrity integrity, const QuoteName& quote) {
+    std::string why;
+    if (integrity == OperationResult::Integrity::Unchecked) {
+        why = "the locked file carries no checksum (a copy made without its extended attributes loses it)";
+    } else if (integrity == OperationResult::Integrity::Unreadable) {
+        why = "its checksum could not be read";
+    } else {
+        return {};
+    }
+    return quoted(quote, output) + " was opened, but its bytes could not be checked for damage: " + why +
+           ". A damaged locked file opens with wrong bytes and no other sign: compare the file with a copy you "
+           "trust before you rely on it.";
+}
+
+std::string cancelledLine(const std::string& input, const OperationResult& result, const QuoteName& quote) {
+    std::string line = result.backupMade ? quoted(quote, input) + " is as it was; its copy " +
+                                               quoted(quote, result.backupPath) + " made before the cancel stays"
+                                         : "nothing was changed";
+    if (!result.left.empty()) {
+        line += "; " + result.detail(quote);
+    }
+    return line;
+}
+
 bool showsMessage(const OperationResult& result) {
     return result.kind != OperationResult::Kind::Done && result.kind != OperationResult::Kind::Cancelled &&
            !result.message.empty();

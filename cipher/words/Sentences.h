@@ -35,6 +35,47 @@ std::string quoted(const QuoteName& quote, const std::string& name);
 std::string resultLine(bool encoding, const std::string& shownOutput, const OperationResult& result,
                        const QuoteName& quote = {});
 
+/// What Encode or Decode of one file would do, told before it runs.
+struct PlannedRun {
+    bool encoding = true;
+    std::string input;
+    std::string output;
+    /// Encode writes the strong format.
+    bool strong = false;
+    /// The original is overwritten with zero bytes before it is deleted.
+    bool wipe = false;
+    /// Where the copy goes; empty when none is made.
+    std::string backup;
+};
+
+/// "Encode locks "a.txt" as "a.txt.Tessel" with the strong lock, keeps a copy as "b/a.txt.Backup",
+/// then deletes "a.txt", overwriting it with zero bytes first" (Decode: "opens ... as ...").
+std::string plannedRun(const PlannedRun& plan, const QuoteName& quote = {});
+
+/// The same for count files at once, each named after its own file.
+std::string plannedRuns(bool encoding, int count, bool strong, bool wipe, bool backup);
+
+/// Why a press would be refused: "Encode would refuse "a.txt": File Locked"; with no input
+/// (nothing selected): "No file is selected: Encode would answer "File not exist"".
+std::string refusedRun(bool encoding, const std::string& input, const std::string& refusal,
+                       const QuoteName& quote = {});
+
+/// What becomes of the original once the new file is in place: "The original is then deleted."
+/// or "The original is then overwritten with zero bytes and deleted."; for count files, "The
+/// originals are ...".
+std::string originalFate(bool wipe, int count = 1);
+
+/// What the user is told in a box after a file was opened whose bytes could not be checked for
+/// damage (the checksum kept beside the locked file was lost or unreadable); empty otherwise.
+/// output names the opened file as the user knows it.
+std::string uncheckedOpening(const std::string& output, OperationResult::Integrity integrity,
+                             const QuoteName& quote = {});
+
+/// What is left after a cancel: "nothing was changed", or where a backup copy was made before the
+/// cancel, "<input> is as it was; its copy <backup> made before the cancel stays", with what the
+/// operation could not undo after it.
+std::string cancelledLine(const std::string& input, const OperationResult& result, const QuoteName& quote = {});
+
 /// Whether the user is shown the component's message for this outcome: every outcome but a
 /// plain Done and a cancel has one to tell.
 bool showsMessage(const OperationResult& result);

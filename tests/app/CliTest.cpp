@@ -268,9 +268,10 @@ TEST(Cli, EncodeThenDecodeRestoresTheFileUnderTheDefaultNames) {
     const std::string locked = box.read("report.pdf.Tessel");
     EXPECT_EQ(box.snapshot().size(), 1u);
     ASSERT_EQ(locked.size(), plain.size() + LockedHeader::BothHeaders);
-    // The outer layer is made with SOffSet Number and Second Part, as bytes 0xFF 'z' and "ab".
+    // The lines come in the window's order: the outer layer is made with the third, SOffSet
+    // Number, and the second, Second Part, as bytes 0xE7 'x' and "ab".
     ByteString outerKey;
-    TQuarnel::DeriveKey("\xFFz", "ab", outerKey);
+    TQuarnel::DeriveKey("\xE7x", "ab", outerKey);
     EXPECT_EQ(static_cast<std::uint8_t>(locked[27]), TQuarnel::KeyCheckA(outerKey));
     EXPECT_EQ(static_cast<std::uint8_t>(locked[28]), TQuarnel::KeyCheckB(outerKey));
 
@@ -464,9 +465,9 @@ const RefusalCase kRefusals[] = {
     // Refused key words: nothing reaches the component.
     {"PartOfSevenCharacters", plainDoc, kEncodeDoc, "abcdefg\ndef\nghi\njkl\n", kRefused,
      "First Part is 7 characters long"},
-    {"EmptyOffset", plainDoc, kEncodeDoc, "abc\ndef\n\njkl\n", kRefused, "OffSet Number is empty"},
+    {"EmptyOffset", plainDoc, kEncodeDoc, "abc\ndef\n\njkl\n", kRefused, "The SOffSet Number is empty"},
     {"CharacterOutsideWindows1252", lockedDoc, kDecodeDoc, "abc\ndef\nghi\njő\n", kRefused,
-     "SOffSet Number holds a character locked files can't store (it has no Windows-1252 byte)"},
+     "The OffSet Number holds a character locked files can't store (it has no Windows-1252 byte)"},
     {"TooFewKeyWords", plainDoc, kEncodeDoc, "abc\ndef\n", kRefused, "standard input ended after 2 of 4 key words"},
     // Usage errors.
     {"DecodeWithoutSuffixOrOutput", lockedDoc, {"decode", "doc"}, kKeys, kRefused, "does not end in .Tessel"},
@@ -1252,7 +1253,7 @@ INSTANTIATE_TEST_SUITE_P(Cli, CliLookalike, ::testing::ValuesIn(kLookalikes),
 
 // The prompts and answers of one round of key words at a terminal; again: the second round.
 std::vector<Exchange> typedRound(const std::array<std::string, 4>& words, bool again) {
-    const std::array<const char*, 4> labels{"First Part", "Second Part", "OffSet Number", "SOffSet Number"};
+    const std::array<const char*, 4> labels{"First Part", "Second Part", "SOffSet Number", "OffSet Number"};
     std::vector<Exchange> round;
     for (std::size_t i = 0; i < words.size(); ++i) {
         round.push_back({std::string(labels[i]) + (again ? " again: " : ": "), words[i] + "\n"});
@@ -1324,9 +1325,9 @@ TEST_P(CliSecondTyping, LocksNothing) {
 
 const SecondTypingCase kSecondTypings[] = {
     {"OneWordDiffers", typedRound({"abc", "def", "ghi", "jkm"}, true),
-     "SOffSet Number was typed differently the second time: nothing was changed"},
+     "OffSet Number was typed differently the second time: nothing was changed"},
     {"TwoWordsDiffer", typedRound({"abd", "def", "gha", "jkl"}, true),
-     "First Part and OffSet Number were typed differently the second time"},
+     "First Part and SOffSet Number were typed differently the second time"},
     {"InputEndsInTheSecondRound",
      {{"First Part again: ", "abc\n"}, {"Second Part again: ", "\x04"}},
      "standard input ended before the key words were typed a second time (Second Part is missing)"},
@@ -1344,7 +1345,7 @@ TEST(Cli, HelpAndVersion) {
     const Result help = box.run({"encode", "--help"}, "");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("Usage:"), std::string::npos);
-    EXPECT_NE(help.out.find("First Part, Second Part, OffSet Number, SOffSet Number"), std::string::npos);
+    EXPECT_NE(help.out.find("First Part, Second Part, SOffSet Number, OffSet Number"), std::string::npos);
     EXPECT_EQ(help.err, "");
 }
 

@@ -14,7 +14,8 @@ namespace {
 struct CheckCase {
     const char* name;
     std::array<std::string, 4> words;
-    // Empty errorPart: accepted with these bytes (Password1, Password2, OffSet1, OffSet2).
+    // Empty errorPart: accepted with these bytes, in the lines' order, the window's (Password1,
+    // Password2, OffSet2, OffSet1).
     std::array<std::string, 4> bytes;
     std::string errorPart;
 };
@@ -55,8 +56,8 @@ TEST_P(CheckKeyWordsTest, ConvertsOrRefuses) {
     applySettings(settings, quarnel);
     EXPECT_EQ(quarnel.Password1(), c.bytes[0]);
     EXPECT_EQ(quarnel.Password2(), c.bytes[1]);
-    EXPECT_EQ(quarnel.OffSet1(), c.bytes[2]);
-    EXPECT_EQ(quarnel.OffSet2(), c.bytes[3]);
+    EXPECT_EQ(quarnel.OffSet2(), c.bytes[2]);
+    EXPECT_EQ(quarnel.OffSet1(), c.bytes[3]);
 }
 
 const CheckCase kCheckCases[] = {
@@ -73,8 +74,9 @@ const CheckCase kCheckCases[] = {
      {"ab", "cd", "OffSetWord", "\xE9\xE9\xE9\xE9\xE9\xE9\x80"},
      ""},
     {"EmptyPart", {"ab", "", "ef", "gh"}, {}, "Second Part is empty"},
-    {"EmptyOffset", {"ab", "cd", "", "gh"}, {}, "OffSet Number is empty"},
-    {"CharacterOutsideWindows1252", {"ab", "cd", "őr", "gh"}, {}, "OffSet Number holds a character"},
+    {"EmptyOffset", {"ab", "cd", "", "gh"}, {}, "SOffSet Number is empty"},
+    {"EmptyLastOffset", {"ab", "cd", "ef", ""}, {}, "The OffSet Number is empty"},
+    {"CharacterOutsideWindows1252", {"ab", "cd", "őr", "gh"}, {}, "SOffSet Number holds a character"},
     {"NotUtf8", {"a\xFF", "cd", "ef", "gh"}, {}, "First Part holds a character"},
 };
 
@@ -114,7 +116,7 @@ TEST(ReadKeyWordLines, StripsLineEndsIncludingWindowsOnes) {
 TEST(ReadKeyWordLines, ReportsInputThatEndsEarlyOrIsNoKeyWord) {
     std::string error;
     EXPECT_FALSE(readFrom("ab\ncd\n", error));
-    EXPECT_NE(error.find("after 2 of 4 key words (OffSet Number is missing)"), std::string::npos) << error;
+    EXPECT_NE(error.find("after 2 of 4 key words (SOffSet Number is missing)"), std::string::npos) << error;
 
     EXPECT_FALSE(readFrom("", error));
     EXPECT_NE(error.find("after 0 of 4"), std::string::npos) << error;

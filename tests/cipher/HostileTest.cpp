@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "files/FileLayer.h"
 #include "fixed/Integrity.h"
+#include "words/Sentences.h"
 
 #include <gtest/gtest.h>
 
@@ -345,6 +346,64 @@ TEST_F(Hostile, CancellingLeavesEverythingAsItWas) {
     EXPECT_EQ(readAll("doc.Tessel"), locked);
     EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
 }
+
+struct BackupCancel {
+    const char* name;
+    char action;
+    // The cancel is asked for once this file is there ("" at once): the copy is under way, or
+    // was made before the cancel.
+    const char* askedOnce;
+    bool copyStays;
+};
+
+class HostileBackupCancel : public Hostile, public ::testing::WithParamInterface<BackupCancel> {};
+
+// The backup copy is a phase of the operation: a cancel while it is written leaves no copy, and
+// one after it leaves the copy, which the outcome says was made.
+TEST_P(HostileBackupCancel, LeavesExactlyWhatItSays) {
+    const BackupCancel& c = GetParam();
+    const std::string plain = randomBytes(std::size_t{3} * 1050000, 9);
+    writeAll("doc", plain);
+    ASSERT_EQ(::mkdir("copies", 0755), 0);
+    if (c.action == 'd') {
+        ASSERT_EQ(run('c', "doc", "doc.Tessel").kind, Kind::Done);
+    }
+    const std::string input = c.action == 'c' ? "doc" : "doc.Tessel";
+    const std::string before = readAll(input);
+    q.SetBackup(true);
+    q.SetBackupDir("copies/");
+    q.SetBackupFileName("kept");
+    std::uint64_t lastDone = 0;
+    std::uint64_t lastTotal = 0;
+    q.SetProgress([&](std::uint64_t done, std::uint64_t total) {
+        EXPECT_GE(done, lastDone) << "progress never goes back";
+        lastDone = done;
+        lastTotal = total;
+    });
+    q.SetCancelCheck([&c] { return *c.askedOnce == '\0' || fileExists(c.askedOnce); });
+    const OperationResult result = run(c.action, input, c.action == 'c' ? "doc.Tessel" : "doc");
+    EXPECT_EQ(result.kind, Kind::Cancelled);
+    EXPECT_EQ(result.backupMade, c.copyStays);
+    EXPECT_EQ(readAll(input), before);
+    EXPECT_EQ(listDir("."), (std::vector<std::string>{"copies", input}));
+    EXPECT_EQ(listDir("copies"), c.copyStays ? std::vector<std::string>{"kept"} : std::vector<std::string>{});
+    if (c.copyStays) {
+        EXPECT_EQ(readAll("copies/kept"), before);
+        EXPECT_EQ(cancelledLine("doc", result),
+                  "\"doc\" is as it was; its copy \"" + result.backupPath + "\" made before the cancel stays");
+    } else {
+        EXPECT_EQ(cancelledLine("doc", result), "nothing was changed");
+    }
+    // The copy is counted: the progress reached the size of the file before the cancel came.
+    EXPECT_GE(lastTotal, plain.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, HostileBackupCancel,
+                         ::testing::Values(BackupCancel{"EncodeWhileCopying", 'c', "", false},
+                                           BackupCancel{"EncodeAfterTheCopy", 'c', "copies/kept", true},
+                                           // The new file is named before Decode copies the locked one; it goes again.
+                                           BackupCancel{"DecodeWhileCopying", 'd', "doc", false}),
+                         [](const ::testing::TestParamInfo<BackupCancel>& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace tessel

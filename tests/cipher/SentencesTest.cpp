@@ -59,6 +59,61 @@ TEST(ResultLine, NamesGoThroughTheFrontEndsQuoting) {
 }
 
 // The copy's path comes with the result of both operations, so no front end builds it again.
+struct PlanCase {
+    const char* name;
+    PlannedRun plan;
+    const char* line;
+};
+
+class PlannedRunSays : public ::testing::TestWithParam<PlanCase> {};
+
+// Told before the press: what becomes of the input, the copy and the original.
+TEST_P(PlannedRunSays, WhatPressingWouldDo) {
+    EXPECT_EQ(plannedRun(GetParam().plan), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlannedRun, PlannedRunSays,
+    ::testing::Values(PlanCase{"Encode",
+                               {true, "a.txt", "a.txt.Tessel", false, false, ""},
+                               "Encode locks \"a.txt\" as \"a.txt.Tessel\", then deletes \"a.txt\""},
+                      PlanCase{"EncodeStrongWithCopyAndWipe",
+                               {true, "a.txt", "a.txt.Tessel", true, true, "/b/a.txt.Backup"},
+                               "Encode locks \"a.txt\" as \"a.txt.Tessel\" with the strong lock, keeps a copy as "
+                               "\"/b/a.txt.Backup\", then deletes \"a.txt\", overwriting it with zero bytes first"},
+                      // Strong is Encode's choice: Decode opens either kind.
+                      PlanCase{"DecodeIgnoresStrong",
+                               {false, "a.txt.Tessel", "a.txt", true, false, ""},
+                               "Decode opens \"a.txt.Tessel\" as \"a.txt\", then deletes \"a.txt.Tessel\""}),
+    [](const ::testing::TestParamInfo<PlanCase>& param) { return std::string(param.param.name); });
+
+TEST(PlannedRun, SeveralRefusedAndTheOriginalsFate) {
+    EXPECT_EQ(plannedRuns(true, 3, true, true, true),
+              "Encode locks the 3 selected files, each under its own name with .Tessel after it, with the strong "
+              "lock, keeps a copy of each in the backup Directory, then overwrites each original with zero bytes "
+              "and deletes it");
+    EXPECT_EQ(plannedRuns(false, 2, true, false, false),
+              "Decode opens the 2 selected files, each under the name it had, then deletes each original");
+    EXPECT_EQ(refusedRun(false, "a.txt", "File not Locked"), "Decode would refuse \"a.txt\": File not Locked");
+    EXPECT_EQ(refusedRun(true, "", "File not exist"), "No file is selected: Encode would answer \"File not exist\"");
+    const QuoteName shell = [](const std::string& name) { return "'" + name + "'"; };
+    EXPECT_EQ(refusedRun(true, "a b", "File Locked", shell), "Encode would refuse 'a b': File Locked");
+    EXPECT_EQ(originalFate(false), "The original is then deleted.");
+    EXPECT_EQ(originalFate(true, 2), "The originals are then overwritten with zero bytes and deleted.");
+}
+
+TEST(UncheckedOpening, SaysTheBytesCouldNotBeChecked) {
+    EXPECT_EQ(uncheckedOpening("a.txt", I::Unchecked)
+                  .rfind("\"a.txt\" was opened, but its bytes could not be "
+                         "checked for damage: the locked file carries no checksum",
+                         0),
+              0u);
+    EXPECT_NE(uncheckedOpening("a.txt", I::Unreadable).find("its checksum could not be read"), std::string::npos);
+    for (const I checked : {I::Checked, I::NotApplicable, I::Recorded, I::NotRecorded}) {
+        EXPECT_EQ(uncheckedOpening("a.txt", checked), "");
+    }
+}
+
 TEST(ResultLine, TheResultCarriesTheCopysPath) {
     test::ScratchDir dir;
     ASSERT_EQ(::mkdir("bk", 0700), 0);

@@ -47,9 +47,8 @@ def pattern(length):
 
 
 def cli_input(words):
-    """tessel-cli asks First Part, Second Part, OffSet Number, SOffSet Number: not the window's order."""
-    first, second, soffset, offset = words
-    return ("\n".join((first, second, offset, soffset)) + "\n").encode("utf-8")
+    """tessel-cli reads the key words one a line in the window's order, as the reader takes them."""
+    return ("\n".join(words) + "\n").encode("utf-8")
 
 
 def tessel_cli(folder, *args, words):

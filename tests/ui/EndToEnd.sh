@@ -12,7 +12,8 @@
 #      the file back under the name it had.
 #   5. Select two files (a click, then Ctrl+click), press Alt+E: one question, both locked; Alt+D
 #      on the two locked files gives both back byte for byte.
-#   6. With the output's name taken, Encode refuses at once: no question for the key words.
+#   6. With the output's name taken, Encode proposes a free one; typed back to the taken name, it
+#      refuses at once: no question for the key words.
 #   7. At twice the scale on a 1024x600 screen the window fits the screen.
 # Usage: EndToEnd.sh PATH_TO_TESSEL. Exits 77 (skipped) when Xvfb or xdotool is missing or no
 # display can be started.
@@ -109,15 +110,19 @@ wait_for 20 "window on the display" find_window
 info=$(xwininfo -id "$window")
 left=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
 top=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+# The window takes the desktop's font and draws its design larger with a larger one: it opens at
+# its design size, 490 pixels wide at 8 points, and every place below scales with it.
+width=$(awk '/Width:/ {print $2}' <<<"$info")
+at() { awk -v v="$1" -v w="$width" 'BEGIN { printf "%d", v * w / 490 + 0.5 }'; }
 
 # Places in the window (its layout is fixed): the file list's rows, the fields, the check box.
-row_x=$((left + 217))
-row_y() { echo $((top + 51 + 16 * $1)); }
-first_part=("$((left + 415))" "$((top + 39))")
-security=("$((left + 374))" "$((top + 297))")
-outer_file="211x21+$((left + 126))+$((top + 195))"
-footer="481x21+$((left + 4))+$((top + 320))"
-file_list="163x143+$((left + 177))+$((top + 42))"
+row_x=$((left + $(at 217)))
+row_y() { echo $((top + $(at 51) + $(at 16) * $1)); }
+first_part=("$((left + $(at 415)))" "$((top + $(at 39)))")
+security=("$((left + $(at 374)))" "$((top + $(at 297)))")
+outer_file="$(at 211)x$(at 21)+$((left + $(at 126)))+$((top + $(at 195)))"
+footer="$(at 481)x$(at 21)+$((left + $(at 4)))+$((top + $(at 320)))"
+file_list="$(at 163)x$(at 143)+$((left + $(at 177)))+$((top + $(at 42)))"
 
 # A window with this title (a regular expression) on the screen; its id in $found.
 found=""
@@ -323,6 +328,12 @@ printf 'somebody else'"'"'s file\n' >"$files/kb.txt.Tessel"
 xdotool windowfocus "$window" 2>/dev/null || true
 select_row 3
 select_row 2
+# The proposal steps past the taken name; the user types the taken one in its place.
+outer_shown=$(shot "$outer_file")
+click "$((left + $(at 230)))" "$((top + $(at 205)))"
+xdotool key ctrl+a
+xdotool type --delay 30 kb.txt.Tessel
+wait_for 10 "the taken name typed into Outer File" changed "$outer_file" "$outer_shown"
 click "${first_part[@]}"
 type_words ab1 x9z q 77
 xdotool key alt+e

@@ -5,10 +5,12 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 
 using tessel::KeyConfirmation;
 using tessel::KeyWords;
@@ -77,24 +79,51 @@ private slots:
 
     // Several files: how many and where from, in plain words, and that each keeps its own name.
     void severalFilesAreCounted_data() {
-        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("files");
         QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<bool>("wipe");
         QTest::addColumn<QString>("said");
-        QTest::newRow("one folder") << 3 << QStringList{"/home/ann/letters"}
+        QTest::newRow("one folder") << QStringList{"/home/ann/letters/a", "/home/ann/letters/b", "/home/ann/letters/c"}
+                                    << QStringList{"/home/ann/letters"} << false
                                     << "to lock 3 files from \"/home/ann/letters\".";
-        QTest::newRow("two folders") << 2 << QStringList{"/a", "/b"} << "to lock 2 files from 2 folders.";
-        QTest::newRow("one left") << 1 << QStringList{"/a"} << "to lock 1 file from \"/a\".";
+        QTest::newRow("two folders") << QStringList{"/a/x", "/b/y"} << QStringList{"/a", "/b"} << true
+                                     << "to lock 2 files from 2 folders.";
+        QTest::newRow("one left") << QStringList{"/a/x"} << QStringList{"/a"} << false << "to lock 1 file from \"/a\".";
     }
 
+    // ... what becomes of the originals, and which files they are, each with its folder.
     void severalFilesAreCounted() {
-        QFETCH(int, count);
+        QFETCH(QStringList, files);
         QFETCH(QStringList, folders);
+        QFETCH(bool, wipe);
         QFETCH(QString, said);
-        TKeyConfirmationDialog dialog(nullptr, count, folders);
+        TKeyConfirmationDialog dialog(nullptr, files, folders, wipe);
         const QString intro = dialog.findChild<QLabel*>()->text();
         QVERIFY2(intro.contains(said), qPrintable(intro));
         QVERIFY2(intro.contains(QStringLiteral("Each file keeps its own name, with .Tessel after it")),
                  qPrintable(intro));
+        const QString fate =
+            files.size() == 1 ? QStringLiteral("The original is then ") : QStringLiteral("The originals are then ");
+        QVERIFY2(intro.contains(fate + (wipe ? QStringLiteral("overwritten with zero bytes and deleted.")
+                                             : QStringLiteral("deleted."))),
+                 qPrintable(intro));
+        const auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("Files"));
+        QVERIFY(list);
+        QCOMPARE(list->topLevelItemCount(), files.size());
+        for (int i = 0; i < files.size(); ++i) {
+            const QFileInfo file(files[i]);
+            QCOMPARE(list->topLevelItem(i)->text(0), file.fileName());
+            QCOMPARE(list->topLevelItem(i)->text(1), file.absolutePath());
+        }
+    }
+
+    // One file: the question says the original is deleted, overwritten first with Security.
+    void originalsFateIsSaid() {
+        QVERIFY(m_dialog->findChild<QLabel*>()->text().endsWith(QStringLiteral("The original is then deleted.")));
+        QVERIFY(!m_dialog->findChild<QTreeWidget*>());
+        const TKeyConfirmationDialog wiping(nullptr, QStringLiteral("a.txt"), true);
+        QVERIFY(wiping.findChild<QLabel*>()->text().endsWith(
+            QStringLiteral("The original is then overwritten with zero bytes and deleted.")));
     }
 
     // Four masked fields in the window's order, the focus in the first.

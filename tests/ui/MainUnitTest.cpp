@@ -9,6 +9,7 @@
 #include "UiTestSupport.h"
 #include "files/Folder.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QFileSystemModel>
@@ -19,11 +20,13 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSemaphore>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 
 #include <atomic>
@@ -141,7 +144,7 @@ private:
         QCOMPARE(m_form->quarnel().File_In(), std::string());
         QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File access denied"));
         QCOMPARE(m_form->FileOwner->text(), QString());
-        QCOMPARE(m_form->OuterFileName->text(), QStringLiteral(".Tessel"));
+        QCOMPARE(m_form->OuterFileName->text(), QString());
     }
 
     QString banner() const { return m_form->Panel9->Caption(); }
@@ -219,7 +222,8 @@ private slots:
         row("Label9", "Panel6", {5, 5, 0, 0}, "Backup:");
         row("BackupYN", "Panel6", {10, 31, 18, 17});
         row("Label3", "Panel6", {58, 12, 0, 0}, "Directory:");
-        row("BckDirectory", "Panel6", {122, 5, 210, 21});
+        row("BckDirectory", "Panel6", {122, 5, 188, 21});
+        row("BckDirectoryButton", "Panel6", {311, 5, 21, 21});
         row("Label4", "Panel6", {58, 35, 0, 0}, "File Name:");
         row("BckFileName", "Panel6", {122, 31, 210, 21});
         row("Panel7", "Panel1", {345, 5, 140, 313});
@@ -262,7 +266,7 @@ private slots:
     }
 
     // A larger window gives its room to the lists, the fields and the footer; Panel7 moves along
-    // and Encode and Decode stay at its bottom.
+    // and Encode and Decode stay beside the key words.
     void growsFromItsDesignSize() {
         m_form->resize(790, 547);
         QTRY_COMPARE(m_form->Panel1->size(), QSize(790, 547));
@@ -272,7 +276,7 @@ private slots:
         QCOMPARE(m_form->Panel6->geometry(), QRect(4, 459, 638, 59));
         QCOMPARE(m_form->Panel7->geometry(), QRect(645, 5, 140, 513));
         QCOMPARE(m_form->FirstPass->geometry(), QRect(10, 24, 121, 21));
-        QCOMPARE(m_form->ExecutePanel->geometry(), QRect(70, 464, 62, 43));
+        QCOMPARE(m_form->ExecutePanel->geometry(), QRect(70, 264, 62, 43));
         QCOMPARE(m_form->Panel9->geometry(), QRect(4, 520, 781, 21));
         // The file list fills the grown panel.
         QCOMPARE(m_form->FileListBox->geometry().bottom(), m_form->Panel2->contentsRect().bottom());
@@ -284,6 +288,68 @@ private slots:
         QCOMPARE(m_form->Panel2->geometry(), QRect(5, 40, 337, 147));
         QCOMPARE(m_form->Panel7->geometry(), QRect(345, 5, 140, 313));
         QCOMPARE(m_form->Panel9->geometry(), QRect(4, 320, 481, 21));
+    }
+
+    // The window takes the desktop's font and draws the form larger with a larger one, smaller
+    // only where the screen would not hold it; no label, box or button text is cut at any size.
+    void scalesWithTheDesktopsFont_data() {
+        QTest::addColumn<int>("points");
+        QTest::newRow("8 points, as designed") << 8;
+        QTest::newRow("10 points") << 10;
+        QTest::newRow("12 points") << 12;
+        QTest::newRow("14 points") << 14;
+    }
+
+    void scalesWithTheDesktopsFont() {
+        QFETCH(int, points);
+        m_form.reset();
+        QFont font = QApplication::font();
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        // The next tests get the design's font again, however this one ends.
+        const auto designFont = qScopeGuard([] { useDesignFont(); });
+        // A first run at this size: no size remembered from another.
+        QSettings().remove(QLatin1String(TMainForm::SizeKey));
+        m_form = std::make_unique<TMainForm>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        // The desktop's size where the screen holds the form at it; else as much smaller as the
+        // screen needs (the offscreen screen is 800 by 600).
+        const QRect room = m_form->screen()->availableGeometry().marginsRemoved(QMargins(4, 30, 4, 4));
+        const double shown = m_form->font().pointSizeF();
+        QVERIFY(shown <= points);
+        const double scale = shown / 8.0;
+        QCOMPARE(m_form->formScale(), scale);
+        if (shown < points) {
+            QVERIFY(m_form->designSize().width() <= room.width() && m_form->designSize().height() <= room.height());
+        } else {
+            QVERIFY(points * 347 / 8.0 <= room.height() + 1);
+        }
+        // The form at its scaled design size; the window as large where the screen holds it.
+        QCOMPARE(m_form->Panel1->minimumSize(), QSize(qRound(490 * scale), qRound(347 * scale)));
+        QCOMPARE(m_form->designSize(), m_form->Panel1->minimumSize());
+        QCOMPARE(m_form->SpeedButton1->geometry(),
+                 QRect(qRound(3 * scale), qRound(3 * scale), qRound(56 * scale), qRound(18 * scale)));
+        for (const QLabel* label : m_form->findChildren<QLabel*>()) {
+            if (label->text().isEmpty() || label->parentWidget()->objectName() == QStringLiteral("Panel8")) {
+                continue;
+            }
+            const QString name = label->objectName();
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(name));
+            // Nothing of its own panel stands over it.
+            const QRect at = label->geometry();
+            for (const QWidget* other : label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (other != label && other->isVisible() && !qobject_cast<const QLabel*>(other)) {
+                    QVERIFY2(!at.intersects(other->geometry()), qPrintable(name + " under " + other->objectName()));
+                }
+            }
+        }
+        for (const QAbstractButton* button :
+             {static_cast<QAbstractButton*>(m_form->SpeedButton1), static_cast<QAbstractButton*>(m_form->SpeedButton2),
+              static_cast<QAbstractButton*>(m_form->StrongLock)}) {
+            QVERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(QString(button->text()).remove('&')),
+                     qPrintable(button->objectName()));
+        }
     }
 
     // Smaller than the design size (a scaled small screen), the window scrolls: Decode and the
@@ -300,8 +366,9 @@ private slots:
             return m_form->rect().contains(at);
         };
         QVERIFY(!shown(m_form->SpeedButton2));
-        m_form->OffSetNum->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), m_form->OffSetNum);
+        auto* eye = m_form->findChild<QWidget*>(QStringLiteral("OffSetNumShowButton"));
+        eye->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), eye);
         // Tab goes on to Security, Encode and Decode, and the window scrolls each into sight.
         for (QWidget* next : {static_cast<QWidget*>(m_form->CheckSecurity), static_cast<QWidget*>(m_form->SpeedButton1),
                               static_cast<QWidget*>(m_form->SpeedButton2)}) {
@@ -332,17 +399,84 @@ private slots:
         QStringList order{QApplication::focusWidget()->objectName()};
         const auto* frame = m_form->findChild<QFocusFrame*>();
         QVERIFY(frame);
-        for (int i = 0; i < 17; ++i) {
+        for (int i = 0; i < 19; ++i) {
             // Whatever has the focus shows it.
             QCOMPARE(frame->widget(), QApplication::focusWidget());
             QVERIFY(frame->isVisible());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             order << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(order, (QStringList{"FileListBox", "DirectoryListBox", "DriveComboBox1", "FilterComboBox1",
-                                     "OuterFileName", "StrongLock", "OwnerName", "BckDirectory", "BckFileName",
-                                     "BackupYN", "FirstPass", "SecondPass", "SOffSetNum", "OffSetNum", "CheckSecurity",
-                                     "SpeedButton1", "SpeedButton2", "FileListBox"}));
+        QCOMPARE(order, (QStringList{"FileListBox",        "DirectoryListBox", "DriveComboBox1", "FilterComboBox1",
+                                     "OuterFileName",      "StrongLock",       "OwnerName",      "BckDirectory",
+                                     "BckDirectoryButton", "BckFileName",      "BackupYN",       "FirstPass",
+                                     "SecondPass",         "SOffSetNum",       "OffSetNum",      "OffSetNumShowButton",
+                                     "CheckSecurity",      "SpeedButton1",     "SpeedButton2",   "FileListBox"}));
+    }
+
+    // The eye is reached with Tab after the last key field and shows all four with Space.
+    void eyeTakesTheKeyboard() {
+        activate();
+        m_form->OffSetNum->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), m_form->OffSetNum);
+        QTest::keyClick(m_form->OffSetNum, Qt::Key_Tab);
+        QWidget* eye = QApplication::focusWidget();
+        QCOMPARE(eye->objectName(), QStringLiteral("OffSetNumShowButton"));
+        QTest::keyClick(eye, Qt::Key_Space);
+        QTRY_COMPARE(m_form->FirstPass->echoMode(), QLineEdit::Normal);
+        QCOMPARE(m_form->OffSetNum->echoMode(), QLineEdit::Normal);
+        QCOMPARE(QAccessible::queryAccessibleInterface(eye)->text(QAccessible::Name),
+                 QStringLiteral("Hide the key words"));
+    }
+
+    // What a screen reader says for each control: the fields by their labels (the label is their
+    // buddy), the boxes and lists by names of their own.
+    void accessibleNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("buddyOf");
+        const auto row = [](const char* control, const char* name, const char* label = "") {
+            QTest::newRow(control) << QString::fromUtf8(name) << QString::fromLatin1(label);
+        };
+        row("OuterFileName", "Outer File", "Label1");
+        row("OwnerName", "Owner", "Label2");
+        row("BackupYN", "Backup", "Label9");
+        row("BckDirectory", "Directory", "Label3");
+        row("BckFileName", "File Name", "Label4");
+        row("FirstPass", "First Part", "Label5");
+        row("SecondPass", "Second Part", "Label6");
+        row("SOffSetNum", "SOffSet Number", "Label7");
+        row("OffSetNum", "OffSet Number", "Label8");
+        row("CheckSecurity", "Security", "Label12");
+        row("StrongLock", "Strong");
+        row("BckDirectoryButton", "Choose the backup folder");
+        row("DirectoryListBox", "Folders");
+        row("FileListBox", "Files");
+        row("SpeedButton1", "Encode");
+        row("SpeedButton2", "Decode");
+    }
+
+    void accessibleNames() {
+        QFETCH(QString, name);
+        QFETCH(QString, buddyOf);
+        auto* widget = m_form->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(widget);
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(spoken);
+        QCOMPARE(spoken->text(QAccessible::Name), name);
+        if (!buddyOf.isEmpty()) {
+            QCOMPARE(m_form->findChild<QLabel*>(buddyOf)->buddy(), widget);
+        }
+    }
+
+    // The footer is a status line named by its whole caption, however short it is drawn. (That it
+    // is announced is heard in the accessibility tree, which the offscreen platform doesn't have.)
+    void footerIsAStatusLine() {
+        QAccessibleInterface* footer = QAccessible::queryAccessibleInterface(m_form->Panel9);
+        QCOMPARE(footer->role(), QAccessible::StatusBar);
+        QCOMPARE(footer->text(QAccessible::Name), m_banner);
+        const QString longer = QStringLiteral("a.txt locked as a.txt.Tessel, ") + QString(200, QLatin1Char('x'));
+        m_form->Panel9->SetCaption(longer);
+        QCOMPARE(footer->text(QAccessible::Name), longer);
+        QCOMPARE(m_form->Panel9->toolTip(), longer);
     }
 
     void hints_data() {
@@ -370,6 +504,39 @@ private slots:
         for (const QString& word : words) {
             QVERIFY2(widget->toolTip().contains(word), qPrintable(widget->toolTip()));
         }
+    }
+
+    // Before any press the tooltips of Encode and Decode say what it would do to the selected
+    // file, or why it would be refused; the buttons stay enabled.
+    void buttonsSayWhatAPressWouldDo() {
+        const auto verifyHints = [this](const QString& encode, const QString& decode) {
+            QVERIFY2(m_form->SpeedButton1->toolTip().startsWith(encode), qPrintable(m_form->SpeedButton1->toolTip()));
+            QVERIFY2(m_form->SpeedButton2->toolTip().startsWith(decode), qPrintable(m_form->SpeedButton2->toolTip()));
+            QVERIFY(m_form->SpeedButton1->isEnabled() && m_form->SpeedButton2->isEnabled());
+        };
+        verifyHints(QStringLiteral("No file is selected: Encode would answer \"File not exist\""),
+                    QStringLiteral("No file is selected: Decode would answer \"File not exist\""));
+        writeFile(path("a.txt"), "plain words");
+        clickFile(QStringLiteral("a.txt"));
+        verifyHints(QStringLiteral("Encode locks \"a.txt\" as \"a.txt.Tessel\", then deletes \"a.txt\" (Alt+E)"),
+                    QStringLiteral("Decode would refuse \"a.txt\": File not Locked (Alt+D)"));
+        // The hint follows the fields: the name typed, Security, the copy.
+        m_form->OuterFileName->setText(QStringLiteral("b.Tessel"));
+        m_form->CheckSecurity->setChecked(true);
+        m_form->BackupYN->setChecked(true);
+        const QString copy = QDir(m_dir->path()).canonicalPath() + QStringLiteral("/a.txt.Backup");
+        verifyHints(QStringLiteral("Encode locks \"a.txt\" as \"b.Tessel\", keeps a copy as \"%1\", then deletes "
+                                   "\"a.txt\", overwriting it with zero bytes first")
+                        .arg(copy),
+                    QStringLiteral("Decode would refuse"));
+        m_form->BackupYN->setChecked(false);
+        m_form->CheckSecurity->setChecked(false);
+        fillKeys();
+        press(m_form->SpeedButton1);
+        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        clickFile(QStringLiteral("b.Tessel"));
+        verifyHints(QStringLiteral("Encode would refuse \"b.Tessel\": File Locked"),
+                    QStringLiteral("Decode opens \"b.Tessel\" as \"b\", then deletes \"b.Tessel\""));
     }
 
     void ownerTakesTwentyCharacters() {
@@ -555,7 +722,8 @@ private slots:
 
     // Where the name the file had is taken again, Decode proposes a free one that says what it is,
     // and the file comes back under it with every byte.
-    void decodeProposesAFreeNameBesideATakenOne() {
+    // Encode and Decode both propose a name that is free in the folder.
+    void proposalsStepPastTakenNames() {
         writeFile(path("letter.txt"), "Dear Zoë");
         clickFile(QStringLiteral("letter.txt"));
         fillKeys();
@@ -564,6 +732,7 @@ private slots:
         writeFile(path("letter.txt"), "a new letter");
 
         clickFile(QStringLiteral("letter.txt"));
+        QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("letter (2).txt.Tessel"));
         clickFile(QStringLiteral("letter.txt.Tessel"));
         QCOMPARE(m_form->OuterFileName->text(), QStringLiteral("letter (opened).txt"));
         fillKeys();
@@ -1037,7 +1206,7 @@ private slots:
 
         m_form->BackupYN->click();
         QVERIFY(m_form->BckDirectory->isEnabled() && m_form->BckFileName->isEnabled());
-        QCOMPARE(m_form->BckFileName->text(), QStringLiteral(".Backup"));
+        QCOMPARE(m_form->BckFileName->text(), QString());
         QCOMPARE(m_form->BckDirectory->text(), here);
         clickFile(QStringLiteral("a.txt"));
         QCOMPARE(m_form->BckFileName->text(), QStringLiteral("a.txt.Backup"));
@@ -1056,6 +1225,7 @@ private slots:
 
         m_form->BackupYN->click();
         QVERIFY(!m_form->BckDirectory->isEnabled() && !m_form->BckFileName->isEnabled());
+        QVERIFY(!m_form->BckDirectoryButton->isEnabled());
         QCOMPARE(m_form->BckDirectory->text(), QString());
         QCOMPARE(m_form->BckFileName->text(), QStringLiteral("Backup Disabled"));
         DirectoryChooser::setNextAnswer(QStringLiteral("/not/asked"));
@@ -1575,7 +1745,7 @@ private slots:
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path(input)), original);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{input});
-        QCOMPARE(banner(), QStringLiteral("%1 of %2 cancelled, nothing changed")
+        QCOMPARE(banner(), QStringLiteral("%1 of %2 cancelled: nothing was changed")
                                .arg(action == 'c' ? QStringLiteral("Encoding") : QStringLiteral("Decoding"), input));
         QCOMPARE(m_form->FileListBox->FileName(), plain(input));
         QVERIFY(!QApplication::activeModalWidget());
@@ -1684,7 +1854,12 @@ private slots:
         clickFile(QStringLiteral("a.txt.Tessel"));
         fillKeys();
         press(m_form->SpeedButton2);
-        QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        // Said in a box too: a footer is easy to miss.
+        const auto shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.startsWith(QStringLiteral("\"a.txt\" was opened, but its bytes could not be "
+                                                              "checked for damage")),
+                 qPrintable(shown.first().text));
         QCOMPARE(readFile(path("a.txt")), QByteArray("open me"));
         QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt (not checked for damage: the locked file "
                                           "carries no checksum)"));

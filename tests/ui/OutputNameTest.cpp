@@ -20,12 +20,22 @@ private slots:
         QTest::newRow("free file") << "letter.txt" << false << QStringList{} << "letter.txt.Tessel";
         QTest::newRow("free file named like a locked one")
             << "letter.txt.Tessel" << false << QStringList{} << "letter.txt.Tessel.Tessel";
-        QTest::newRow("nothing selected") << "" << false << QStringList{} << ".Tessel";
+        QTest::newRow("its locked name is taken")
+            << "plan.txt" << false << QStringList{"plan.txt.Tessel"} << "plan (2).txt.Tessel";
+        QTest::newRow("and the next") << "plan.txt" << false << QStringList{"plan.txt.Tessel", "plan (2).txt.Tessel"}
+                                      << "plan (3).txt.Tessel";
+        QTest::newRow("taken, without an ending")
+            << "notes" << false << QStringList{"notes.Tessel"} << "notes (2).Tessel";
+        QTest::newRow("taken, a hidden file")
+            << ".profile" << false << QStringList{".profile.Tessel"} << ".profile (2).Tessel";
+        QTest::newRow("nothing selected") << "" << false << QStringList{} << "";
+        QTest::newRow("nothing selected, locked") << "" << true << QStringList{} << "";
         QTest::newRow("locked file") << "letter.txt.Tessel" << true << QStringList{} << "letter.txt";
         QTest::newRow("its name is taken")
             << "letter.txt.Tessel" << true << QStringList{"letter.txt"} << "letter (opened).txt";
-        QTest::newRow("and the next") << "letter.txt.Tessel" << true << QStringList{"letter.txt", "letter (opened).txt"}
-                                      << "letter (opened 2).txt";
+        QTest::newRow("and the next opened")
+            << "letter.txt.Tessel" << true << QStringList{"letter.txt", "letter (opened).txt"}
+            << "letter (opened 2).txt";
         QTest::newRow("no ending under the suffix")
             << "notes.Tessel" << true << QStringList{"notes"} << "notes (opened)";
         QTest::newRow("a hidden file's dot is no ending")

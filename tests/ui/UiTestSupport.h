@@ -8,11 +8,13 @@
 #include "MessageBoxSeam.h"
 #include "TesselApplication.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFont>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -100,12 +102,21 @@ inline void closeWindow(std::unique_ptr<QTemporaryDir>& dir, std::unique_ptr<TMa
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).text));
 }
 
+/// The application's font at the 8 points the form was designed for, whatever the platform's
+/// default: the form's design coordinates hold, and a test that wants another size sets it.
+inline void useDesignFont() {
+    QFont font = QApplication::font();
+    font.setPointSize(8);
+    QApplication::setFont(font);
+}
+
 } // namespace tessel::test
 
 #define TESSEL_UI_TEST_MAIN(TestClass)                                                                                 \
     int main(int argc, char** argv) {                                                                                  \
         tessel::test::prepareEnvironment();                                                                            \
         tessel::TesselApplication application(argc, argv);                                                             \
+        tessel::test::useDesignFont();                                                                                 \
         TestClass test;                                                                                                \
         return QTest::qExec(&test, argc, argv);                                                                        \
     }
