@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "ConsoleInfoBox.h"
+#include "FileReport.h"
 #include "FileWalk.h"
 #include "KeyWords.h"
 #include "OperationPlan.h"
@@ -16,10 +17,10 @@
 #include "files/FileLayer.h"
 #include "strong/StrongKeys.h"
 #include "words/Sentences.h"
+#include "words/Translation.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -36,8 +37,6 @@ namespace {
 constexpr const char* kProgram = "tessel-cli";
 
 volatile std::sig_atomic_t g_cancelSignal = 0;
-// Set where a write to standard output failed with EPIPE: its reader is gone.
-std::atomic<bool> g_outputClosed{false};
 
 extern "C" void onCancelSignal(int signal) {
     g_cancelSignal = signal;
@@ -64,14 +63,8 @@ void ignoreClosedPipes() {
     ::sigaction(SIGPIPE, &action, nullptr);
 }
 
-void noteOutputFailure(int error) {
-    if (error == EPIPE) {
-        g_outputClosed = true;
-    }
-}
-
 bool cancelRequested() {
-    return g_cancelSignal != 0 || g_outputClosed;
+    return g_cancelSignal != 0 || outputClosed();
 }
 
 /// Why the work was stopped early, with the status the run ends with; nothing when it wasn't.
@@ -81,11 +74,11 @@ struct Stop {
 };
 
 std::optional<Stop> stopRequested() {
-    if (g_outputClosed) {
-        return Stop{"standard output was closed", ExitOutputClosed};
+    if (outputClosed()) {
+        return Stop{_("standard output was closed"), ExitOutputClosed};
     }
     if (g_cancelSignal == SIGHUP) {
-        return Stop{"the terminal was closed (SIGHUP)", ExitHangUp};
+        return Stop{_("the terminal was closed (SIGHUP)"), ExitHangUp};
     }
     if (g_cancelSignal != 0) {
         return Stop{{}, ExitCancelled};
@@ -101,14 +94,14 @@ void printError(const std::string& message) {
 
 int usageError(const std::string& message) {
     printError(message);
-    std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
+    std::fprintf(stderr, "%s\n", fill(_("Try '%1 --help' for more information."), {kProgram}).c_str());
     return ExitUsage;
 }
 
 // Output that never reached its reader is a failure, not a success (a full disk, a closed pipe).
 int finishStdout(int status) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        printError(std::string("cannot write to standard output: ") + std::strerror(errno));
+        printError(fill(_("cannot write to standard output: %1"), {std::strerror(errno)}));
         return ExitFailed;
     }
     return status;
@@ -120,51 +113,6 @@ bool endsWithSuffix(const std::string& path) {
     return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// The lines about single files: results on stdout, failures on stderr, each starting with the
-// file's quoted name, and never drawn over by the progress line.
-class FileReport {
-public:
-    explicit FileReport(ProgressMeter* meter = nullptr) : m_meter(meter) {}
-
-    void result(const std::string& file, const std::string& what) {
-        clearMeter();
-        if (std::printf("%s: %s\n", quoteName(file).c_str(), escapeControls(what).c_str()) < 0) {
-            noteOutputFailure(errno);
-        }
-        m_pending = true;
-    }
-    void failure(const std::string& file, const std::string& what) {
-        clearMeter();
-        // Results said before it come before it, in a pipe as on a terminal.
-        flush();
-        std::fprintf(stderr, "%s: %s\n", quoteName(file).c_str(), escapeControls(what).c_str());
-        m_failed = true;
-    }
-    /// A reader of a pipe sees the results said so far: after each file, or each group of a
-    /// batch (one write for a thousand small files rather than one each).
-    void flush() {
-        if (m_pending) {
-            if (std::fflush(stdout) != 0) {
-                noteOutputFailure(errno);
-            }
-            m_pending = false;
-        }
-    }
-    void setFailed() { m_failed = true; }
-    bool failed() const { return m_failed; }
-
-private:
-    void clearMeter() {
-        if (m_meter != nullptr) {
-            m_meter->clear();
-        }
-    }
-
-    ProgressMeter* m_meter;
-    bool m_failed = false;
-    bool m_pending = false;
-};
-
 int runStatus(const std::vector<std::string>& files) {
     ConsoleInfoBox infoBox(stderr);
     const TQuarnel quarnel(infoBox);
@@ -172,24 +120,24 @@ int runStatus(const std::vector<std::string>& files) {
     for (const auto& file : files) {
         switch (quarnel.GetFileStatus(file)) {
         case StatusFree:
-            report.result(file, StatusWords::Free);
+            report.result(file, _(StatusWords::Free));
             break;
         case StatusLocked:
             try {
                 ByteString owner;
                 quarnel.ReadOwner(file, owner);
                 const bool strong = quarnel.GetLockedKind(file) == LockedKind::Strong;
-                report.result(file, std::string(StatusWords::Locked) +
-                                        (strong ? " (strong lock, owner: " : " (owner: ") + cp1252ToUtf8(owner) + ")");
+                report.result(file, fill(strong ? _("%1 (strong lock, owner: %2)") : _("%1 (owner: %2)"),
+                                         {_(StatusWords::Locked), cp1252ToUtf8(owner)}));
             } catch (const FileError& error) {
                 // Starts with the marker but is too short for a header: say why and go on.
-                report.failure(file, "cannot read the owner: " + describe(error, quoteName));
+                report.failure(file, fill(_("cannot read the owner: %1"), {describe(error, quoteName)}));
             }
             break;
         default: {
             const std::optional<Failure> cause = quarnel.FileStatusCause(file);
-            report.result(file, std::string(StatusWords::Inaccessible) +
-                                    (cause ? " (" + whyInaccessible(*cause, quoteName) + ")" : std::string()));
+            const std::string words = _(StatusWords::Inaccessible);
+            report.result(file, cause ? words + " (" + whyInaccessible(*cause, quoteName) + ")" : words);
             break;
         }
         }
@@ -274,7 +222,7 @@ std::optional<std::vector<PlannedFile>> planFiles(const CommandLine& commandLine
     callbacks.choose = [&](const Folder& folder, const std::string& name, const std::string& path) -> Choice {
         if (encode) {
             if (startsLocked(folder, name)) {
-                return {false, "skipped: locked already"};
+                return {false, _("skipped: locked already")};
             }
             return {true, {}};
         }
@@ -284,7 +232,7 @@ std::optional<std::vector<PlannedFile>> planFiles(const CommandLine& commandLine
     // Not a success: an interrupted run is not finished until somebody looked at it.
     callbacks.leftover = [&](const std::string& path, const std::string& note) { report.failure(path, note); };
     callbacks.failed = [&](const std::string& path, const std::string& reason) {
-        report.failure(path, "cannot be read: " + reason);
+        report.failure(path, fill(_("cannot be read: %1"), {reason}));
     };
 
     std::vector<PlannedFile> planned;
@@ -297,7 +245,8 @@ std::optional<std::vector<PlannedFile>> planFiles(const CommandLine& commandLine
         if (const auto identity = identityOf(found)) {
             const auto [first, added] = seen.emplace(*identity, found.path);
             if (!added) {
-                report.result(found.path, "skipped: the same file as " + quoteName(first->second) + ", done once");
+                report.result(found.path,
+                              fill(_("skipped: the same file as %1, done once"), {quoteName(first->second)}));
                 continue;
             }
         }
@@ -310,7 +259,7 @@ std::optional<std::vector<PlannedFile>> planFiles(const CommandLine& commandLine
                 usage = error.what();
                 return std::nullopt;
             }
-            report.failure(found.path, std::string("does not end in ") + kLockedSuffix + ": skipped");
+            report.failure(found.path, fill(_("does not end in %1: skipped"), {kLockedSuffix}));
             continue;
         } catch (const UsageError& error) {
             usage = error.what();
@@ -319,8 +268,9 @@ std::optional<std::vector<PlannedFile>> planFiles(const CommandLine& commandLine
         if (commandLine.isBatch() && file.plan.backup) {
             const auto [known, added] = backupNames.emplace(file.plan.backupFileName, found.path);
             if (!added) {
-                usage = "--backup: " + quoteName(known->second) + " and " + quoteName(found.path) +
-                        " would both be copied to " + quoteName(file.plan.backupDir + file.plan.backupFileName);
+                usage = fill(_("--backup: %1 and %2 would both be copied to %3"),
+                             {quoteName(known->second), quoteName(found.path),
+                              quoteName(file.plan.backupDir + file.plan.backupFileName)});
                 return std::nullopt;
             }
         }
@@ -333,7 +283,7 @@ int runOperation(const CommandLine& commandLine) {
     const bool encode = commandLine.command == Command::Encode;
     const bool batch = commandLine.isBatch();
     const std::string cwd = currentDirectory();
-    ProgressMeter meter(stderr, isatty(STDERR_FILENO) != 0, encode ? "Encoding" : "Decoding");
+    ProgressMeter meter(stderr, isatty(STDERR_FILENO) != 0, encode ? _("Encoding") : _("Decoding"));
     FileReport report(&meter);
     std::string usage;
     std::optional<std::vector<PlannedFile>> files;
@@ -352,18 +302,18 @@ int runOperation(const CommandLine& commandLine) {
     report.flush();
     if (const auto stop = stopRequested()) {
         // Nobody reads what we would say: no key words are asked for work nobody follows.
-        printError(stop->cause + ": nothing was changed");
+        printError(fill(_("%1: nothing was changed"), {stop->cause}));
         return stop->status;
     }
     if (files->empty()) {
-        printError(std::string("no file to ") + (encode ? "encode" : "decode"));
+        printError(encode ? _("no file to encode") : _("no file to decode"));
         return finishStdout(report.failed() ? ExitFailed : ExitDone);
     }
 
     // Before the key words are asked for: nobody should type them for an operation that can't start.
     if (!batch && !isDirectory(files->front().plan.outputDir)) {
-        printError("cannot work in the output's directory " + quoteName(files->front().plan.outputDir) +
-                   ": no such folder");
+        printError(fill(_("cannot work in the output's directory %1: no such folder"),
+                        {quoteName(files->front().plan.outputDir)}));
         return ExitFailed;
     }
 
@@ -405,7 +355,7 @@ int runOperation(const CommandLine& commandLine) {
         }
         status = worse(status, exitStatusOf(result));
         if (result.kind == OperationResult::Kind::Cancelled) {
-            report.failure(plan.shownInput, "cancelled: nothing was changed");
+            report.failure(plan.shownInput, _("cancelled: nothing was changed"));
         } else if (result.ok()) {
             report.result(plan.shownInput, resultLine(encode, plan.shownOutput, result, quoteName));
         }
@@ -433,7 +383,8 @@ int runOperation(const CommandLine& commandLine) {
         try {
             folder = found.folder ? found.folder->open() : nullptr;
         } catch (const FileError& unreachable) {
-            report.failure(plan.shownInput, "cannot be reached: " + describe(unreachable.failure(), quoteName));
+            report.failure(plan.shownInput,
+                           fill(_("cannot be reached: %1"), {describe(unreachable.failure(), quoteName)}));
             status = worse(status, ExitFailed);
             continue;
         }
@@ -477,8 +428,8 @@ int runOperation(const CommandLine& commandLine) {
     meter.clear();
     if (const auto stop = stopRequested()) {
         // Said even where every file's own stop was told: this says why.
-        printError((stop->cause.empty() ? "" : stop->cause + ": ") +
-                   "cancelled: the files not yet reached were not changed");
+        const char* cancelled = _("cancelled: the files not yet reached were not changed");
+        printError(stop->cause.empty() ? cancelled : fill(_("%1: %2"), {stop->cause, cancelled}));
         if (stop->status == ExitOutputClosed) {
             return stop->status;
         }

@@ -3,6 +3,7 @@
 #include "Quarnel.h"
 #include "Quote.h"
 #include "files/FileLayer.h"
+#include "words/Translation.h"
 
 #include <cstdint>
 #include <cstring>
@@ -79,21 +80,22 @@ private:
     // aside once X was opened from it. ".tessel-X.TAG" beside X.Tessel alone is plain: an input
     // moved aside once X.Tessel was written, or an opened file not yet named, perhaps cut short.
     static std::string leftoverNote(const Level& level, const std::string& name) {
-        std::string note = "skipped: a temporary file left by an interrupted run of Tessel";
+        std::string note = _("skipped: a temporary file left by an interrupted run of Tessel");
         const std::string source = scratchNameSource(name).value_or("");
         const std::string suffix = kLockedSuffix;
         const std::set<std::string> names(level.names.begin(), level.names.end());
         const auto beside = [&names](const std::string& sibling) { return names.count(sibling) != 0; };
         for (const auto& sibling : level.names) {
             if (sibling + suffix == source && !beside(source)) {
-                return note + " (a locked copy of " + quoteName(level.folder->shown(sibling)) +
-                       ", which is whole: delete it)";
+                return note + fill(_(" (a locked copy of %1, which is whole: delete it)"),
+                                   {quoteName(level.folder->shown(sibling))});
             }
             if (sibling.ends_with(suffix) && sibling.size() > suffix.size()) {
                 const std::string plain = sibling.substr(0, sibling.size() - suffix.size());
                 if (plain == source && !beside(plain)) {
-                    return note + " (plain bytes of " + quoteName(level.folder->shown(sibling)) +
-                           ", perhaps cut short: once that opens, delete them with a tool that overwrites)";
+                    return note + fill(_(" (plain bytes of %1, perhaps cut short: once that opens, delete them "
+                                         "with a tool that overwrites)"),
+                                       {quoteName(level.folder->shown(sibling))});
                 }
             }
         }
@@ -132,7 +134,7 @@ private:
             return;
         }
         if (info->isSymbolicLink()) {
-            m_callbacks.skipped(path(), "skipped: a symbolic link, not followed");
+            m_callbacks.skipped(path(), _("skipped: a symbolic link, not followed"));
         } else if (info->isDirectory()) {
             try {
                 // Never through a link: a folder swapped for one since it was looked at is refused.
@@ -150,7 +152,7 @@ private:
                 m_callbacks.skipped(path(), choice.note);
             }
         } else {
-            m_callbacks.skipped(path(), "skipped: not a regular file");
+            m_callbacks.skipped(path(), _("skipped: not a regular file"));
         }
     }
 

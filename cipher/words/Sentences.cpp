@@ -2,6 +2,7 @@
 
 #include "files/FileError.h"
 #include "strong/StrongHeader.h"
+#include "words/Translation.h"
 
 #include <array>
 #include <cstdio>
@@ -10,8 +11,8 @@
 namespace tessel {
 
 const char* labelOf(Entry entry) {
-    static constexpr std::array<const char*, 5> labels{"First Part", "Second Part", "SOffSet Number", "OffSet Number",
-                                                       "Owner"};
+    static constexpr std::array<const char*, 5> labels{N_("First Part"), N_("Second Part"), N_("SOffSet Number"),
+                                                       N_("OffSet Number"), N_("Owner")};
     return labels[static_cast<std::size_t>(entry)];
 }
 
@@ -47,66 +48,67 @@ std::string number(const Failure& failure, std::size_t i) {
 const char* changeWords(Change change) {
     switch (change) {
     case Change::Replaced:
-        return "another file took its name";
+        return _("another file took its name");
     case Change::Resized:
-        return "its size changed";
+        return _("its size changed");
     case Change::Written:
-        return "it was written to";
+        return _("it was written to");
     case Change::Attributes:
-        return "its name, owner or permissions changed";
+        return _("its name, owner or permissions changed");
     case Change::Moved:
-        return "it was moved";
+        return _("it was moved");
     }
-    return "it changed";
+    return _("it changed");
 }
 
 // The reasons about a file's own kind and state.
 std::string fileReason(const Failure& failure, const QuoteName& quote) {
     switch (failure.reason) {
     case Reason::NoFileChosen:
-        return "no file was chosen";
+        return _("no file was chosen");
     case Reason::NoSuchFile:
-        return "there is no such file";
+        return _("there is no such file");
     case Reason::IsFolder:
-        return "it is a folder";
+        return _("it is a folder");
     case Reason::NotRegularFile:
-        return "it is not a regular file (a pipe, socket or device)";
+        return _("it is not a regular file (a pipe, socket or device)");
     case Reason::ReadOnly:
-        return "it is read-only";
+        return _("it is read-only");
     case Reason::SymbolicLink:
-        return "it is a symbolic link";
+        return _("it is a symbolic link");
     case Reason::LinkTo:
-        return "it is a link to " + quoted(quote, failure.otherPath);
+        return fill(_("it is a link to %1"), {quoted(quote, failure.otherPath)});
     case Reason::LinkInSharedStickyFolder:
-        return "it leads through the link " + quoted(quote, failure.otherPath) +
-               ", which another user made in a sticky folder everyone may write to";
+        return fill(_("it leads through the link %1, which another user made in a sticky folder everyone may write to"),
+                    {quoted(quote, failure.otherPath)});
     case Reason::EndsTooEarly:
-        return "the file ends too early";
+        return _("the file ends too early");
     case Reason::ShorterThan:
-        return "it is shorter than " + number(failure, 0) + " bytes";
+        return fill(_("it is shorter than %1 bytes"), {number(failure, 0)});
     case Reason::TooShortToOpen:
-        return "it is " + number(failure, 0) + " bytes long, and a locked file has at least " + number(failure, 1);
+        return fill(_("it is %1 bytes long, and a locked file has at least %2"),
+                    {number(failure, 0), number(failure, 1)});
     case Reason::HardLinks:
-        return "it has " + number(failure, 0) + " names";
+        return fill(_("it has %1 names"), {number(failure, 0)});
     case Reason::NameTooLong:
-        return "its name is " + number(failure, 0) + " bytes long, and a file system allows at most " +
-               number(failure, 1);
+        return fill(_("its name is %1 bytes long, and a file system allows at most %2"),
+                    {number(failure, 0), number(failure, 1)});
     case Reason::NamesNoFile:
-        return "it names no file: type a name for the new file";
+        return _("it names no file: type a name for the new file");
     case Reason::Exists:
-        return "it exists already, and Tessel never replaces a file";
+        return _("it exists already, and Tessel never replaces a file");
     case Reason::AnotherFolder:
-        return "it is another folder than the one listed";
+        return _("it is another folder than the one listed");
     case Reason::Immutable:
-        return "it is immutable or append-only (chattr)";
+        return _("it is immutable or append-only (chattr)");
     case Reason::OnReadOnlyFileSystem:
-        return "it is on a read-only file system";
+        return _("it is on a read-only file system");
     case Reason::MayNotWrite:
-        return "you may not write it";
+        return _("you may not write it");
     case Reason::Changed:
         return changeWords(failure.change);
     case Reason::ChangedWhileRead:
-        return std::string(changeWords(failure.change)) + " while it was read";
+        return fill(_("%1 while it was read"), {changeWords(failure.change)});
     default:
         return {};
     }
@@ -116,25 +118,25 @@ std::string fileReason(const Failure& failure, const QuoteName& quote) {
 std::string removalReason(const Failure& failure) {
     switch (failure.reason) {
     case Reason::FolderForbidsRemoval:
-        return "its folder does not let files be removed";
+        return _("its folder does not let files be removed");
     case Reason::StickyFolderNotYours:
-        return "its folder is sticky and neither the file nor the folder is yours";
+        return _("its folder is sticky and neither the file nor the folder is yours");
     case Reason::FolderImmutable:
-        return "its folder is immutable (chattr), so no file can be removed from it";
+        return _("its folder is immutable (chattr), so no file can be removed from it");
     case Reason::FolderAppendOnly:
-        return "its folder is append-only (chattr), so no file can be removed from it";
+        return _("its folder is append-only (chattr), so no file can be removed from it");
     case Reason::FileImmutable:
-        return "the file is immutable (chattr), so it can't be removed";
+        return _("the file is immutable (chattr), so it can't be removed");
     case Reason::FileAppendOnly:
-        return "the file is append-only (chattr), so it can't be removed";
+        return _("the file is append-only (chattr), so it can't be removed");
     case Reason::BackupFolderUnmade:
-        return "its folder can't be made";
+        return _("its folder can't be made");
     case Reason::BackupIsNewFile:
-        return "it is the new file's own name";
+        return _("it is the new file's own name");
     case Reason::BackupIsFile:
-        return "it is the file's own name";
+        return _("it is the file's own name");
     case Reason::NoThread:
-        return "no thread could be started to work beside this one";
+        return _("no thread could be started to work beside this one");
     default:
         return {};
     }
@@ -142,19 +144,20 @@ std::string removalReason(const Failure& failure) {
 
 // The verdict on one chunk of a strong file: which one, and what is wrong with it.
 std::string chunkReason(Reason reason, const Failure& failure) {
-    const std::string which = "chunk " + number(failure, 0) + " of " + number(failure, 1);
+    const std::string which = fill(_("chunk %1 of %2"), {number(failure, 0), number(failure, 1)});
     switch (reason) {
     case Reason::ChunkDamaged:
-        return which + " is damaged: it does not open with its key";
+        return fill(_("%1 is damaged: it does not open with its key"), {which});
     case Reason::ChunkNotMarkedLast:
-        return "it is cut short: " + which + " should be its last and is not marked so";
+        return fill(_("it is cut short: %1 should be its last and is not marked so"), {which});
     case Reason::ChunkAfterLast:
-        return "something follows its end: " + which + " is marked as the last";
+        return fill(_("something follows its end: %1 is marked as the last"), {which});
     case Reason::EndsInChunk:
-        return "it ends early, in " + which;
+        return fill(_("it ends early, in %1"), {which});
     case Reason::ChunkDiffers:
-        return failure.numbers[0] == 0 ? std::string("its bytes are not those that were written")
-                                       : "the plain bytes of " + which + " are not those of the file compared with";
+        return failure.numbers[0] == 0
+                   ? std::string(_("its bytes are not those that were written"))
+                   : fill(_("the plain bytes of %1 are not those of the file compared with"), {which});
     default:
         return {};
     }
@@ -164,36 +167,37 @@ std::string chunkReason(Reason reason, const Failure& failure) {
 std::string contentReason(const Failure& failure) {
     switch (failure.reason) {
     case Reason::NotGivenBack:
-        return failure.because == Reason::None
-                   ? std::string("the new file does not give back the input's bytes")
-                   : "the new file does not give back the input's bytes: " + chunkReason(failure.because, failure);
+        return failure.because == Reason::None ? std::string(_("the new file does not give back the input's bytes"))
+                                               : fill(_("the new file does not give back the input's bytes: %1"),
+                                                      {chunkReason(failure.because, failure)});
     case Reason::SizeUnlikeLocked:
-        return "it is " + number(failure, 0) + " bytes long, and was " + number(failure, 1) + " when it was locked";
+        return fill(_("it is %1 bytes long, and was %2 when it was locked"), {number(failure, 0), number(failure, 1)});
     case Reason::ChecksumDiffers:
-        return "its checksum is not the one stored when it was locked";
+        return _("its checksum is not the one stored when it was locked");
     case Reason::ChecksumOfLaterForm:
-        return "its checksum is stored in a later version's form, which this one can't read";
+        return _("its checksum is stored in a later version's form, which this one can't read");
     case Reason::ChecksumOfUnknownAlgorithm:
-        return "its checksum was made with an algorithm this version does not know";
+        return _("its checksum was made with an algorithm this version does not know");
     case Reason::ChecksumNotARecord:
-        return "what is stored as its checksum is not a checksum record";
+        return _("what is stored as its checksum is not a checksum record");
     case Reason::HashMemory:
-        return "the password hash needs " + number(failure, 0) + " MiB of memory";
+        return fill(_("the password hash needs %1 MiB of memory"), {number(failure, 0)});
     case Reason::HeaderDamaged:
-        return "its header is damaged: the header's checksum does not match";
+        return _("its header is damaged: the header's checksum does not match");
     case Reason::UnknownVersion:
-        return "its header is of version " + number(failure, 0) +
-               ", or names a key or cipher that this version does not know";
+        return fill(_("its header is of version %1, or names a key or cipher that this version does not know"),
+                    {number(failure, 0)});
     case Reason::TooCostly:
-        return "its key takes " + number(failure, 0) + " passes over " + number(failure, 1) + " MiB in chunks of 2^" +
-               number(failure, 2) + " bytes; Tessel allows " + std::to_string(StrongLimits::MinPasses) + " to " +
-               std::to_string(StrongLimits::MaxPasses) + " passes over " +
-               std::to_string(StrongLimits::MinMemoryKiB / 1024) + " to " +
-               std::to_string(StrongLimits::MaxMemoryKiB / 1024) + " MiB";
+        return fill(_("its key takes %1 passes over %2 MiB in chunks of 2^%3 bytes; Tessel allows %4 to %5 passes "
+                      "over %6 to %7 MiB"),
+                    {number(failure, 0), number(failure, 1), number(failure, 2),
+                     std::to_string(StrongLimits::MinPasses), std::to_string(StrongLimits::MaxPasses),
+                     std::to_string(StrongLimits::MinMemoryKiB / 1024),
+                     std::to_string(StrongLimits::MaxMemoryKiB / 1024)});
     case Reason::CutInHeader:
-        return "it is cut short: it ends inside its header";
+        return _("it is cut short: it ends inside its header");
     case Reason::EndsInsideChunk:
-        return "it ends inside a chunk: it was cut short, or bytes were added to it";
+        return _("it ends inside a chunk: it was cut short, or bytes were added to it");
     case Reason::ChunkDamaged:
     case Reason::ChunkNotMarkedLast:
     case Reason::ChunkAfterLast:
@@ -221,45 +225,45 @@ std::string quoted(const QuoteName& quote, const std::string& name) {
 const char* stepName(Step step) {
     switch (step) {
     case Step::Open:
-        return "opening";
+        return N_("opening");
     case Step::Status:
-        return "looking at";
+        return N_("looking at");
     case Step::Read:
-        return "reading";
+        return N_("reading");
     case Step::Write:
-        return "writing";
+        return N_("writing");
     case Step::Create:
-        return "creating a new file beside";
+        return N_("creating a new file beside");
     case Step::Flush:
-        return "flushing";
+        return N_("flushing");
     case Step::ReadBack:
-        return "reading back";
+        return N_("reading back");
     case Step::Name:
-        return "naming";
+        return N_("naming");
     case Step::Rename:
-        return "renaming";
+        return N_("renaming");
     case Step::Backup:
-        return "making the backup copy";
+        return N_("making the backup copy");
     case Step::Remove:
-        return "removing";
+        return N_("removing");
     case Step::Wipe:
-        return "overwriting";
+        return N_("overwriting");
     case Step::Check:
-        return "checking";
+        return N_("checking");
     case Step::Owner:
-        return "giving the owner to";
+        return N_("giving the owner to");
     case Step::Mode:
-        return "setting the permissions of";
+        return N_("setting the permissions of");
     case Step::Times:
-        return "setting the dates of";
+        return N_("setting the dates of");
     case Step::Attribute:
-        return "storing the checksum of";
+        return N_("storing the checksum of");
     case Step::Folder:
-        return "opening the folder";
+        return N_("opening the folder");
     case Step::Close:
-        return "closing";
+        return N_("closing");
     }
-    return "working on";
+    return N_("working on");
 }
 
 std::string reasonOf(const Failure& failure, const QuoteName& quote) {
@@ -284,24 +288,24 @@ std::string describe(const std::exception& error, const QuoteName& quote) {
 }
 
 std::string describe(const Failure& failure, const QuoteName& quote) {
-    std::string text = stepName(failure.step);
-    if (!failure.path.empty()) {
-        text += " " + quoted(quote, failure.path);
-    }
-    if (!failure.otherPath.empty() && !reasonNamesOther(failure)) {
-        text += failure.step == Step::Backup ? " from " : " to ";
-        text += quoted(quote, failure.otherPath);
-    }
-    text += " failed: ";
+    std::string cause = std::strerror(failure.errorNumber);
     if (const std::string reason = reasonOf(failure, quote); !reason.empty()) {
-        text += reason;
-        if (failure.errorNumber != 0) {
-            text += std::string(" (") + std::strerror(failure.errorNumber) + ")";
-        }
-    } else {
-        text += std::strerror(failure.errorNumber);
+        cause = failure.errorNumber == 0 ? reason : reason + " (" + cause + ")";
     }
-    return text;
+    const std::string step = _(stepName(failure.step));
+    const std::string path = failure.path.empty() ? std::string() : quoted(quote, failure.path);
+    if (failure.otherPath.empty() || reasonNamesOther(failure)) {
+        return path.empty() ? fill(_("%1 failed: %2"), {step, cause})
+                            : fill(_("%1 %2 failed: %3"), {step, path, cause});
+    }
+    // Whole sentences for each shape, so that a language may put the names where it needs them.
+    const std::string other = quoted(quote, failure.otherPath);
+    if (failure.step == Step::Backup) {
+        return path.empty() ? fill(_("%1 from %2 failed: %3"), {step, other, cause})
+                            : fill(_("%1 %2 from %3 failed: %4"), {step, path, other, cause});
+    }
+    return path.empty() ? fill(_("%1 to %2 failed: %3"), {step, other, cause})
+                        : fill(_("%1 %2 to %3 failed: %4"), {step, path, other, cause});
 }
 
 std::string noteName(const std::string& name) {
@@ -327,22 +331,24 @@ FailureWords OperationResult::words(const QuoteName& quote) const {
 
 std::string resultLine(bool encoding, const std::string& shownOutput, const OperationResult& result,
                        const QuoteName& quote) {
-    std::string line = (encoding ? "locked as " : "opened as ") + quoted(quote, shownOutput);
+    // The pieces of the line follow one another as a list: each is translated whole, with the
+    // space or comma that leads it.
+    std::string line = fill(encoding ? _("locked as %1") : _("opened as %1"), {quoted(quote, shownOutput)});
     if (result.strong) {
-        line += encoding ? " with the strong lock" : " (strong lock: every chunk checked)";
+        line += encoding ? _(" with the strong lock") : _(" (strong lock: every chunk checked)");
     }
     if (result.backupMade) {
-        line += ", copy kept as " + quoted(quote, result.backupPath);
+        line += fill(_(", copy kept as %1"), {quoted(quote, result.backupPath)});
     }
     if (result.wiped) {
-        line += ", the original overwritten";
+        line += _(", the original overwritten");
     }
     if (result.integrity == OperationResult::Integrity::Unchecked) {
-        line += " (not checked for damage: the locked file carries no checksum)";
+        line += _(" (not checked for damage: the locked file carries no checksum)");
     } else if (result.integrity == OperationResult::Integrity::Unreadable) {
-        line += " (not checked for damage: its checksum could not be read)";
+        line += _(" (not checked for damage: its checksum could not be read)");
     } else if (result.integrity == OperationResult::Integrity::NotRecorded) {
-        line += " (no checksum stored: the file system keeps no extended attributes)";
+        line += _(" (no checksum stored: the file system keeps no extended attributes)");
     }
     return line;
 }
@@ -353,20 +359,26 @@ bool showsMessage(const OperationResult& result) {
 }
 
 std::string describe(const SettingsProblem& problem, const QuoteName& quote, bool showText) {
-    const std::string label = std::string("The ") + labelOf(problem.entry);
+    const char* label = _(labelOf(problem.entry));
     switch (problem.kind) {
     case SettingsProblem::Kind::Empty:
-        return label + " is empty: both parts and both offset numbers need at least one character";
+        return fill(_("The %1 is empty: both parts and both offset numbers need at least one character"), {label});
     case SettingsProblem::Kind::NoByte:
-        return label + " holds " + (showText ? quoted(quote, problem.character) + ", " : std::string()) +
-               "a character locked files can't store (it has no Windows-1252 byte): use the letters, digits and "
-               "signs of Western European languages";
+        if (showText) {
+            return fill(_("The %1 holds %2, a character locked files can't store (it has no Windows-1252 byte): use "
+                          "the letters, digits and signs of Western European languages"),
+                        {label, quoted(quote, problem.character)});
+        }
+        return fill(_("The %1 holds a character locked files can't store (it has no Windows-1252 byte): use the "
+                      "letters, digits and signs of Western European languages"),
+                    {label});
     case SettingsProblem::Kind::TooLong:
         break;
     }
     // Parts are not stored, the owner is: its limit is the locked file's.
-    return label + " is " + std::to_string(problem.length) + " characters long: at most " +
-           std::to_string(problem.limit) + (problem.entry == Entry::Owner ? " fit in a locked file" : " are allowed");
+    return fill(problem.entry == Entry::Owner ? _("The %1 is %2 characters long: at most %3 fit in a locked file")
+                                              : _("The %1 is %2 characters long: at most %3 are allowed"),
+                {label, std::to_string(problem.length), std::to_string(problem.limit)});
 }
 
 std::string whyInaccessible(const Failure& cause, const QuoteName& quote) {

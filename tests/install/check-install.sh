@@ -81,6 +81,13 @@ check_tree() {
     *" tessel-cli "*)
         version=$("$prefix/$bindir/tessel-cli" --version) || fail "installed tessel-cli --version failed"
         case $version in "tessel-cli "?*) ;; *) fail "installed tessel-cli --version printed '$version'" ;; esac
+        # Its words' catalogs are installed, and found from where it was installed.
+        for language in de fr; do
+            [ -s "$prefix/$datadir/locale/$language/LC_MESSAGES/tessel.mo" ] ||
+                fail "$datadir/locale/$language/LC_MESSAGES/tessel.mo is not installed"
+        done
+        usage=$(env -u LC_MESSAGES -u LANG LC_ALL=C.UTF-8 LANGUAGE=de "$prefix/$bindir/tessel-cli" --help | head -n 1)
+        [ "$usage" = "Aufruf:" ] || fail "installed tessel-cli --help under LANGUAGE=de begins '$usage'"
         ;;
     esac
 
