@@ -26,7 +26,7 @@ ensure_packages() {
 # system receives (the Debian package, the type of locked files, the shell completion); the third
 # for the test that works the window on a virtual display; the fourth for the power-cut test, which
 # runs on xfs and btrfs too (their flushing differs most from ext4's) for about half of its 3-5 minutes.
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config gettext qt6-base-dev libgl-dev libgtest-dev libgmock-dev
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config gettext po4a qt6-base-dev libgl-dev libgtest-dev libgmock-dev
     libbenchmark-dev libxxhash-dev libsodium-dev libssl-dev libzxcvbn-dev python3-nacl python3-cryptography fonts-dejavu-core util-linux desktop-file-utils groff-base man-db
     clang-tidy clang-format dpkg-dev lintian file libxml2-utils shared-mime-info libglib2.0-bin bash-completion
     xvfb xdotool x11-utils imagemagick appstream

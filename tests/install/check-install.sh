@@ -105,6 +105,14 @@ check_tree() {
     done
     case " $* " in
     *" tessel-cli "*)
+        for language in de fr; do
+            [ -s "$prefix/$mandir/$language/man1/tessel-cli.1" ] ||
+                fail "$mandir/$language/man1/tessel-cli.1 is not installed"
+        done
+        ;;
+    esac
+    case " $* " in
+    *" tessel-cli "*)
         completion=$prefix/$datadir/bash-completion/completions/tessel-cli
         [ -s "$completion" ] || fail "$datadir/bash-completion/completions/tessel-cli is not installed"
         ;;
@@ -177,7 +185,8 @@ check_metainfo() {
 check_man() {
     command -v groff >/dev/null 2>&1 || { echo "groff not found"; exit $skip; }
     status=0
-    warnings=$(groff -man -Tutf8 -ww -z "$1" 2>&1) || status=$?
+    # -k: a translated page is UTF-8, which man reads through preconv as well.
+    warnings=$(groff -k -man -Tutf8 -ww -z "$1" 2>&1) || status=$?
     [ -z "$warnings" ] || echo "$warnings"
     if [ $status -ne 0 ] || [ -n "$warnings" ]; then
         fail "groff reported problems in $1"

@@ -64,7 +64,7 @@ case " $* " in
 esac
 case " $* " in
 *" tessel-cli "*) expected="$expected usr/share/bash-completion/completions/tessel-cli usr/share/locale/de/LC_MESSAGES/tessel.mo
-    usr/share/locale/fr/LC_MESSAGES/tessel.mo" ;;
+    usr/share/locale/fr/LC_MESSAGES/tessel.mo usr/share/man/de/man1/tessel-cli.1.gz usr/share/man/fr/man1/tessel-cli.1.gz" ;;
 esac
 for path in $expected; do
     grep -q " \./$path\$" "$scratch/contents" || fail "the package lacks /$path"
