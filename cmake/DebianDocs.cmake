@@ -2,7 +2,9 @@
 # the changelog compressed with gzip at its best, and without the time stamp in the header, so that
 # the same tree always gives the same package.
 set(tessel_root "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
-file(GLOB tessel_pages "${tessel_root}/${CPACK_TESSEL_MAN_DIR}/man[1-9]/*.[1-9]")
+# The pages in English, and those translated (MANDIR/LANGUAGE/man1).
+file(GLOB tessel_pages "${tessel_root}/${CPACK_TESSEL_MAN_DIR}/man[1-9]/*.[1-9]"
+    "${tessel_root}/${CPACK_TESSEL_MAN_DIR}/*/man[1-9]/*.[1-9]")
 set(tessel_changelog "${tessel_root}/${CPACK_TESSEL_DOC_DIR}/changelog")
 if(NOT tessel_pages OR NOT EXISTS "${tessel_changelog}")
     message(FATAL_ERROR "no manual page or changelog in the staged tree ${tessel_root}")

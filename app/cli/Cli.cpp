@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "ConsoleInfoBox.h"
 #include "FileList.h"
+#include "FileReport.h"
 #include "FileWalk.h"
 #include "KeyWords.h"
 #include "OperationPlan.h"
@@ -17,10 +18,10 @@
 #include "files/FileLayer.h"
 #include "strong/StrongKeys.h"
 #include "words/Sentences.h"
+#include "words/Translation.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -37,8 +38,6 @@ namespace {
 constexpr const char* kProgram = "tessel-cli";
 
 volatile std::sig_atomic_t g_cancelSignal = 0;
-// Set where a write to standard output failed with EPIPE: its reader is gone.
-std::atomic<bool> g_outputClosed{false};
 
 extern "C" void onCancelSignal(int signal) {
     g_cancelSignal = signal;
@@ -68,14 +67,8 @@ void ignoreClosedPipes() {
     ::sigaction(SIGPIPE, &action, nullptr);
 }
 
-void noteOutputFailure(int error) {
-    if (error == EPIPE) {
-        g_outputClosed = true;
-    }
-}
-
 bool cancelRequested() {
-    return g_cancelSignal != 0 || g_outputClosed;
+    return g_cancelSignal != 0 || outputClosed();
 }
 
 /// Why the work was stopped early, with the status the run ends with; nothing when it wasn't.
@@ -85,11 +78,11 @@ struct Stop {
 };
 
 std::optional<Stop> stopRequested() {
-    if (g_outputClosed) {
-        return Stop{"standard output was closed", ExitOutputClosed};
+    if (outputClosed()) {
+        return Stop{_("standard output was closed"), ExitOutputClosed};
     }
     if (g_cancelSignal == SIGHUP) {
-        return Stop{"the terminal was closed (SIGHUP)", ExitHangUp};
+        return Stop{_("the terminal was closed (SIGHUP)"), ExitHangUp};
     }
     if (g_cancelSignal != 0) {
         return Stop{{}, ExitCancelled};
@@ -119,63 +112,18 @@ std::string folderProblem(int error) {
 
 int usageError(const std::string& message) {
     printError(message);
-    std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
+    std::fprintf(stderr, "%s\n", fill(_("Try '%1 --help' for more information."), {kProgram}).c_str());
     return ExitUsage;
 }
 
 // Output that never reached its reader is a failure, not a success (a full disk, a closed pipe).
 int finishStdout(int status) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        printError(std::string("cannot write to standard output: ") + std::strerror(errno));
+        printError(fill(_("cannot write to standard output: %1"), {std::strerror(errno)}));
         return ExitFailed;
     }
     return status;
 }
-
-// The lines about single files: results on stdout, failures on stderr, each starting with the
-// file's quoted name, and never drawn over by the progress line.
-class FileReport {
-public:
-    explicit FileReport(ProgressMeter* meter = nullptr) : m_meter(meter) {}
-
-    void result(const std::string& file, const std::string& what) {
-        clearMeter();
-        if (std::printf("%s: %s\n", quoteName(file).c_str(), escapeControls(what).c_str()) < 0) {
-            noteOutputFailure(errno);
-        }
-        m_pending = true;
-    }
-    void failure(const std::string& file, const std::string& what) {
-        clearMeter();
-        // Results said before it come before it, in a pipe as on a terminal.
-        flush();
-        std::fprintf(stderr, "%s: %s\n", quoteName(file).c_str(), escapeControls(what).c_str());
-        m_failed = true;
-    }
-    /// A reader of a pipe sees the results said so far: after each file, or each group of a
-    /// batch (one write for a thousand small files rather than one each).
-    void flush() {
-        if (m_pending) {
-            if (std::fflush(stdout) != 0) {
-                noteOutputFailure(errno);
-            }
-            m_pending = false;
-        }
-    }
-    void setFailed() { m_failed = true; }
-    bool failed() const { return m_failed; }
-
-private:
-    void clearMeter() {
-        if (m_meter != nullptr) {
-            m_meter->clear();
-        }
-    }
-
-    ProgressMeter* m_meter;
-    bool m_failed = false;
-    bool m_pending = false;
-};
 
 int runStatus(const std::vector<std::string>& files) {
     ConsoleInfoBox infoBox(stderr);
@@ -184,24 +132,24 @@ int runStatus(const std::vector<std::string>& files) {
     for (const auto& file : files) {
         switch (quarnel.GetFileStatus(file)) {
         case StatusFree:
-            report.result(file, StatusWords::Free);
+            report.result(file, _(StatusWords::Free));
             break;
         case StatusLocked:
             try {
                 ByteString owner;
                 quarnel.ReadOwner(file, owner);
                 const bool strong = quarnel.GetLockedKind(file) == LockedKind::Strong;
-                report.result(file, std::string(StatusWords::Locked) +
-                                        (strong ? " (strong lock, owner: " : " (owner: ") + cp1252ToUtf8(owner) + ")");
+                report.result(file, fill(strong ? _("%1 (strong lock, owner: %2)") : _("%1 (owner: %2)"),
+                                         {_(StatusWords::Locked), cp1252ToUtf8(owner)}));
             } catch (const FileError& error) {
                 // Starts with the marker but is too short for a header: say why and go on.
-                report.failure(file, "cannot read the owner: " + describe(error, quoteName));
+                report.failure(file, fill(_("cannot read the owner: %1"), {describe(error, quoteName)}));
             }
             break;
         default: {
             const std::optional<Failure> cause = quarnel.FileStatusCause(file);
-            report.result(file, std::string(StatusWords::Inaccessible) +
-                                    (cause ? " (" + whyInaccessible(*cause, quoteName) + ")" : std::string()));
+            const std::string words = _(StatusWords::Inaccessible);
+            report.result(file, cause ? words + " (" + whyInaccessible(*cause, quoteName) + ")" : words);
             break;
         }
         }
@@ -274,7 +222,7 @@ int runOperation(const CommandLine& commandLine) {
     const bool encode = commandLine.command == Command::Encode;
     const bool batch = commandLine.isBatch();
     const std::string cwd = currentDirectory();
-    ProgressMeter meter(stderr, isatty(STDERR_FILENO) != 0, encode ? "Encoding" : "Decoding");
+    ProgressMeter meter(stderr, isatty(STDERR_FILENO) != 0, encode ? _("Encoding") : _("Decoding"));
     FileReport report(&meter);
     std::string usage;
     std::optional<FileList> files;
@@ -295,11 +243,11 @@ int runOperation(const CommandLine& commandLine) {
     report.flush();
     if (const auto stop = stopRequested()) {
         // Nobody reads what we would say: no key words are asked for work nobody follows.
-        printError(stop->cause + ": nothing was changed");
+        printError(fill(_("%1: nothing was changed"), {stop->cause}));
         return stop->status;
     }
     if (files->empty()) {
-        printError(std::string("no file to ") + (encode ? "encode" : "decode"));
+        printError(encode ? _("no file to encode") : _("no file to decode"));
         return finishStdout(report.failed() ? ExitFailed : ExitDone);
     }
 

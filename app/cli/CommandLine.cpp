@@ -1,8 +1,11 @@
 #include "CommandLine.h"
 
+#include "words/Translation.h"
+
 #include <getopt.h>
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace tessel::cli {
@@ -49,13 +52,13 @@ std::string unknownLongOption(const std::string& arg) {
     std::string candidates;
     for (const option& candidate : kLongOptions) {
         if (candidate.name != nullptr && std::string_view(candidate.name).starts_with(name)) {
-            candidates += (candidates.empty() ? " (--" : " or --") + std::string(candidate.name);
+            candidates += (candidates.empty() ? "--" : _(" or ") + std::string("--")) + candidate.name;
         }
     }
     if (!candidates.empty()) {
-        return "ambiguous option --" + name + candidates + ")";
+        return fill(_("ambiguous option --%1 (%2)"), {name, candidates});
     }
-    return "unknown option --" + name;
+    return fill(_("unknown option --%1"), {name});
 }
 
 struct Parsed {
@@ -75,9 +78,9 @@ struct Parsed {
         // A second value would silently win over the first: for a tool that deletes its input,
         // guessing which one the user meant is not ours to do.
         if (slot) {
-            fail(longName(code) + " given twice");
+            fail(fill(_("%1 given twice"), {longName(code)}));
         } else if (*value == '\0' && code != OptOwner) {
-            fail(longName(code) + " needs a non-empty path");
+            fail(fill(_("%1 needs a non-empty path"), {longName(code)}));
         }
         slot = value;
     }
@@ -130,7 +133,7 @@ Parsed scanArguments(const std::vector<std::string>& args) {
             parsed.setValue(line.backup, code, optarg);
             break;
         case ':':
-            parsed.fail(longName(optopt) + " needs a value");
+            parsed.fail(fill(_("%1 needs a value"), {longName(optopt)}));
             break;
         default: {
             // '?': optopt is 0 for a long option that is unknown or ambiguous, a known code for a
@@ -139,9 +142,9 @@ Parsed scanArguments(const std::vector<std::string>& args) {
             if (optopt == 0) {
                 parsed.fail(unknownLongOption(arg));
             } else if (findOption(optopt) != nullptr && arg.starts_with("--")) {
-                parsed.fail(longName(optopt) + " takes no value");
+                parsed.fail(fill(_("%1 takes no value"), {longName(optopt)}));
             } else {
-                parsed.fail(std::string("unknown option -") + static_cast<char>(optopt));
+                parsed.fail(fill(_("unknown option -%1"), {std::string(1, static_cast<char>(optopt))}));
             }
             break;
         }
@@ -157,7 +160,7 @@ Parsed scanArguments(const std::vector<std::string>& args) {
 // The command and what it needs, once the arguments are read; empty when all is well.
 std::string checkCommand(const std::vector<std::string>& positional, CommandLine& line) {
     if (positional.empty()) {
-        return "no command given";
+        return _("no command given");
     }
     const std::string& command = positional.front();
     line.files.assign(positional.begin() + 1, positional.end());
@@ -168,29 +171,29 @@ std::string checkCommand(const std::vector<std::string>& positional, CommandLine
     } else if (command == "decode") {
         line.command = Command::Decode;
     } else {
-        return "unknown command '" + command + "'";
+        return fill(_("unknown command '%1'"), {command});
     }
     if (std::any_of(line.files.begin(), line.files.end(), [](const std::string& file) { return file.empty(); })) {
-        return "an empty file name was given";
+        return _("an empty file name was given");
     }
     if (line.files.empty()) {
-        return command + " needs a FILE";
+        return fill(_("%1 needs a FILE"), {command});
     }
     if (line.command == Command::Status) {
         if (line.output || line.owner || line.backup || line.wipe || line.recursive || line.strong) {
-            return "status takes only files, no options";
+            return _("status takes only files, no options");
         }
         return {};
     }
     // One OUTPUT can't be the name of several new files.
     if (line.output && line.isBatch()) {
-        return "-o is allowed with one FILE only, and not with -r";
+        return _("-o is allowed with one FILE only, and not with -r");
     }
     if (line.command == Command::Decode && line.owner) {
-        return "--owner is for encode only: a decoded file has no owner";
+        return _("--owner is for encode only: a decoded file has no owner");
     }
     if (line.command == Command::Decode && line.strong) {
-        return "--strong is for encode only: decode opens either kind by itself";
+        return _("--strong is for encode only: decode opens either kind by itself");
     }
     return {};
 }
@@ -215,56 +218,59 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     return result;
 }
 
+// The help in paragraphs, each translated whole, with a blank line between them.
+constexpr std::array kUsageParagraphs{
+    N_("Usage:\n"
+       "  tessel-cli status FILE...\n"
+       "  tessel-cli encode FILE [-o OUTPUT] [--owner NAME] [--backup PATH] [--wipe] [--strong]\n"
+       "  tessel-cli encode [-r] FILE... [--owner NAME] [--backup DIR] [--wipe] [--strong]\n"
+       "  tessel-cli decode FILE [-o OUTPUT] [--backup PATH] [--wipe]\n"
+       "  tessel-cli decode [-r] FILE... [--backup DIR] [--wipe]\n"
+       "  tessel-cli --help | --version\n"),
+    N_("Commands:\n"
+       "  status   show for each FILE: File Free, File Locked (with its owner) or\n"
+       "           File access denied (and why)\n"
+       "  encode   lock FILE into OUTPUT (default: FILE.Tessel), then delete FILE\n"
+       "  decode   restore the locked FILE into OUTPUT (default: FILE without its .Tessel;\n"
+       "           -o is required when FILE does not end in .Tessel, and such a FILE is\n"
+       "           skipped among several), then delete FILE\n"),
+    N_("With several FILEs the key words are asked once and each FILE is an operation of its\n"
+       "own: one line per FILE on standard output, a FILE that is refused or fails is named on\n"
+       "standard error and the others go on. Names are quoted as 'ls' quotes them.\n"),
+    N_("Options (before or after the FILEs; a long one may be shortened while it stays unique,\n"
+       "and \"--\" ends them):\n"
+       "  -o, --output OUTPUT  the file to write; it must not exist yet (one FILE only)\n"
+       "  -r, --recursive      walk the folders among the FILEs, never following links: encode\n"
+       "                       takes the free files, decode the files ending in .Tessel\n"
+       "      --owner NAME     owner recorded in the locked file, at most 20 characters (default: Self)\n"
+       "      --backup PATH    copy FILE to PATH first (encode) or after success (decode);\n"
+       "                       with several FILEs or -r, PATH is a folder and each copy\n"
+       "                       there is named after its FILE\n"
+       "      --wipe           overwrite FILE with zero bytes before deleting it\n"
+       "      --strong         lock with the strong format: authenticated encryption under keys\n"
+       "                       made from the key words by a password hash (encode only;\n"
+       "                       decode opens either kind)\n"
+       "  -h, --help           show this help\n"
+       "      --version        show the version\n"),
+    N_("Key words are never taken from the command line. encode and decode read four lines from\n"
+       "standard input, in the order the window shows them from top to bottom:\n"
+       "  First Part, Second Part, SOffSet Number, OffSet Number\n"
+       "in the Windows-1252 code page (\"é\", \"€\" and the like are fine); each part holds 1 to 6\n"
+       "characters, each offset word at least one.\n"
+       "At a terminal tessel-cli asks for each one without echoing it; encode then asks for all\n"
+       "four again and changes nothing when the second typing differs.\n"),
+    N_("The new file is written unnamed in OUTPUT's directory and named only once it is\n"
+       "complete and checked; FILE is removed only after that.\n"),
+    N_("Exit status: 0 done; 1 refused or failed for some FILE (the reason is written to\n"
+       "standard error); 2 usage error or refused key words.\n"),
+};
+
 std::string usageText() {
-    return "Usage:\n"
-           "  tessel-cli status FILE...\n"
-           "  tessel-cli encode FILE [-o OUTPUT] [--owner NAME] [--backup PATH] [--wipe] [--strong]\n"
-           "  tessel-cli encode [-r] FILE... [--owner NAME] [--backup DIR] [--wipe] [--strong]\n"
-           "  tessel-cli decode FILE [-o OUTPUT] [--backup PATH] [--wipe]\n"
-           "  tessel-cli decode [-r] FILE... [--backup DIR] [--wipe]\n"
-           "  tessel-cli --help | --version\n"
-           "\n"
-           "Commands:\n"
-           "  status   show for each FILE: File Free, File Locked (with its owner) or\n"
-           "           File access denied (and why)\n"
-           "  encode   lock FILE into OUTPUT (default: FILE.Tessel), then delete FILE\n"
-           "  decode   restore the locked FILE into OUTPUT (default: FILE without its .Tessel;\n"
-           "           -o is required when FILE does not end in .Tessel, and such a FILE is\n"
-           "           skipped among several), then delete FILE\n"
-           "\n"
-           "With several FILEs the key words are asked once and each FILE is an operation of its\n"
-           "own: one line per FILE on standard output, a FILE that is refused or fails is named on\n"
-           "standard error and the others go on. Names are quoted as 'ls' quotes them.\n"
-           "\n"
-           "Options (before or after the FILEs; a long one may be shortened while it stays unique,\n"
-           "and \"--\" ends them):\n"
-           "  -o, --output OUTPUT  the file to write; it must not exist yet (one FILE only)\n"
-           "  -r, --recursive      walk the folders among the FILEs, never following links: encode\n"
-           "                       takes the free files, decode the files ending in .Tessel\n"
-           "      --owner NAME     owner recorded in the locked file, at most 20 characters (default: Self)\n"
-           "      --backup PATH    copy FILE to PATH first (encode) or after success (decode);\n"
-           "                       with several FILEs or -r, PATH is a folder and each copy\n"
-           "                       there is named after its FILE\n"
-           "      --wipe           overwrite FILE with zero bytes before deleting it\n"
-           "      --strong         lock with the strong format: authenticated encryption under keys\n"
-           "                       made from the key words by a password hash (encode only;\n"
-           "                       decode opens either kind)\n"
-           "  -h, --help           show this help\n"
-           "      --version        show the version\n"
-           "\n"
-           "Key words are never taken from the command line. encode and decode read four lines from\n"
-           "standard input, in the order the window shows them from top to bottom:\n"
-           "  First Part, Second Part, SOffSet Number, OffSet Number\n"
-           "in the Windows-1252 code page (\"é\", \"€\" and the like are fine); each part holds 1 to 6\n"
-           "characters, each offset word at least one.\n"
-           "At a terminal tessel-cli asks for each one without echoing it; encode then asks for all\n"
-           "four again and changes nothing when the second typing differs.\n"
-           "\n"
-           "The new file is written unnamed in OUTPUT's directory and named only once it is\n"
-           "complete and checked; FILE is removed only after that.\n"
-           "\n"
-           "Exit status: 0 done; 1 refused or failed for some FILE (the reason is written to\n"
-           "standard error); 2 usage error or refused key words.\n";
+    std::string text;
+    for (const char* paragraph : kUsageParagraphs) {
+        text += (text.empty() ? "" : "\n") + std::string(_(paragraph));
+    }
+    return text;
 }
 
 } // namespace tessel::cli

@@ -4,6 +4,8 @@
 #include "ProgressMeter.h"
 #include "Quote.h"
 
+#include "words/Translation.h"
+
 namespace tessel::cli {
 
 void ConsoleInfoBox::Show(const std::string& text) {
@@ -15,6 +17,9 @@ void ConsoleInfoBox::Show(const std::string& text) {
     if (!message.empty() && message.back() == '\n') {
         message.pop_back();
     }
+    // The component's messages are its values, in English; they are translated only here, where
+    // they are shown.
+    message = _(message);
     const std::string line =
         (m_subject.empty() ? std::string() : quoteName(m_subject) + ": ") + escapeControls(message) + "\n";
     std::fwrite(line.data(), 1, line.size(), m_out);

@@ -4,6 +4,7 @@
 #include "Quote.h"
 #include "files/FileLayer.h"
 #include "words/Sentences.h"
+#include "words/Translation.h"
 
 #include <algorithm>
 #include <array>
@@ -179,7 +180,7 @@ private:
             return;
         }
         if (info->isSymbolicLink()) {
-            m_callbacks.skipped(path(), "skipped: a symbolic link, not followed");
+            m_callbacks.skipped(path(), _("skipped: a symbolic link, not followed"));
         } else if (info->isDirectory()) {
             try {
                 // Never through a link: a folder swapped for one since it was looked at is refused.
@@ -197,7 +198,7 @@ private:
                 m_callbacks.skipped(path(), choice.note);
             }
         } else {
-            m_callbacks.skipped(path(), "skipped: not a regular file");
+            m_callbacks.skipped(path(), _("skipped: not a regular file"));
         }
     }
 

@@ -3,6 +3,7 @@
 #include "Codepage.h"
 #include "OperationSettings.h"
 #include "words/Sentences.h"
+#include "words/Translation.h"
 
 #include <cerrno>
 #include <csignal>
@@ -155,9 +156,9 @@ enum class Round { First, Again };
 // Reads one round of four lines into words; false with the reason in error when it can't.
 bool readRound(int fd, bool terminal, Round round, std::array<std::string, 4>& words, std::string& error) {
     for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string label = labelOf(kKeyWordOrder[i]);
+        const std::string label = _(labelOf(kKeyWordOrder[i]));
         if (terminal) {
-            writeAllToStderr(label + (round == Round::Again ? " again: " : ": "));
+            writeAllToStderr(fill(round == Round::Again ? _("%1 again: ") : _("%1: "), {label}));
         }
         int errorNumber = 0;
         const LineStatus status = readLine(fd, words[i], errorNumber);
@@ -169,16 +170,17 @@ bool readRound(int fd, bool terminal, Round round, std::array<std::string, 4>& w
         case LineStatus::Read:
             break;
         case LineStatus::End:
-            error = round == Round::Again ? "standard input ended before the key words were typed a second time (" +
-                                                label + " is missing): nothing was changed"
-                                          : "standard input ended after " + std::to_string(i) + " of 4 key words (" +
-                                                label + " is missing)";
+            error = round == Round::Again ? fill(_("standard input ended before the key words were typed a second "
+                                                   "time (%1 is missing): nothing was changed"),
+                                                 {label})
+                                          : fill(_("standard input ended after %1 of 4 key words (%2 is missing)"),
+                                                 {std::to_string(i), label});
             return false;
         case LineStatus::TooLong:
-            error = label + ": the line on standard input is far too long for a key word";
+            error = fill(_("%1: the line on standard input is far too long for a key word"), {label});
             return false;
         case LineStatus::Failed:
-            error = std::string("cannot read the key words from standard input: ") + std::strerror(errorNumber);
+            error = fill(_("cannot read the key words from standard input: %1"), {std::strerror(errorNumber)});
             return false;
         }
     }
@@ -190,7 +192,7 @@ std::string joinLabels(const std::vector<std::string>& labels) {
     std::string joined;
     for (std::size_t i = 0; i < labels.size(); ++i) {
         if (i > 0) {
-            joined += i + 1 == labels.size() ? " and " : ", ";
+            joined += i + 1 == labels.size() ? _(" and ") : ", ";
         }
         joined += labels[i];
     }
@@ -219,12 +221,13 @@ std::optional<std::array<std::string, 4>> readKeyWordLines(int fd, std::string& 
     std::vector<std::string> differing;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (words[i] != again[i]) {
-            differing.emplace_back(labelOf(kKeyWordOrder[i]));
+            differing.emplace_back(_(labelOf(kKeyWordOrder[i])));
         }
     }
     if (!differing.empty()) {
-        error = joinLabels(differing) + (differing.size() == 1 ? " was" : " were") +
-                " typed differently the second time: nothing was changed";
+        error = fill(n_("%1 was typed differently the second time: nothing was changed",
+                        "%1 were typed differently the second time: nothing was changed", differing.size()),
+                     {joinLabels(differing)});
         return std::nullopt;
     }
     return words;

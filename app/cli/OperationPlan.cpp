@@ -6,6 +6,7 @@
 #include "Quote.h"
 #include "files/FileLayer.h"
 #include "words/Sentences.h"
+#include "words/Translation.h"
 
 namespace tessel::cli {
 
@@ -18,10 +19,11 @@ struct DirAndName {
 
 // Splits an absolute path at its last "/" without collapsing "..": the kernel resolves those
 // through links, and a lexical shortcut could land elsewhere.
-DirAndName splitFilePath(const std::string& absolute, const std::string& what) {
+// names is the sentence for a path that names a directory.
+DirAndName splitFilePath(const std::string& absolute, const char* names) {
     DirAndName parts{directoryPart(absolute), fileNamePart(absolute)};
     if (parts.name.empty() || parts.name == "." || parts.name == "..") {
-        throw UsageError(what + " " + quoteName(absolute) + " names a directory, not a file");
+        throw UsageError(fill(names, {quoteName(absolute)}));
     }
     return parts;
 }
@@ -37,7 +39,8 @@ std::string defaultOutput(const CommandLine& commandLine, const std::string& fil
     const std::string suffix = kLockedSuffix;
     const std::string name = fileNamePart(file);
     if (name.size() <= suffix.size() || !endsWith(name, suffix)) {
-        throw SuffixMissing(quoteName(file) + " does not end in " + suffix + ": give the decoded file's name with -o");
+        throw SuffixMissing(
+            fill(_("%1 does not end in %2: give the decoded file's name with -o"), {quoteName(file), suffix}));
     }
     return file.substr(0, file.size() - suffix.size());
 }
@@ -48,7 +51,7 @@ std::string checkedOwner(const std::optional<std::string>& owner) {
     }
     if (const auto problem = checkEntry(Entry::Owner, *owner)) {
         // The owner is no secret: what was typed is shown.
-        throw UsageError("--owner " + quoteName(*owner) + ": " + describe(*problem, quoteName, true));
+        throw UsageError(fill(_("--owner %1: %2"), {quoteName(*owner), describe(*problem, quoteName, true)}));
     }
     return *owner;
 }
@@ -62,8 +65,9 @@ void checkBatchBackup(const CommandLine& commandLine, const std::string& cwd) {
     const std::string backup = absolutePath(*commandLine.backup, cwd);
     // A file there would make every copy fail, after the first encode had already begun.
     if (exists(backup) && !isDirectory(backup)) {
-        throw UsageError("--backup " + quoteName(backup) +
-                         " is not a folder: with several files or -r it names the folder for the copies");
+        throw UsageError(fill(_("--backup %1 is not a folder: with several files or -r it names the folder for the "
+                                "copies"),
+                              {quoteName(backup)}));
     }
 }
 
@@ -77,7 +81,7 @@ OperationPlan planOperation(const CommandLine& commandLine, const std::string& f
     plan.shownOutput = commandLine.output ? *commandLine.output : defaultOutput(commandLine, file);
     plan.input = absolutePath(file, cwd);
     const std::string output = absolutePath(plan.shownOutput, cwd);
-    const DirAndName outputParts = splitFilePath(output, "the output");
+    const DirAndName outputParts = splitFilePath(output, _("the output %1 names a directory, not a file"));
     plan.outputDir = outputParts.dir;
     plan.outputName = outputParts.name;
 
@@ -89,17 +93,18 @@ OperationPlan planOperation(const CommandLine& commandLine, const std::string& f
         } else if (isDirectory(backup)) {
             // A directory here would make the copy fail, and the input would then be deleted
             // with no backup anywhere.
-            throw UsageError("--backup " + quoteName(backup) + " is a directory: give the backup file's path in it");
+            throw UsageError(
+                fill(_("--backup %1 is a directory: give the backup file's path in it"), {quoteName(backup)}));
         }
         // The input is deleted at the end, and with it a backup that is the input itself.
         if (sameFile(backup, plan.input)) {
-            throw UsageError("--backup " + quoteName(given) + " would make the copy of " + quoteName(file) +
-                             " the file itself");
+            throw UsageError(
+                fill(_("--backup %1 would make the copy of %2 the file itself"), {quoteName(given), quoteName(file)}));
         }
         if (backup == output) {
-            throw UsageError("--backup " + quoteName(backup) + " is the output itself");
+            throw UsageError(fill(_("--backup %1 is the output itself"), {quoteName(backup)}));
         }
-        const DirAndName backupParts = splitFilePath(backup, "--backup");
+        const DirAndName backupParts = splitFilePath(backup, _("--backup %1 names a directory, not a file"));
         plan.backup = true;
         plan.backupDir = withSlash(backupParts.dir);
         plan.backupFileName = backupParts.name;

@@ -1,5 +1,7 @@
 #include "ProgressMeter.h"
 
+#include "words/Translation.h"
+
 #include <cstring>
 
 namespace tessel::cli {
@@ -34,12 +36,14 @@ void ProgressMeter::update(std::uint64_t done, std::uint64_t total) {
 
     const double seconds = std::chrono::duration<double>(now - m_start).count();
     char line[128];
-    int width = 0;
-    if (seconds > 0.1) {
+    int width = std::snprintf(line, sizeof line, "%s %3d%%", m_label.c_str(), percent);
+    if (seconds > 0.1 && width > 0) {
         const double megabytesPerSecond = static_cast<double>(capped) / (1024.0 * 1024.0) / seconds;
-        width = std::snprintf(line, sizeof line, "%s %3d%%  %.1f MB/s", m_label.c_str(), percent, megabytesPerSecond);
-    } else {
-        width = std::snprintf(line, sizeof line, "%s %3d%%", m_label.c_str(), percent);
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%.1f", megabytesPerSecond);
+        // The unit is the language's (Mo/s in French).
+        const std::string speed = fill(_("%1 MB/s"), {rate});
+        width = std::snprintf(line, sizeof line, "%s %3d%%  %s", m_label.c_str(), percent, speed.c_str());
     }
     draw(line, width);
 }
@@ -74,11 +78,13 @@ void ProgressMeter::drawBatch(std::uint64_t partial) {
     }
     m_lastDraw = now;
     const double megabyte = 1024.0 * 1024.0;
-    char line[160];
-    const int width = std::snprintf(line, sizeof line, "%s %zu/%zu files  %.1f/%.1f MB", m_label.c_str(), m_filesDone,
-                                    m_batchFiles, static_cast<double>(m_bytesDone + partial) / megabyte,
-                                    static_cast<double>(m_batchBytes) / megabyte);
-    draw(line, width);
+    char done[32];
+    char all[32];
+    std::snprintf(done, sizeof done, "%.1f", static_cast<double>(m_bytesDone + partial) / megabyte);
+    std::snprintf(all, sizeof all, "%.1f", static_cast<double>(m_batchBytes) / megabyte);
+    const std::string line = fill(_("%1 %2/%3 files  %4/%5 MB"),
+                                  {m_label, std::to_string(m_filesDone), std::to_string(m_batchFiles), done, all});
+    draw(line.c_str(), static_cast<int>(line.size()));
 }
 
 void ProgressMeter::draw(const char* line, int width) {

@@ -2,12 +2,17 @@
 #include "files/FileSystem.h"
 #include "words/Sentences.h"
 
+#include <clocale>
+
 #include <cstdio>
 #include <exception>
 
 int main(int argc, char** argv) {
     // Before anything is opened: a closed stderr must not make a user's file descriptor 2.
     tessel::guardStandardStreams();
+    // The user's language for the words (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); the C locale, and
+    // one that is not installed, keep them in English.
+    std::setlocale(LC_ALL, "");
     try {
         return tessel::cli::runCli({argv + 1, argv + argc});
     } catch (const std::exception& error) {

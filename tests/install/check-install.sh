@@ -81,6 +81,13 @@ check_tree() {
     *" tessel-cli "*)
         version=$("$prefix/$bindir/tessel-cli" --version) || fail "installed tessel-cli --version failed"
         case $version in "tessel-cli "?*) ;; *) fail "installed tessel-cli --version printed '$version'" ;; esac
+        # Its words' catalogs are installed, and found from where it was installed.
+        for language in de fr; do
+            [ -s "$prefix/$datadir/locale/$language/LC_MESSAGES/tessel.mo" ] ||
+                fail "$datadir/locale/$language/LC_MESSAGES/tessel.mo is not installed"
+        done
+        usage=$(env -u LC_MESSAGES -u LANG LC_ALL=C.UTF-8 LANGUAGE=de "$prefix/$bindir/tessel-cli" --help | head -n 1)
+        [ "$usage" = "Aufruf:" ] || fail "installed tessel-cli --help under LANGUAGE=de begins '$usage'"
         ;;
     esac
 
@@ -96,6 +103,14 @@ check_tree() {
     for program in "$@"; do
         [ -s "$prefix/$mandir/man1/$program.1" ] || fail "$mandir/man1/$program.1 is not installed"
     done
+    case " $* " in
+    *" tessel-cli "*)
+        for language in de fr; do
+            [ -s "$prefix/$mandir/$language/man1/tessel-cli.1" ] ||
+                fail "$mandir/$language/man1/tessel-cli.1 is not installed"
+        done
+        ;;
+    esac
     case " $* " in
     *" tessel-cli "*)
         completion=$prefix/$datadir/bash-completion/completions/tessel-cli
@@ -170,7 +185,8 @@ check_metainfo() {
 check_man() {
     command -v groff >/dev/null 2>&1 || { echo "groff not found"; exit $skip; }
     status=0
-    warnings=$(groff -man -Tutf8 -ww -z "$1" 2>&1) || status=$?
+    # -k: a translated page is UTF-8, which man reads through preconv as well.
+    warnings=$(groff -k -man -Tutf8 -ww -z "$1" 2>&1) || status=$?
     [ -z "$warnings" ] || echo "$warnings"
     if [ $status -ne 0 ] || [ -n "$warnings" ]; then
         fail "groff reported problems in $1"

@@ -63,7 +63,8 @@ case " $* " in
 *" tessel "*) expected="$expected usr/share/applications/tessel.desktop usr/share/icons/hicolor/scalable/apps/tessel.svg" ;;
 esac
 case " $* " in
-*" tessel-cli "*) expected="$expected usr/share/bash-completion/completions/tessel-cli" ;;
+*" tessel-cli "*) expected="$expected usr/share/bash-completion/completions/tessel-cli usr/share/locale/de/LC_MESSAGES/tessel.mo
+    usr/share/locale/fr/LC_MESSAGES/tessel.mo usr/share/man/de/man1/tessel-cli.1.gz usr/share/man/fr/man1/tessel-cli.1.gz" ;;
 esac
 for path in $expected; do
     grep -q " \./$path\$" "$scratch/contents" || fail "the package lacks /$path"
@@ -118,6 +119,10 @@ SOff'
     [ ! -e "$work/notes.txt" ] || fail "encode left its input"
     status=$("$cli" status "$work/notes.txt.Tessel") || fail "unpacked tessel-cli status failed"
     [ "$status" = "$work/notes.txt.Tessel: File Locked (owner: Packager)" ] || fail "status printed '$status'"
+    status=$(env -u LC_MESSAGES -u LANG LC_ALL=C.UTF-8 LANGUAGE=de "$cli" status "$work/notes.txt.Tessel") ||
+        fail "unpacked tessel-cli status under LANGUAGE=de failed"
+    [ "$status" = "$work/notes.txt.Tessel: Datei verschlossen (Besitzer: Packager)" ] ||
+        fail "status under LANGUAGE=de printed '$status'"
     printf '%s\n' "$keys" | "$cli" decode "$work/notes.txt.Tessel" >/dev/null ||
         fail "unpacked tessel-cli decode failed"
     cmp "$work/expected" "$work/notes.txt" || fail "decode did not give back the input's bytes"
