@@ -1,0 +1,303 @@
+#include "platform/WindowsCalls.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace tessel::win {
+
+namespace {
+
+// Sets errno from the thread's last Windows error; returns -1 for the caller to pass on.
+int failWithLastError() {
+    errno = errnoOf(GetLastError());
+    return -1;
+}
+
+Handle handleOf(HANDLE handle) {
+    if (handle == INVALID_HANDLE_VALUE) {
+        failWithLastError();
+        return Handle();
+    }
+    return Handle(handle);
+}
+
+bool setDeleteOnClose(HANDLE file, bool remove) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = remove ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+bool setHidden(HANDLE file, bool hidden) {
+    FILE_BASIC_INFO basic{};
+    if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) == 0) {
+        return false;
+    }
+    DWORD attributes = hidden ? (basic.FileAttributes | FILE_ATTRIBUTE_HIDDEN)
+                              : (basic.FileAttributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN});
+    // No attribute at all is said as "normal"; the times stay as they are (zero: unchanged).
+    basic = FILE_BASIC_INFO{};
+    basic.FileAttributes = attributes == 0 ? DWORD{FILE_ATTRIBUTE_NORMAL} : attributes;
+    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
+// Renames the open file to the NT path ("\??\" and the full path), never over an existing one.
+bool renameNoReplace(HANDLE file, const std::wstring& longName) {
+    // The long form's "\\?\" is the NT form's "\??\" as written for a rename by handle.
+    std::wstring ntName = longName;
+    ntName[1] = L'?';
+    const std::size_t nameBytes = ntName.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(rename->FileName, ntName.data(), nameBytes);
+    return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != 0;
+}
+
+// A read or write at offset on a handle opened for synchronous calls.
+OVERLAPPED atOffset(std::uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
+// What one call moves at most; the callers loop for the rest, as after a short read or write.
+DWORD oneCall(std::size_t n) {
+    return n > MAXDWORD ? MAXDWORD : static_cast<DWORD>(n);
+}
+
+} // namespace
+
+int Handle::close() noexcept {
+    if (m_handle == nullptr) {
+        return 0;
+    }
+    return CloseHandle(std::exchange(m_handle, nullptr)) != 0 ? 0 : failWithLastError();
+}
+
+int errnoOf(unsigned long windowsError) {
+    switch (windowsError) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+        return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EBUSY;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    case ERROR_DIR_NOT_EMPTY:
+        return ENOTEMPTY;
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+        return EOPNOTSUPP;
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_PARAMETER:
+        return EINVAL;
+    case ERROR_CANT_ACCESS_FILE:
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return ELOOP;
+    case ERROR_NO_UNICODE_TRANSLATION:
+        return EILSEQ;
+    default:
+        return EIO;
+    }
+}
+
+std::optional<std::wstring> longPath(const std::string& path) {
+    if (path.empty() || path.size() > INT_MAX) {
+        errno = ENOENT;
+        return std::nullopt;
+    }
+    const int size = static_cast<int>(path.size());
+    const int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
+    if (wide <= 0) {
+        errno = EILSEQ;
+        return std::nullopt;
+    }
+    std::wstring name(static_cast<std::size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, name.data(), wide);
+    if (name.rfind(L"\\\\?\\", 0) == 0) {
+        return name;
+    }
+    for (auto& c : name) {
+        c = c == L'/' ? L'\\' : c;
+    }
+    const DWORD needed = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        failWithLastError();
+        return std::nullopt;
+    }
+    std::wstring full(needed, L'\0');
+    const DWORD written = GetFullPathNameW(name.c_str(), needed, full.data(), nullptr);
+    if (written == 0 || written >= needed) {
+        failWithLastError();
+        return std::nullopt;
+    }
+    full.resize(written);
+    // A share (\\server\share\...) takes the long form's UNC prefix in place of its two slashes.
+    if (full.rfind(L"\\\\", 0) == 0) {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    return L"\\\\?\\" + full;
+}
+
+std::optional<std::string> utf8Of(const std::wstring& text) {
+    if (text.empty()) {
+        return std::string();
+    }
+    const int size = static_cast<int>(text.size());
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) {
+        errno = EILSEQ;
+        return std::nullopt;
+    }
+    std::string out(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, out.data(), bytes, nullptr, nullptr);
+    return out;
+}
+
+Handle openExisting(const std::string& path, bool forWriting) {
+    const auto name = longPath(path);
+    if (!name) {
+        return Handle();
+    }
+    // A reparse point is opened itself, not what it leads to; a folder opens too (backup
+    // semantics) so that it is told as a folder rather than as access denied.
+    Handle file = handleOf(CreateFileW(name->c_str(), GENERIC_READ | (forWriting ? GENERIC_WRITE : 0),
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.isOpen()) {
+        return file;
+    }
+    const auto facts = factsOf(file.get());
+    if (!facts) {
+        return Handle();
+    }
+    int refusal = 0;
+    if ((facts->attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        refusal = ELOOP;
+    } else if ((facts->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        refusal = EISDIR;
+    } else if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+        refusal = EINVAL;
+    }
+    if (refusal != 0) {
+        file.reset();
+        errno = refusal;
+    }
+    return file;
+}
+
+Handle createHidden(const std::string& folder, const std::string& name) {
+    const auto path = longPath(folder + "\\" + name);
+    if (!path) {
+        return Handle();
+    }
+    Handle file = handleOf(CreateFileW(path->c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                                       CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+    if (file.isOpen() && !setDeleteOnClose(file.get(), true)) {
+        // A file system that can't mark it: it goes now, by the name we just made it under.
+        const int error = errnoOf(GetLastError());
+        file.reset();
+        DeleteFileW(path->c_str());
+        errno = error;
+    }
+    return file;
+}
+
+int publish(void* file, const std::string& path) {
+    const auto name = longPath(path);
+    if (!name) {
+        return -1;
+    }
+    if (!setHidden(file, false) || !setDeleteOnClose(file, false)) {
+        return failWithLastError();
+    }
+    if (!renameNoReplace(file, *name)) {
+        const int error = errnoOf(GetLastError());
+        // Marked again, so that the file still goes with its handle.
+        setDeleteOnClose(file, true);
+        setHidden(file, true);
+        errno = error;
+        return -1;
+    }
+    return 0;
+}
+
+int makeDirectory(const std::string& path) {
+    const auto name = longPath(path);
+    if (!name) {
+        return -1;
+    }
+    return CreateDirectoryW(name->c_str(), nullptr) != 0 ? 0 : failWithLastError();
+}
+
+long long readAt(void* file, void* buffer, std::size_t n, std::uint64_t offset) {
+    OVERLAPPED at = atOffset(offset);
+    DWORD done = 0;
+    if (ReadFile(file, buffer, oneCall(n), &done, &at) == 0) {
+        return GetLastError() == ERROR_HANDLE_EOF ? 0 : failWithLastError();
+    }
+    return done;
+}
+
+long long writeAt(void* file, const void* buffer, std::size_t n, std::uint64_t offset) {
+    OVERLAPPED at = atOffset(offset);
+    DWORD done = 0;
+    if (WriteFile(file, buffer, oneCall(n), &done, &at) == 0) {
+        return failWithLastError();
+    }
+    return done;
+}
+
+int flush(void* file) {
+    return FlushFileBuffers(file) != 0 ? 0 : failWithLastError();
+}
+
+std::optional<HandleFacts> factsOf(void* file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(file, &info) == 0) {
+        failWithLastError();
+        return std::nullopt;
+    }
+    HandleFacts facts;
+    // 64 bits of index: what NTFS and FAT give; ReFS's 128-bit identities would need FILE_ID_INFO.
+    facts.identity.volume = info.dwVolumeSerialNumber;
+    facts.identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    facts.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    facts.attributes = info.dwFileAttributes;
+    facts.links = info.nNumberOfLinks;
+    return facts;
+}
+
+} // namespace tessel::win

@@ -1,0 +1,218 @@
+// The file calls of the Windows side, run on Windows or under wine. Wine's file semantics are
+// not NTFS's (it keeps files on a Linux file system): what it can't show is skipped with the
+// reason, never passed.
+#include "platform/WindowsCalls.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace tessel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+// Wine's ntdll has an export of its own that Windows' lacks.
+bool underWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+constexpr std::uint32_t kHidden = FILE_ATTRIBUTE_HIDDEN;
+
+class WindowsCalls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // In the long form, so that the folder goes with all that is in it however deep.
+        const fs::path shortForm =
+            fs::temp_directory_path() /
+            (std::string("tessel-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::path(win::longPath(utf8(shortForm)).value());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code error;
+        fs::remove_all(dir, error);
+    }
+    std::string at(const std::string& name) const { return utf8(dir) + "\\" + name; }
+
+    // Writes bytes to a new file through the calls under test.
+    void make(const std::string& name, const std::string& bytes) const {
+        win::Handle file = win::createHidden(utf8(dir), "making");
+        ASSERT_TRUE(file.isOpen()) << errno;
+        ASSERT_EQ(win::writeAt(file.get(), bytes.data(), bytes.size(), 0), static_cast<long long>(bytes.size()));
+        ASSERT_EQ(win::publish(file.get(), at(name)), 0) << errno;
+    }
+    static std::string contents(const std::string& path) {
+        win::Handle file = win::openExisting(path, false);
+        EXPECT_TRUE(file.isOpen()) << errno;
+        std::string bytes(4096, '\0');
+        const long long n = file.isOpen() ? win::readAt(file.get(), bytes.data(), bytes.size(), 0) : 0;
+        bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return bytes;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(WindowsCalls, AnOpenFileSharesReadingAndWritingWithOthers) {
+    make("shared", "before");
+    win::Handle first = win::openExisting(at("shared"), true);
+    win::Handle second = win::openExisting(at("shared"), true);
+    win::Handle reader = win::openExisting(at("shared"), false);
+    ASSERT_TRUE(first.isOpen() && second.isOpen() && reader.isOpen()) << errno;
+    ASSERT_EQ(win::writeAt(first.get(), "AFTER!", 6, 0), 6);
+    std::string seen(6, '\0');
+    EXPECT_EQ(win::readAt(reader.get(), seen.data(), seen.size(), 0), 6);
+    EXPECT_EQ(seen, "AFTER!");
+    EXPECT_EQ(win::readAt(second.get(), seen.data(), seen.size(), 6), 0);
+}
+
+TEST_F(WindowsCalls, AHiddenNewFileIsGoneWithItsHandleUnlessPublished) {
+    {
+        win::Handle file = win::createHidden(utf8(dir), "scratch");
+        ASSERT_TRUE(file.isOpen()) << errno;
+        ASSERT_EQ(win::writeAt(file.get(), "half", 4, 0), 4);
+        const auto facts = win::factsOf(file.get());
+        ASSERT_TRUE(facts);
+        EXPECT_NE(facts->attributes & kHidden, 0U);
+        EXPECT_EQ(win::createHidden(utf8(dir), "scratch").isOpen(), false);
+        EXPECT_EQ(errno, EEXIST);
+    }
+    EXPECT_TRUE(fs::is_empty(dir));
+
+    win::Handle file = win::createHidden(utf8(dir), "scratch");
+    ASSERT_TRUE(file.isOpen()) << errno;
+    ASSERT_EQ(win::writeAt(file.get(), "whole", 5, 0), 5);
+    ASSERT_EQ(win::flush(file.get()), 0) << errno;
+    ASSERT_EQ(win::publish(file.get(), at("done")), 0) << errno;
+    const auto facts = win::factsOf(file.get());
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->attributes & kHidden, 0U);
+    EXPECT_EQ(facts->size, 5U);
+    EXPECT_EQ(file.close(), 0);
+    EXPECT_EQ(contents(at("done")), "whole");
+    EXPECT_FALSE(fs::exists(dir / "scratch"));
+}
+
+TEST_F(WindowsCalls, PublishingNeverReplacesAndTheNewFileStillGoes) {
+    make("out", "theirs");
+    {
+        win::Handle file = win::createHidden(utf8(dir), "scratch");
+        ASSERT_TRUE(file.isOpen()) << errno;
+        ASSERT_EQ(win::writeAt(file.get(), "ours", 4, 0), 4);
+        EXPECT_EQ(win::publish(file.get(), at("out")), -1);
+        EXPECT_EQ(errno, EEXIST);
+    }
+    EXPECT_EQ(contents(at("out")), "theirs");
+    EXPECT_FALSE(fs::exists(dir / "scratch"));
+}
+
+TEST_F(WindowsCalls, IdentityTellsFilesApartAndTheSameFileAlike) {
+    make("one", "1");
+    make("two", "2");
+    win::Handle one = win::openExisting(at("one"), false);
+    win::Handle again = win::openExisting(at("one"), true);
+    win::Handle two = win::openExisting(at("two"), false);
+    ASSERT_TRUE(one.isOpen() && again.isOpen() && two.isOpen()) << errno;
+    const auto facts = win::factsOf(one.get());
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->identity, win::factsOf(again.get())->identity);
+    EXPECT_NE(facts->identity, win::factsOf(two.get())->identity);
+    EXPECT_EQ(facts->links, 1U);
+}
+
+// Past the 260 characters of short paths, with names in other scripts, and with a dot or space
+// at the end that short paths would strip.
+TEST_F(WindowsCalls, LongPathsAndNamesOfAnyScriptWork) {
+    std::string folder = utf8(dir);
+    std::vector<std::wstring> made;
+    for (int level = 0; level < 6; ++level) {
+        folder += "\\" + std::string(50, static_cast<char>('a' + level));
+        ASSERT_EQ(win::makeDirectory(folder), 0) << errno;
+        made.push_back(win::longPath(folder).value());
+    }
+    ASSERT_GT(folder.size(), 300U);
+    const std::string name = "Gr\xC3\xBC\xC3\x9F"
+                             "e \xCE\xA9\xE2\x82\xAC.txt";
+    win::Handle file = win::createHidden(folder, "scratch");
+    ASSERT_TRUE(file.isOpen()) << errno;
+    ASSERT_EQ(win::writeAt(file.get(), "far", 3, 0), 3);
+    ASSERT_EQ(win::publish(file.get(), folder + "\\" + name), 0) << errno;
+    file.reset();
+    EXPECT_EQ(contents(folder + "\\" + name), "far");
+    EXPECT_EQ(win::makeDirectory(folder), -1);
+    EXPECT_EQ(errno, EEXIST);
+    // Gone again by the long names: the standard library's removal stops at the short limit.
+    EXPECT_NE(DeleteFileW(win::longPath(folder + "\\" + name)->c_str()), 0);
+    for (auto level = made.rbegin(); level != made.rend(); ++level) {
+        EXPECT_NE(RemoveDirectoryW(level->c_str()), 0);
+    }
+}
+
+TEST_F(WindowsCalls, FoldersAndReparsePointsAreRefusedNotFollowed) {
+    EXPECT_FALSE(win::openExisting(utf8(dir), false).isOpen());
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_FALSE(win::openExisting(at("missing"), false).isOpen());
+    EXPECT_EQ(errno, ENOENT);
+
+    make("target", "secret");
+    // Windows makes links for administrators, and for everyone in developer mode.
+    const auto target = win::longPath(at("target"));
+    const auto linkName = win::longPath(at("link"));
+    ASSERT_TRUE(target && linkName);
+    if (CreateSymbolicLinkW(linkName->c_str(), target->c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) == 0) {
+        GTEST_SKIP() << "no symbolic link could be made here (error " << GetLastError() << ")";
+    }
+    EXPECT_FALSE(win::openExisting(at("link"), false).isOpen());
+    const int refusal = errno;
+    // Wine opens the link it made as a missing file, not as the reparse point it reports.
+    if (underWine()) {
+        GTEST_SKIP() << "the link was refused (errno " << refusal << "), but wine does not open it as a reparse point";
+    }
+    EXPECT_EQ(refusal, ELOOP);
+}
+
+struct LongPathCase {
+    const char* path;
+    const wchar_t* expected;
+};
+
+class LongPaths : public ::testing::TestWithParam<LongPathCase> {};
+
+TEST_P(LongPaths, AreAbsoluteResolvedAndPrefixed) {
+    const auto made = win::longPath(GetParam().path);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(*made, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, LongPaths,
+                         ::testing::Values(LongPathCase{"C:\\a\\b", L"\\\\?\\C:\\a\\b"},
+                                           LongPathCase{"C:/a/./x/../b", L"\\\\?\\C:\\a\\b"},
+                                           LongPathCase{"\\\\server\\share\\f", L"\\\\?\\UNC\\server\\share\\f"},
+                                           LongPathCase{"\\\\?\\C:\\as is\\.", L"\\\\?\\C:\\as is\\."}));
+
+TEST(LongPaths, RelativePathsStartAtTheCurrentFolderAndBadBytesAreRefused) {
+    const auto made = win::longPath("sub/name");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->rfind(L"\\\\?\\", 0), 0U);
+    EXPECT_EQ(made->substr(made->size() - 9), L"\\sub\\name");
+    EXPECT_FALSE(win::longPath("bad\xFF"));
+    EXPECT_EQ(errno, EILSEQ);
+    EXPECT_EQ(win::utf8Of(L"Gr\u00FC\u00DF"), "Gr\xC3\xBC\xC3\x9F");
+}
+
+} // namespace
+} // namespace tessel
