@@ -11,6 +11,11 @@ namespace tessel::win {
 
 namespace {
 
+// The class of FILE_DISPOSITION_INFO_EX, which the headers declare only for programs that need
+// Windows 10: Tessel runs on older Windows too, where the call refuses it and the classic mark is
+// taken instead.
+constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+
 // Sets errno from the thread's last Windows error; returns -1 for the caller to pass on.
 int failWithLastError() {
     errno = errnoOf(GetLastError());
@@ -186,36 +191,102 @@ std::optional<std::string> utf8Of(const std::wstring& text) {
     return out;
 }
 
-Handle openExisting(const std::string& path, bool forWriting) {
+// Opens what stands at path as itself, never what a reparse point leads to; wantFolder tells
+// which of a file or a folder it must be. A folder opens at all only with backup semantics.
+Handle openAsItself(const std::string& path, DWORD access, DWORD share, bool wantFolder) {
     const auto name = longPath(path);
     if (!name) {
         return Handle();
     }
-    // A reparse point is opened itself, not what it leads to; a folder opens too (backup
-    // semantics) so that it is told as a folder rather than as access denied.
-    Handle file = handleOf(CreateFileW(name->c_str(), GENERIC_READ | (forWriting ? GENERIC_WRITE : 0),
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file.isOpen()) {
-        return file;
+    Handle opened = handleOf(CreateFileW(name->c_str(), access, share, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!opened.isOpen()) {
+        return opened;
     }
-    const auto facts = factsOf(file.get());
+    const auto facts = factsOf(opened.get());
     if (!facts) {
         return Handle();
     }
+    const bool isFolder = (facts->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     int refusal = 0;
     if ((facts->attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         refusal = ELOOP;
-    } else if ((facts->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        refusal = EISDIR;
-    } else if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+    } else if (isFolder != wantFolder) {
+        refusal = wantFolder ? ENOTDIR : EISDIR;
+    } else if (!wantFolder && GetFileType(opened.get()) != FILE_TYPE_DISK) {
         refusal = EINVAL;
     }
     if (refusal != 0) {
-        file.reset();
+        opened.reset();
         errno = refusal;
     }
-    return file;
+    return opened;
+}
+
+Handle openExisting(const std::string& path, Access access) {
+    DWORD rights = GENERIC_READ;
+    if (access != Access::Read) {
+        rights |= GENERIC_WRITE;
+    }
+    if (access == Access::ReadWriteRemove) {
+        rights |= DELETE;
+    }
+    return openAsItself(path, rights, FILE_SHARE_READ | FILE_SHARE_WRITE, false);
+}
+
+int removeByHandle(void* file) {
+    FILE_DISPOSITION_INFO_EX disposition{};
+    disposition.Flags = FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS;
+    if (SetFileInformationByHandle(file, kFileDispositionInfoEx, &disposition, sizeof disposition) != 0) {
+        return 0;
+    }
+    // Before Windows 10, and on file systems without POSIX semantics: the classic mark.
+    const DWORD error = GetLastError();
+    if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION) {
+        errno = errnoOf(error);
+        return -1;
+    }
+    return setDeleteOnClose(file, true) ? 0 : failWithLastError();
+}
+
+Handle openFolder(const std::string& path) {
+    return openAsItself(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, true);
+}
+
+std::optional<std::string> currentPath(void* handle) {
+    const DWORD needed = GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (needed == 0) {
+        failWithLastError();
+        return std::nullopt;
+    }
+    std::wstring path(needed, L'\0');
+    const DWORD written =
+        GetFinalPathNameByHandleW(handle, path.data(), needed, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (written == 0 || written >= needed) {
+        failWithLastError();
+        return std::nullopt;
+    }
+    path.resize(written);
+    return utf8Of(path);
+}
+
+std::optional<BasicFacts> basicFactsOf(void* file) {
+    FILE_BASIC_INFO basic{};
+    if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) == 0) {
+        failWithLastError();
+        return std::nullopt;
+    }
+    return BasicFacts{basic.CreationTime.QuadPart, basic.LastAccessTime.QuadPart, basic.LastWriteTime.QuadPart,
+                      basic.FileAttributes};
+}
+
+int setBasicFacts(void* file, const BasicFacts& facts) {
+    FILE_BASIC_INFO basic{};
+    basic.CreationTime.QuadPart = facts.created;
+    basic.LastAccessTime.QuadPart = facts.accessed;
+    basic.LastWriteTime.QuadPart = facts.written;
+    basic.FileAttributes = facts.attributes == 0 ? DWORD{FILE_ATTRIBUTE_NORMAL} : facts.attributes;
+    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0 ? 0 : failWithLastError();
 }
 
 Handle createHidden(const std::string& folder, const std::string& name) {

@@ -50,10 +50,40 @@ std::optional<std::wstring> longPath(const std::string& path);
 /// UTF-16 from Windows as UTF-8; empty with EILSEQ for a lone surrogate.
 std::optional<std::string> utf8Of(const std::wstring& text);
 
-/// Opens an existing regular file, reading and writing (or only reading) shared with others as
-/// they share it with us. A link, junction or any other reparse point is refused (ELOOP) and so
-/// is a folder (EISDIR): they are opened, never followed.
-Handle openExisting(const std::string& path, bool forWriting);
+/// What a file is opened for.
+enum class Access {
+    Read,
+    ReadWrite,
+    /// Reading, writing, and removing it through the handle (removeByHandle).
+    ReadWriteRemove,
+};
+/// Opens an existing regular file, reading and writing shared with others as they share it with
+/// us. A link, junction or any other reparse point is refused (ELOOP) and so is a folder
+/// (EISDIR): they are opened, never followed.
+Handle openExisting(const std::string& path, Access access);
+
+/// Removes the file opened with Access::ReadWriteRemove: at once where the file system has
+/// POSIX semantics (NTFS on Windows 10 and later), else when its last handle closes, as Windows
+/// has always done; either way by the handle, never by a name someone could have swapped.
+int removeByHandle(void* file);
+
+/// Holds the folder at path: opened as itself (a reparse point is refused, ELOOP; a file too,
+/// ENOTDIR), and shared for reading and writing but not for removal, so that while it is held
+/// nobody renames, moves or removes it and the names built from currentPath stay in it.
+Handle openFolder(const std::string& path);
+/// Where the open file or folder is now, in the long form; empty with errno where it can't be told.
+std::optional<std::string> currentPath(void* handle);
+
+/// A file's dates (100 ns since 1601, as Windows counts them) and attributes.
+struct BasicFacts {
+    std::int64_t created = 0;
+    std::int64_t accessed = 0;
+    std::int64_t written = 0;
+    std::uint32_t attributes = 0;
+};
+std::optional<BasicFacts> basicFactsOf(void* file);
+/// Gives the file these dates and attributes (a date of 0 stays as it is).
+int setBasicFacts(void* file, const BasicFacts& facts);
 
 /// Makes a new file beside the output in folder (UTF-8), under name: hidden, for reading and
 /// writing, and marked for removal, so that it is gone when its handle closes (or the process

@@ -56,7 +56,7 @@ protected:
         ASSERT_EQ(win::publish(file.get(), at(name)), 0) << errno;
     }
     static std::string contents(const std::string& path) {
-        win::Handle file = win::openExisting(path, false);
+        win::Handle file = win::openExisting(path, win::Access::Read);
         EXPECT_TRUE(file.isOpen()) << errno;
         std::string bytes(4096, '\0');
         const long long n = file.isOpen() ? win::readAt(file.get(), bytes.data(), bytes.size(), 0) : 0;
@@ -69,9 +69,9 @@ protected:
 
 TEST_F(WindowsCalls, AnOpenFileSharesReadingAndWritingWithOthers) {
     make("shared", "before");
-    win::Handle first = win::openExisting(at("shared"), true);
-    win::Handle second = win::openExisting(at("shared"), true);
-    win::Handle reader = win::openExisting(at("shared"), false);
+    win::Handle first = win::openExisting(at("shared"), win::Access::ReadWrite);
+    win::Handle second = win::openExisting(at("shared"), win::Access::ReadWrite);
+    win::Handle reader = win::openExisting(at("shared"), win::Access::Read);
     ASSERT_TRUE(first.isOpen() && second.isOpen() && reader.isOpen()) << errno;
     ASSERT_EQ(win::writeAt(first.get(), "AFTER!", 6, 0), 6);
     std::string seen(6, '\0');
@@ -88,7 +88,7 @@ TEST_F(WindowsCalls, AHiddenNewFileIsGoneWithItsHandleUnlessPublished) {
         const auto facts = win::factsOf(file.get());
         ASSERT_TRUE(facts);
         EXPECT_NE(facts->attributes & kHidden, 0U);
-        EXPECT_EQ(win::createHidden(utf8(dir), "scratch").isOpen(), false);
+        EXPECT_FALSE(win::createHidden(utf8(dir), "scratch").isOpen());
         EXPECT_EQ(errno, EEXIST);
     }
     EXPECT_TRUE(fs::is_empty(dir));
@@ -123,9 +123,9 @@ TEST_F(WindowsCalls, PublishingNeverReplacesAndTheNewFileStillGoes) {
 TEST_F(WindowsCalls, IdentityTellsFilesApartAndTheSameFileAlike) {
     make("one", "1");
     make("two", "2");
-    win::Handle one = win::openExisting(at("one"), false);
-    win::Handle again = win::openExisting(at("one"), true);
-    win::Handle two = win::openExisting(at("two"), false);
+    win::Handle one = win::openExisting(at("one"), win::Access::Read);
+    win::Handle again = win::openExisting(at("one"), win::Access::ReadWrite);
+    win::Handle two = win::openExisting(at("two"), win::Access::Read);
     ASSERT_TRUE(one.isOpen() && again.isOpen() && two.isOpen()) << errno;
     const auto facts = win::factsOf(one.get());
     ASSERT_TRUE(facts);
@@ -163,9 +163,9 @@ TEST_F(WindowsCalls, LongPathsAndNamesOfAnyScriptWork) {
 }
 
 TEST_F(WindowsCalls, FoldersAndReparsePointsAreRefusedNotFollowed) {
-    EXPECT_FALSE(win::openExisting(utf8(dir), false).isOpen());
+    EXPECT_FALSE(win::openExisting(utf8(dir), win::Access::Read).isOpen());
     EXPECT_EQ(errno, EISDIR);
-    EXPECT_FALSE(win::openExisting(at("missing"), false).isOpen());
+    EXPECT_FALSE(win::openExisting(at("missing"), win::Access::Read).isOpen());
     EXPECT_EQ(errno, ENOENT);
 
     make("target", "secret");
@@ -176,13 +176,67 @@ TEST_F(WindowsCalls, FoldersAndReparsePointsAreRefusedNotFollowed) {
     if (CreateSymbolicLinkW(linkName->c_str(), target->c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) == 0) {
         GTEST_SKIP() << "no symbolic link could be made here (error " << GetLastError() << ")";
     }
-    EXPECT_FALSE(win::openExisting(at("link"), false).isOpen());
+    EXPECT_FALSE(win::openExisting(at("link"), win::Access::Read).isOpen());
     const int refusal = errno;
     // Wine opens the link it made as a missing file, not as the reparse point it reports.
     if (underWine()) {
         GTEST_SKIP() << "the link was refused (errno " << refusal << "), but wine does not open it as a reparse point";
     }
     EXPECT_EQ(refusal, ELOOP);
+}
+
+TEST_F(WindowsCalls, RemovalGoesThroughTheHandleOfTheFileOpened) {
+    make("gone", "bytes");
+    {
+        win::Handle holder = win::openExisting(at("gone"), win::Access::Read);
+        ASSERT_TRUE(holder.isOpen()) << errno;
+        // Held by another who did not share removal, it is not opened for it.
+        EXPECT_FALSE(win::openExisting(at("gone"), win::Access::ReadWriteRemove).isOpen());
+        EXPECT_EQ(errno, EBUSY);
+    }
+    win::Handle file = win::openExisting(at("gone"), win::Access::ReadWriteRemove);
+    ASSERT_TRUE(file.isOpen()) << errno;
+    ASSERT_EQ(win::removeByHandle(file.get()), 0) << errno;
+    EXPECT_EQ(file.close(), 0);
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(WindowsCalls, AHeldFolderTellsWhereItIsAndCantBeMovedMeanwhile) {
+    ASSERT_EQ(win::makeDirectory(at("held")), 0) << errno;
+    make("file", "f");
+    EXPECT_FALSE(win::openFolder(at("file")).isOpen());
+    EXPECT_EQ(errno, ENOTDIR);
+    win::Handle folder = win::openFolder(at("held"));
+    ASSERT_TRUE(folder.isOpen()) << errno;
+    const auto where = win::currentPath(folder.get());
+    ASSERT_TRUE(where) << errno;
+    EXPECT_EQ(where->substr(where->size() - 5), "\\held");
+    const bool moved = MoveFileExW(win::longPath(at("held"))->c_str(), win::longPath(at("moved"))->c_str(), 0) != 0;
+    if (moved && underWine()) {
+        GTEST_SKIP() << "wine let a held folder be moved: it checks no sharing for a folder's rename";
+    }
+    EXPECT_FALSE(moved);
+}
+
+TEST_F(WindowsCalls, DatesAndAttributesAreGivenAndKept) {
+    make("dated", "d");
+    win::Handle file = win::openExisting(at("dated"), win::Access::ReadWrite);
+    ASSERT_TRUE(file.isOpen()) << errno;
+    // Dates of 2017 and 2001, in 100 ns since 1601.
+    const win::BasicFacts given{0, 131'576'000'000'000'000, 126'261'000'000'000'000,
+                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED};
+    ASSERT_EQ(win::setBasicFacts(file.get(), given), 0) << errno;
+    file.reset();
+    file = win::openExisting(at("dated"), win::Access::Read);
+    const auto kept = win::basicFactsOf(file.get());
+    ASSERT_TRUE(kept) << errno;
+    EXPECT_EQ(kept->written, given.written);
+    // The access date is the system's to move on (Linux under wine moves it on when it is older
+    // than the status change), and wine keeps only a few of the attributes.
+    if (!underWine()) {
+        EXPECT_EQ(kept->accessed, given.accessed);
+        EXPECT_EQ(kept->attributes & given.attributes, given.attributes);
+    }
 }
 
 struct LongPathCase {
