@@ -1,7 +1,8 @@
 #include "Sentences.h"
 
+#include "platform/ErrorText.h"
+
 #include <cstdio>
-#include <cstring>
 
 namespace tessel {
 
@@ -107,10 +108,10 @@ std::string describe(const Failure& failure, const QuoteName& quote) {
     if (!failure.reason.empty()) {
         text += reasonOf(failure, quote);
         if (failure.errorNumber != 0) {
-            text += std::string(" (") + std::strerror(failure.errorNumber) + ")";
+            text += " (" + sys::errorText(failure.errorNumber) + ")";
         }
     } else {
-        text += std::strerror(failure.errorNumber);
+        text += sys::errorText(failure.errorNumber);
     }
     return text;
 }
