@@ -355,6 +355,68 @@ int flush(void* file) {
     return FlushFileBuffers(file) != 0 ? 0 : failWithLastError();
 }
 
+bool hasNamedStreams(void* file) {
+    DWORD flags = 0;
+    return GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) != 0 &&
+           (flags & FILE_NAMED_STREAMS) != 0;
+}
+
+namespace {
+
+// The stream's handle, opened by the long form of "path:stream".
+Handle openStream(const std::string& path, const std::string& stream, DWORD access, DWORD disposition) {
+    const auto name = longPath(path + ":" + stream);
+    if (!name) {
+        return Handle();
+    }
+    return handleOf(CreateFileW(name->c_str(), access, FILE_SHARE_READ, nullptr, disposition, 0, nullptr));
+}
+
+} // namespace
+
+std::optional<std::string> readStream(void* file, const std::string& path, const std::string& stream) {
+    if (!hasNamedStreams(file)) {
+        errno = EOPNOTSUPP;
+        return std::nullopt;
+    }
+    Handle record = openStream(path, stream, GENERIC_READ, OPEN_EXISTING);
+    if (!record.isOpen()) {
+        errno = errno == ENOENT ? ENODATA : errno;
+        return std::nullopt;
+    }
+    std::string value;
+    std::string buffer(4096, '\0');
+    for (;;) {
+        const long long n = readAt(record.get(), buffer.data(), buffer.size(), value.size());
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            return value;
+        }
+        value.append(buffer, 0, static_cast<std::size_t>(n));
+    }
+}
+
+int writeStream(void* file, const std::string& path, const std::string& stream, const std::string& value) {
+    if (!hasNamedStreams(file)) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    Handle record = openStream(path, stream, GENERIC_WRITE, CREATE_ALWAYS);
+    if (!record.isOpen()) {
+        return -1;
+    }
+    for (std::size_t done = 0; done < value.size();) {
+        const long long n = writeAt(record.get(), value.data() + done, value.size() - done, done);
+        if (n <= 0) {
+            return n == 0 ? (errno = EIO, -1) : -1;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return flush(record.get()) == 0 ? record.close() : -1;
+}
+
 std::optional<HandleFacts> factsOf(void* file) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileInformationByHandle(file, &info) == 0) {

@@ -103,6 +103,18 @@ long long writeAt(void* file, const void* buffer, std::size_t n, std::uint64_t o
 /// Writes the file's data and its size out to the disk (FlushFileBuffers).
 int flush(void* file);
 
+/// Whether the file's volume keeps named streams beside a file's data (NTFS does; FAT, and
+/// wine's Linux file systems, do not).
+bool hasNamedStreams(void* file);
+/// The named stream of the open file at path (its alternate data stream "path:stream"), read
+/// whole: a small record kept beside the file's data, as Linux keeps an extended attribute.
+/// Empty with ENODATA when the file has none, EOPNOTSUPP where the volume keeps no streams.
+/// The file is held open without sharing its removal, so its name leads to it while it is.
+std::optional<std::string> readStream(void* file, const std::string& path, const std::string& stream);
+/// Writes the stream whole and flushes it; -1 with EOPNOTSUPP, writing nothing, where the
+/// volume keeps no streams.
+int writeStream(void* file, const std::string& path, const std::string& stream, const std::string& value);
+
 /// What tells one file from every other: the volume's serial number and the file's index on it.
 struct Identity {
     std::uint64_t volume = 0;

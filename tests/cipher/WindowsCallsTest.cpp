@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -237,6 +238,30 @@ TEST_F(WindowsCalls, DatesAndAttributesAreGivenAndKept) {
         EXPECT_EQ(kept->accessed, given.accessed);
         EXPECT_EQ(kept->attributes & given.attributes, given.attributes);
     }
+}
+
+// The checksum record beside a file: a named stream on NTFS; where the volume keeps none (FAT,
+// and wine, which keeps its files on a Linux file system) it is absent and nothing is written.
+TEST_F(WindowsCalls, ARecordBesideTheDataIsKeptOrPlainlyAbsent) {
+    make("data", "the data");
+    win::Handle file = win::openExisting(at("data"), win::Access::ReadWrite);
+    ASSERT_TRUE(file.isOpen()) << errno;
+    const std::string record(5000, 'r');
+    if (!win::hasNamedStreams(file.get())) {
+        EXPECT_EQ(win::writeStream(file.get(), at("data"), "tessel.check", record), -1);
+        EXPECT_EQ(errno, EOPNOTSUPP);
+        EXPECT_FALSE(win::readStream(file.get(), at("data"), "tessel.check"));
+        EXPECT_EQ(errno, EOPNOTSUPP);
+        // Wine would make a file named "data:tessel.check" of it: nothing of that is there.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    } else {
+        EXPECT_FALSE(win::readStream(file.get(), at("data"), "tessel.check"));
+        EXPECT_EQ(errno, ENODATA);
+        ASSERT_EQ(win::writeStream(file.get(), at("data"), "tessel.check", record), 0) << errno;
+        EXPECT_EQ(win::readStream(file.get(), at("data"), "tessel.check"), record);
+    }
+    EXPECT_EQ(contents(at("data")), "the data");
+    EXPECT_EQ(win::factsOf(file.get())->size, 8U);
 }
 
 struct LongPathCase {
