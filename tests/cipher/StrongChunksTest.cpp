@@ -95,6 +95,20 @@ TEST_P(StrongChunks, KnownAnswerFileOpensChunkByChunkAndOnlyInPlace) {
     EXPECT_EQ(again()->open(out.data(), first.data(), first.size(), known.adOf(0), false), ChunkOpener::Opened::Not);
 }
 
+// An empty file is one chunk of the tag alone: sealed from no bytes at all and opened into none.
+TEST_P(StrongChunks, AnEmptyFileIsOneChunkOfItsTagAlone) {
+    KnownFile known(GetParam().file);
+    ASSERT_NE(known.keys, nullptr);
+    StrongHeader header = known.header;
+    auto sealer = ChunkSealer::start(header, known.keys->streamKey());
+    Bytes sealed(header.chunkOverhead());
+    ASSERT_EQ(sealer->seal(sealed.data(), nullptr, 0, header.bytes(), true), header.chunkOverhead());
+    auto opener = ChunkOpener::start(header, known.keys->streamKey());
+    ASSERT_NE(opener, nullptr);
+    std::uint8_t none = 0;
+    EXPECT_EQ(opener->open(&none, sealed.data(), sealed.size(), header.bytes(), true), ChunkOpener::Opened::AsExpected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Known, StrongChunks,
                          ::testing::Values(KnownCase{"known.locked", StrongHeader::CipherSecretStream},
                                            KnownCase{"known-aes.locked", StrongHeader::CipherAesGcm}),
