@@ -15,6 +15,7 @@
 #include "Quarnel.h"
 #include "Sentences.h"
 #include "Version.h"
+#include "platform/ErrorText.h"
 #include "strong/StrongKeys.h"
 
 #include <algorithm>
@@ -23,7 +24,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -108,7 +108,7 @@ int usageError(const std::string& message) {
 // Output that never reached its reader is a failure, not a success (a full disk, a closed pipe).
 int finishStdout(int status) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        printError(std::string("cannot write to standard output: ") + std::strerror(errno));
+        printError(std::string("cannot write to standard output: ") + sys::errorText(errno));
         return ExitFailed;
     }
     return status;

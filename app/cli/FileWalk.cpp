@@ -3,9 +3,9 @@
 #include "FileLayer.h"
 #include "Quarnel.h"
 #include "Quote.h"
+#include "platform/ErrorText.h"
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <set>
 #include <sys/resource.h>
@@ -55,7 +55,7 @@ private:
         try {
             level.names = folder->names();
         } catch (const FileError& error) {
-            m_callbacks.failed(folder->path(), std::strerror(error.errorNumber()));
+            m_callbacks.failed(folder->path(), sys::errorText(error.errorNumber()));
             return;
         }
         m_levels.push_back(std::move(level));
@@ -124,7 +124,7 @@ private:
         try {
             info = folder->stateOf(name);
         } catch (const FileError& error) {
-            m_callbacks.failed(path(), std::strerror(error.errorNumber()));
+            m_callbacks.failed(path(), sys::errorText(error.errorNumber()));
             return;
         }
         if (!info) {
@@ -138,7 +138,7 @@ private:
                 // Never through a link: a folder swapped for one since it was looked at is refused.
                 enter(std::make_shared<const Folder>(folder->child(name)), level.walked, name);
             } catch (const FileError& error) {
-                m_callbacks.failed(path(), std::strerror(error.errorNumber()));
+                m_callbacks.failed(path(), sys::errorText(error.errorNumber()));
             }
         } else if (info->isRegular() && isOurLeftover(level, name)) {
             m_callbacks.leftover(path(), leftoverNote(level, name));
@@ -234,7 +234,7 @@ std::vector<FoundFile> findFiles(const std::vector<std::string>& files, bool rec
             try {
                 walker.walk(std::make_shared<const Folder>(openTopFolder(file)));
             } catch (const FileError& error) {
-                callbacks.failed(file, std::strerror(error.errorNumber()));
+                callbacks.failed(file, sys::errorText(error.errorNumber()));
             }
             continue;
         }

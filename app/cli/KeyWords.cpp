@@ -2,10 +2,10 @@
 
 #include "Codepage.h"
 #include "OperationSettings.h"
+#include "platform/ErrorText.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -177,7 +177,7 @@ bool readRound(int fd, bool terminal, Round round, std::array<std::string, 4>& w
             error = label + ": the line on standard input is far too long for a key word";
             return false;
         case LineStatus::Failed:
-            error = std::string("cannot read the key words from standard input: ") + std::strerror(errorNumber);
+            error = std::string("cannot read the key words from standard input: ") + sys::errorText(errorNumber);
             return false;
         }
     }
