@@ -33,4 +33,9 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config gettext po4a qt6-base-dev libgl
     xvfb xdotool x11-utils imagemagick appstream at-spi2-core python3-pyatspi dbus
     e2fsprogs xfsprogs btrfs-progs bindfs)
 
+# Only for the Windows stage (scripts/windows): the mingw-w64 cross-compilers with posix threads,
+# wine to run what they build, and what unpacks libsodium's Debian source package and builds it
+# (its sources come without a configure script: autoreconf makes one).
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 dpkg-dev make autoconf automake libtool)
+
 jobs_count() { nproc 2>/dev/null || echo 2; }

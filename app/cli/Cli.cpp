@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -119,7 +120,7 @@ int usageError(const std::string& message) {
 // Output that never reached its reader is a failure, not a success (a full disk, a closed pipe).
 int finishStdout(int status) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        printError(fill(_("cannot write to standard output: %1"), {std::strerror(errno)}));
+        printError(fill(_("cannot write to standard output: %1"), {errorWords(errno)}));
         return ExitFailed;
     }
     return status;

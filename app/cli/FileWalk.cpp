@@ -81,7 +81,7 @@ private:
         try {
             level.names = folder->names();
         } catch (const FileError& error) {
-            m_callbacks.failed(folder->path(), std::strerror(error.errorNumber()));
+            m_callbacks.failed(folder->path(), errorWords(error.errorNumber()));
             return;
         }
         m_cursor.enter(level.walked, folder);
@@ -172,7 +172,7 @@ private:
         try {
             info = folder.stateOf(name);
         } catch (const FileError& error) {
-            m_callbacks.failed(path(), std::strerror(error.errorNumber()));
+            m_callbacks.failed(path(), errorWords(error.errorNumber()));
             return;
         }
         if (!info) {
@@ -186,7 +186,7 @@ private:
                 // Never through a link: a folder swapped for one since it was looked at is refused.
                 enter(std::make_shared<const Folder>(folder.child(name)), level.walked, name);
             } catch (const FileError& error) {
-                m_callbacks.failed(path(), std::strerror(error.errorNumber()));
+                m_callbacks.failed(path(), errorWords(error.errorNumber()));
             }
         } else if (const auto leftover = info->isRegular() ? leftoverNote(level, folder, name) : std::nullopt) {
             m_callbacks.leftover(path(), *leftover);
@@ -352,7 +352,7 @@ void findFiles(const std::vector<std::string>& files, bool recursive, const Walk
             try {
                 walker.walk(std::make_shared<const Folder>(openTopFolder(file)));
             } catch (const FileError& error) {
-                callbacks.failed(file, std::strerror(error.errorNumber()));
+                callbacks.failed(file, errorWords(error.errorNumber()));
             }
             continue;
         }

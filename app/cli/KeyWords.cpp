@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -180,7 +179,7 @@ bool readRound(int fd, bool terminal, Round round, std::array<std::string, 4>& w
             error = fill(_("%1: the line on standard input is far too long for a key word"), {label});
             return false;
         case LineStatus::Failed:
-            error = fill(_("cannot read the key words from standard input: %1"), {std::strerror(errorNumber)});
+            error = fill(_("cannot read the key words from standard input: %1"), {errorWords(errorNumber)});
             return false;
         }
     }

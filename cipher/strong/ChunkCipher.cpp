@@ -1,9 +1,9 @@
 #include "strong/ChunkCipher.h"
 
+#include "strong/AesGcm.h"
 #include "strong/Sodium.h"
 #include "strong/StrongKeys.h"
 
-#include <openssl/evp.h>
 #include <sodium.h>
 
 #include <algorithm>
@@ -21,8 +21,8 @@ static_assert(StrongHeader::chunkOverheadOf(StrongHeader::CipherSecretStream) ==
 static_assert(StrongFileKeys::KeySize == crypto_secretstream_xchacha20poly1305_KEYBYTES);
 static_assert(StrongHeader::MaxChunkSize < INT_MAX);
 
-constexpr std::size_t kGcmTag = 16;
-constexpr std::size_t kGcmNonce = 12;
+constexpr std::size_t kGcmTag = AesGcm::TagSize;
+constexpr std::size_t kGcmNonce = AesGcm::NonceSize;
 static_assert(StrongHeader::chunkOverheadOf(StrongHeader::CipherAesGcm) == kGcmTag);
 
 // The secret stream's state holds the key: zeroed when done with.
@@ -78,24 +78,6 @@ private:
     StreamState m_stream;
 };
 
-// An OpenSSL cipher context; freeing it clears the key schedule it holds.
-struct GcmContext {
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    GcmContext() {
-        if (ctx == nullptr) {
-            throw std::bad_alloc();
-        }
-    }
-    // A second context with the key schedule of the first.
-    explicit GcmContext(const GcmContext& from) : GcmContext() {
-        if (EVP_CIPHER_CTX_copy(ctx, from.ctx) != 1) {
-            throw std::runtime_error("AES-256-GCM could not be started beside itself");
-        }
-    }
-    GcmContext& operator=(const GcmContext&) = delete;
-    ~GcmContext() { EVP_CIPHER_CTX_free(ctx); }
-};
-
 // The nonce of the chunk at index: the index big-endian in 11 bytes, then 1 for the file's last
 // chunk and 0 for the others. Each file has keys of its own, so a nonce never repeats under a key.
 std::array<std::uint8_t, kGcmNonce> gcmNonce(std::uint64_t index, bool last) {
@@ -109,23 +91,10 @@ std::array<std::uint8_t, kGcmNonce> gcmNonce(std::uint64_t index, bool last) {
 
 class GcmSealer final : public ChunkSealer {
 public:
-    explicit GcmSealer(std::span<const std::uint8_t> key) {
-        if (EVP_EncryptInit_ex(m_gcm.ctx, EVP_aes_256_gcm(), nullptr, key.data(), nullptr) != 1) {
-            throw std::runtime_error("AES-256-GCM could not start");
-        }
-    }
+    explicit GcmSealer(std::span<const std::uint8_t> key) : m_gcm(key, true) {}
     std::size_t seal(std::uint8_t* out, const std::uint8_t* plain, std::size_t size, std::span<const std::uint8_t> ad,
                      bool last) override {
-        const auto nonce = gcmNonce(m_index++, last);
-        int n = 0;
-        int tail = 0;
-        if (EVP_EncryptInit_ex(m_gcm.ctx, nullptr, nullptr, nullptr, nonce.data()) != 1 ||
-            (!ad.empty() && EVP_EncryptUpdate(m_gcm.ctx, nullptr, &n, ad.data(), static_cast<int>(ad.size())) != 1) ||
-            EVP_EncryptUpdate(m_gcm.ctx, out, &n, plain, static_cast<int>(size)) != 1 ||
-            EVP_EncryptFinal_ex(m_gcm.ctx, out + n, &tail) != 1 ||
-            EVP_CIPHER_CTX_ctrl(m_gcm.ctx, EVP_CTRL_GCM_GET_TAG, kGcmTag, out + size) != 1) {
-            throw std::runtime_error("AES-256-GCM could not seal a chunk");
-        }
+        m_gcm.seal(gcmNonce(m_index++, last), ad, plain, size, out);
         return size + kGcmTag;
     }
     std::unique_ptr<ChunkSealer> at(std::uint64_t index) const override {
@@ -133,56 +102,38 @@ public:
     }
 
 private:
-    GcmSealer(const GcmContext& from, std::uint64_t index) : m_gcm(from), m_index(index) {}
+    GcmSealer(const AesGcm& from, std::uint64_t index) : m_gcm(from), m_index(index) {}
 
-    GcmContext m_gcm;
+    AesGcm m_gcm;
     std::uint64_t m_index = 0;
 };
 
 class GcmOpener final : public ChunkOpener {
 public:
-    explicit GcmOpener(std::span<const std::uint8_t> key) {
-        if (EVP_DecryptInit_ex(m_gcm.ctx, EVP_aes_256_gcm(), nullptr, key.data(), nullptr) != 1) {
-            throw std::runtime_error("AES-256-GCM could not start");
-        }
-    }
+    explicit GcmOpener(std::span<const std::uint8_t> key) : m_gcm(key, false) {}
     Opened open(std::uint8_t* out, const std::uint8_t* sealed, std::size_t size, std::span<const std::uint8_t> ad,
                 bool last) override {
         const std::uint64_t index = m_index++;
         if (size < kGcmTag) {
             return Opened::Not;
         }
-        if (opens(index, last, out, sealed, size, ad)) {
+        // Whatever lands in out before the tag is checked is never used unless it opens.
+        const std::size_t body = size - kGcmTag;
+        if (m_gcm.open(gcmNonce(index, last), ad, sealed, body, out)) {
             return Opened::AsExpected;
         }
         // Whether it is a whole chunk in its place with the other mark tells a file cut at a
         // chunk's end, or one with chunks after its last, from a damaged one.
-        return opens(index, !last, out, sealed, size, ad) ? Opened::MarkedOtherwise : Opened::Not;
+        return m_gcm.open(gcmNonce(index, !last), ad, sealed, body, out) ? Opened::MarkedOtherwise : Opened::Not;
     }
     std::unique_ptr<ChunkOpener> at(std::uint64_t index) const override {
         return std::unique_ptr<ChunkOpener>(new GcmOpener(m_gcm, index));
     }
 
 private:
-    GcmOpener(const GcmContext& from, std::uint64_t index) : m_gcm(from), m_index(index) {}
+    GcmOpener(const AesGcm& from, std::uint64_t index) : m_gcm(from), m_index(index) {}
 
-    // Whatever lands in out before the tag is checked is never used unless this returns true.
-    bool opens(std::uint64_t index, bool last, std::uint8_t* out, const std::uint8_t* sealed, std::size_t size,
-               std::span<const std::uint8_t> ad) {
-        const auto nonce = gcmNonce(index, last);
-        const std::size_t body = size - kGcmTag;
-        std::array<std::uint8_t, kGcmTag> tag{};
-        std::copy_n(sealed + body, kGcmTag, tag.begin());
-        int n = 0;
-        int tail = 0;
-        return EVP_DecryptInit_ex(m_gcm.ctx, nullptr, nullptr, nullptr, nonce.data()) == 1 &&
-               (ad.empty() || EVP_DecryptUpdate(m_gcm.ctx, nullptr, &n, ad.data(), static_cast<int>(ad.size())) == 1) &&
-               EVP_DecryptUpdate(m_gcm.ctx, out, &n, sealed, static_cast<int>(body)) == 1 &&
-               EVP_CIPHER_CTX_ctrl(m_gcm.ctx, EVP_CTRL_GCM_SET_TAG, kGcmTag, tag.data()) == 1 &&
-               EVP_DecryptFinal_ex(m_gcm.ctx, out + n, &tail) == 1;
-    }
-
-    GcmContext m_gcm;
+    AesGcm m_gcm;
     std::uint64_t m_index = 0;
 };
 

@@ -1,5 +1,5 @@
 // The authenticated cipher a strongly locked file's chunks are sealed with, one of two the header
-// names: libsodium's XChaCha20-Poly1305 secret stream, or AES-256-GCM (OpenSSL) with a nonce made
+// names: libsodium's XChaCha20-Poly1305 secret stream, or AES-256-GCM (the system's) with a nonce made
 // from the chunk's place and whether it is the last. Either way a chunk opens only in its place,
 // the last only as the last, and the first only under its header.
 #pragma once

@@ -1,6 +1,7 @@
 // The words for why a step failed: the step, the file, the reason and the system's error.
 #include "words/Sentences.h"
 
+#include "files/ErrorText.h"
 #include "files/FileError.h"
 #include "strong/StrongHeader.h"
 #include "words/Translation.h"
@@ -258,7 +259,7 @@ std::string describe(const std::exception& error, const QuoteName& quote) {
 }
 
 std::string describe(const Failure& failure, const QuoteName& quote) {
-    std::string cause = std::strerror(failure.errorNumber);
+    std::string cause = sys::errorText(failure.errorNumber);
     if (const std::string reason = reasonOf(failure, quote); !reason.empty()) {
         cause = failure.errorNumber == 0 ? reason : reason + " (" + cause + ")";
     }
@@ -276,6 +277,10 @@ std::string describe(const Failure& failure, const QuoteName& quote) {
     }
     return path.empty() ? fill(_("%1 to %2 failed: %3"), {step, other, cause})
                         : fill(_("%1 %2 to %3 failed: %4"), {step, path, other, cause});
+}
+
+std::string errorWords(int errorNumber) {
+    return sys::errorText(errorNumber);
 }
 
 } // namespace tessel

@@ -22,6 +22,8 @@ std::string describe(const Failure& failure, const QuoteName& quote = {});
 /// The words for what was raised to a front end: a file layer's failure as describe() words it,
 /// anything else as its library put it.
 std::string describe(const std::exception& error, const QuoteName& quote = {});
+/// The system's words for an error number, the same on every system ("Too many open files").
+std::string errorWords(int errorNumber);
 /// The cause alone, where the reason says more than the error number ("it is a folder").
 std::string reasonOf(const Failure& failure, const QuoteName& quote = {});
 

@@ -9,9 +9,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,24 +38,6 @@ ScratchDir::~ScratchDir() {
     std::filesystem::remove_all(m_path, error);
 }
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path);
-    }
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeAll(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + path);
-    }
-}
-
 bool fileExists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
@@ -71,32 +50,6 @@ std::vector<std::string> listDir(const std::string& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-bool overwrittenFromStart(const std::string& kept, const std::string& input) {
-    const std::size_t zeros = std::min(kept.find_first_not_of('\0'), kept.size());
-    return kept.size() == input.size() && kept.compare(zeros, std::string::npos, input, zeros) == 0;
-}
-
-std::string randomBytes(std::size_t n, std::uint32_t seed) {
-    std::mt19937 engine(seed);
-    std::string bytes(n, '\0');
-    for (auto& c : bytes) {
-        c = static_cast<char>(engine() & 0xFF);
-    }
-    return bytes;
-}
-
-std::string vectorPlain(std::size_t n) {
-    std::string bytes(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) {
-        bytes[i] = static_cast<char>(((i * 7 + 3) ^ (i >> 8)) & 0xFF);
-    }
-    return bytes;
-}
-
-std::string vectorFile(const std::string& name) {
-    return readAll(std::string(TESSEL_VECTORS_DIR) + "/" + name);
 }
 
 void useZeroFiller(TQuarnel& quarnel) {
