@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tessel {
 
@@ -48,6 +49,21 @@ inline constexpr const char* kTagline = "files locked with two parts and two off
 
 /// The ending a locked file's name gets by default, and loses again on decode.
 inline constexpr const char* kLockedSuffix = ".Tessel";
+
+/// The name a locked file gets by default: name with kLockedSuffix.
+inline std::string lockedNameOf(const std::string& name) {
+    return name + kLockedSuffix;
+}
+
+/// The name a locked file gives back by default: name without kLockedSuffix, where it ends in it
+/// after at least one character of its own; none otherwise.
+inline std::optional<std::string> plainNameOf(const std::string& name) {
+    const std::string_view suffix = kLockedSuffix;
+    if (name.size() <= suffix.size() || !name.ends_with(suffix)) {
+        return std::nullopt;
+    }
+    return name.substr(0, name.size() - suffix.size());
+}
 
 class TQuarnel : public QuarnelMessages {
 public:

@@ -19,9 +19,7 @@ namespace {
 constexpr std::size_t kNameChunk = 1 << 20;
 
 bool endsWithSuffix(const std::string& path) {
-    const std::string name = fileNamePart(path);
-    const std::string suffix = kLockedSuffix;
-    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return plainNameOf(fileNamePart(path)).has_value();
 }
 
 // Whether a file found by the walk starts with the marker; the operation decides for good.

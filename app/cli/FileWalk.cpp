@@ -111,14 +111,13 @@ private:
             }
             return text;
         };
-        const std::string suffix = kLockedSuffix;
         const std::set<std::string> names(level.names.begin(), level.names.end());
         const auto beside = [&names](const std::string& sibling) { return names.count(sibling) != 0; };
         for (const auto& sibling : level.names) {
             // ".tessel-X.Tessel.TAG" beside X alone: a new locked file not yet named (X untouched),
             // perhaps still empty, or a locked input moved aside once X was opened from it,
             // overwritten from its start as far as a wipe came.
-            if (sibling + suffix == source && !beside(*source)) {
+            if (lockedNameOf(sibling) == *source && !beside(*source)) {
                 const std::string whole = quoteName(folder.shown(sibling));
                 std::array<std::uint8_t, kKindBytes> start{};
                 const std::size_t n = folder.peek(name, start.data(), start.size());
@@ -137,9 +136,8 @@ private:
             }
             // ".tessel-X.TAG" beside X.Tessel alone: an input moved aside once X.Tessel was written,
             // perhaps overwritten in part, or an opened file not yet named, perhaps cut short.
-            if (sibling.ends_with(suffix) && sibling.size() > suffix.size()) {
-                const std::string plain = sibling.substr(0, sibling.size() - suffix.size());
-                if (plain == source && !beside(plain)) {
+            if (const auto plain = plainNameOf(sibling)) {
+                if (*plain == *source && !beside(*plain)) {
                     const std::string whole = quoteName(folder.shown(sibling));
                     return note({" (plain bytes of ", whole, ", perhaps cut short or overwritten in part; ", whole,
                                  " is whole: once it opens, delete them with a tool that overwrites)"});
@@ -151,13 +149,12 @@ private:
 
     static void ensureOurs(Level& level) {
         if (!level.ours) {
-            const std::string suffix = kLockedSuffix;
             level.ours.emplace();
             for (const auto& sibling : level.names) {
                 level.ours->insert(scratchNamePart(sibling));
-                level.ours->insert(scratchNamePart(sibling + suffix));
-                if (sibling.size() > suffix.size() && sibling.ends_with(suffix)) {
-                    level.ours->insert(scratchNamePart(sibling.substr(0, sibling.size() - suffix.size())));
+                level.ours->insert(scratchNamePart(lockedNameOf(sibling)));
+                if (const auto plain = plainNameOf(sibling)) {
+                    level.ours->insert(scratchNamePart(*plain));
                 }
             }
         }

@@ -28,21 +28,16 @@ DirAndName splitFilePath(const std::string& absolute, const char* names) {
     return parts;
 }
 
-bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 std::string defaultOutput(const CommandLine& commandLine, const std::string& file) {
     if (commandLine.command == Command::Encode) {
-        return file + kLockedSuffix;
+        return lockedNameOf(file);
     }
-    const std::string suffix = kLockedSuffix;
-    const std::string name = fileNamePart(file);
-    if (name.size() <= suffix.size() || !endsWith(name, suffix)) {
+    // The ending must be the file's own, not a folder's.
+    if (!plainNameOf(fileNamePart(file))) {
         throw SuffixMissing(
-            fill(_("%1 does not end in %2: give the decoded file's name with -o"), {quoteName(file), suffix}));
+            fill(_("%1 does not end in %2: give the decoded file's name with -o"), {quoteName(file), kLockedSuffix}));
     }
-    return file.substr(0, file.size() - suffix.size());
+    return *plainNameOf(file);
 }
 
 std::string checkedOwner(const std::optional<std::string>& owner) {

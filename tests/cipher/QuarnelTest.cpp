@@ -136,4 +136,14 @@ TEST(QuarnelProperties, EmptyWordLeavesTheKeyNotDerivedUntilMended) {
 }
 
 } // namespace
+// The one rule for a locked file's default name, both ways: an ending of its own, in its case.
+TEST(LockedNames, TheEndingIsAddedAndTakenOffAsItWasGiven) {
+    EXPECT_EQ(lockedNameOf("a.txt"), "a.txt.Tessel");
+    EXPECT_EQ(plainNameOf("a.txt.Tessel"), "a.txt");
+    EXPECT_EQ(plainNameOf("a.Tessel.Tessel"), "a.Tessel");
+    for (const char* without : {".Tessel", "a.tessel", "a.Tessel ", "a", ""}) {
+        EXPECT_FALSE(plainNameOf(without).has_value()) << without;
+    }
+}
+
 } // namespace tessel
