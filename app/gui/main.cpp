@@ -2,6 +2,7 @@
 // in its folder.
 #include "FileSystem.h"
 #include "MainUnit.h"
+#include "SystemCalls.h"
 #include "TesselApplication.h"
 
 #include <QStringList>
@@ -11,6 +12,8 @@
 int main(int argc, char** argv) {
     // Before anything is opened: a closed stderr must not make a user's file descriptor 2.
     tessel::guardStandardStreams();
+    // Before a key word is read: a crash must leave no core holding it.
+    tessel::sys::disableCoreDumps();
     tessel::TesselApplication application(argc, argv);
     // Ties the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tessel"));
