@@ -300,13 +300,15 @@ std::uint64_t lockPipelined(File& source, std::uint64_t plainSize, File& target,
                           },
                           [&](std::size_t i) {
                               Slot& slot = slots[i];
-                              if (!beside) {
+                              // A run of one chunk has no halves: split, one of them would be
+                              // empty, and an empty first half seals chunk 0 a second time.
+                              const std::size_t half = (slot.plainBytes + chunkSize - 1) / chunkSize / 2;
+                              if (!beside || half == 0) {
                                   slot.sealedBytes = sealRun(sealer, header, slot.plain.data(), slot.plainBytes,
                                                              slot.at, plainSize, slot.sealed.data());
                                   return true;
                               }
                               const std::uint64_t first = slot.at / chunkSize;
-                              const std::size_t half = (slot.plainBytes + chunkSize - 1) / chunkSize / 2;
                               const std::size_t firstBytes = half * chunkSize;
                               const std::size_t headerBytes = slot.at == 0 ? StrongHeader::Size : 0;
                               const std::unique_ptr<ChunkSealer> front = sealer.at(first);
@@ -392,12 +394,13 @@ StrongRead unlockPipelined(File& source, std::uint64_t sourceSize, const StrongH
                           },
                           [&](std::size_t i) {
                               Slot& slot = slots[i];
-                              if (!beside) {
+                              // A run of one chunk is opened whole, as it was sealed.
+                              const std::size_t half = (slot.sealedBytes + unit - 1) / unit / 2;
+                              if (!beside || half == 0) {
                                   slot.opened = openRun(opener, header, slot.sealed.data(), slot.sealedBytes,
                                                         slot.chunk, layout.chunks, slot.plain.data(), slot.plainBytes);
                               } else {
                                   // The first chunk that doesn't open is told, as in one pass.
-                                  const std::size_t half = (slot.sealedBytes + unit - 1) / unit / 2;
                                   const std::unique_ptr<ChunkOpener> front = opener.at(slot.chunk);
                                   const std::unique_ptr<ChunkOpener> back = opener.at(slot.chunk + half);
                                   StrongRead frontRead;

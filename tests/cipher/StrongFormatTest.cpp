@@ -1,6 +1,7 @@
 #include "FileLayer.h"
 #include "Quarnel.h"
 #include "TestSupport.h"
+#include "strong/ChunkCipher.h"
 #include "strong/KeyStrength.h"
 #include "strong/Sodium.h"
 #include "strong/StrongHeader.h"
@@ -362,6 +363,60 @@ TEST_F(StrongFormat, DamageInALargeFileIsToldAtItsFirstChunk) {
             EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
         }
         ::unlink("doc.Tessel");
+    }
+}
+
+// Chunks of a mebibyte and more make runs of one chunk: a large file's runs then have no halves
+// to seal or open at once, and each chunk must still be sealed once, under its own number.
+TEST_F(StrongFormat, ALargeFileInLargeChunksSealsEachChunkOnce) {
+    constexpr std::uint64_t kPlain = (9ull << 20) + 12345;
+    const std::string plain = randomBytes(kPlain, 33);
+    writeAll("doc", plain);
+    for (const CipherCase& cipher : kCiphers) {
+        for (const std::uint8_t chunkLog : {std::uint8_t{20}, StrongLimits::MaxChunkLog}) {
+            SCOPED_TRACE(std::string(cipher.name) + ", chunks of 2^" + std::to_string(chunkLog));
+            sodium::Secret master(StrongFileKeys::KeySize);
+            randombytes_buf(master.data(), master.size());
+            StrongHeader::Salt salt{};
+            StrongHeader::FileValue fileValue{};
+            randombytes_buf(fileValue.data(), fileValue.size());
+            StrongHeader header = StrongHeader::compose({}, cipher.id, salt, fileValue, "Ann");
+            header.bytes()[StrongHeader::ChunkLogOffset] = chunkLog;
+            const StrongFileKeys keys(master, fileValue);
+            {
+                File source = File::openForReading("doc");
+                File target = File::createNew("doc.Tessel");
+                EXPECT_EQ(strongLock(source, kPlain, target, header, keys, [](std::uint64_t) {}), kPlain);
+            }
+            const std::string locked = readAll("doc.Tessel");
+            ASSERT_EQ(locked.size(), StrongLayout::lockedSize(kPlain, header));
+            // One thread's way, chunk by chunk, with nothing in the file's bytes but what it sealed.
+            const std::unique_ptr<ChunkOpener> opener = ChunkOpener::start(header, keys.streamKey());
+            ASSERT_TRUE(opener);
+            const std::size_t unit = header.chunkSize() + header.chunkOverhead();
+            const std::uint64_t chunks = (kPlain + header.chunkSize() - 1) / header.chunkSize();
+            std::string opened;
+            for (std::uint64_t chunk = 0; chunk < chunks; ++chunk) {
+                const std::size_t at = kBody + chunk * unit;
+                const std::size_t size = std::min<std::size_t>(unit, locked.size() - at);
+                std::vector<std::uint8_t> out(size - header.chunkOverhead());
+                const auto* sealed = reinterpret_cast<const std::uint8_t*>(locked.data() + at);
+                const std::span<const std::uint8_t> ad =
+                    chunk == 0 ? std::span<const std::uint8_t>(header.bytes()) : std::span<const std::uint8_t>();
+                ASSERT_EQ(opener->open(out.data(), sealed, size, ad, chunk + 1 == chunks),
+                          ChunkOpener::Opened::AsExpected)
+                    << "chunk " << chunk + 1;
+                opened.append(out.begin(), out.end());
+            }
+            EXPECT_EQ(opened, plain);
+            // And the large file's own way back.
+            File source = File::openForReading("doc.Tessel");
+            File into = File::createNew("doc.out");
+            const StrongRead read =
+                strongUnlock(source, locked.size(), header, keys, StrongSinks{&into}, [](std::uint64_t) {});
+            EXPECT_EQ(read.verdict, StrongRead::Verdict::Whole) << read.describe(chunks);
+            EXPECT_EQ(readAll("doc.out"), plain);
+        }
     }
 }
 
