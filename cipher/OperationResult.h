@@ -45,9 +45,12 @@ struct OperationResult {
     Integrity integrity = Integrity::NotApplicable;
     /// The locked file is (encode) or was (decode) of the strong format.
     bool strong = false;
+    /// The operation was an Encode; set with strong, once the file is being written.
+    bool encoding = false;
 
     bool ok() const { return kind == Kind::Done || kind == Kind::DoneWithWarning; }
-    /// The detail for users beneath the message: the cause, then the note.
+    /// The detail for users beneath the message: the cause, then the note, and for an outcome
+    /// that made its file, which kind of locked file it made or opened.
     std::string detail(const QuoteName& quote = {}) const;
 };
 

@@ -78,6 +78,7 @@ void applySettings(const OperationSettings& settings, TQuarnel& quarnel) {
     quarnel.SetPassword2(bytesOf(settings, Entry::SecondPart));
     quarnel.SetSecurity(settings.wipe);
     quarnel.SetStrong(settings.strong);
+    quarnel.SetStrongOnly(settings.strongOnly);
 }
 
 } // namespace tessel

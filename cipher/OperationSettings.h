@@ -31,6 +31,8 @@ struct OperationSettings {
     bool wipe = false;
     /// Encode writes the strong format.
     bool strong = false;
+    /// Decode refuses files of the fixed format.
+    bool strongOnly = false;
 
     std::string& operator[](Entry entry) { return entries[static_cast<std::size_t>(entry)]; }
     const std::string& operator[](Entry entry) const { return entries[static_cast<std::size_t>(entry)]; }

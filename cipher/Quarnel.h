@@ -96,6 +96,8 @@ public:
         "Locked file is damaged: it is not the file that was locked; it was kept, nothing was written";
     static constexpr const char* MsgUnknownKind =
         "Locked file is of a kind this version of Tessel can't open: it was kept, nothing was written";
+    static constexpr const char* MsgNotStrong =
+        "Locked file is of the fixed format, and only strong files are to be opened: it was kept, nothing was written";
     static constexpr const char* MsgTooCostly =
         "Locked file asks for more memory or time than Tessel allows: it was kept, nothing was written";
     static constexpr const char* MsgNoMemoryForKey =
@@ -149,6 +151,10 @@ public:
     /// fixed one. Decode opens either kind, whatever this says.
     bool Strong() const { return m_strong; }
     void SetStrong(bool value) { m_strong = value; }
+    /// Decode refuses a file of the fixed format, which is not authenticated: anyone who holds
+    /// one of the user's fixed files can make another that opens with the same key words.
+    bool StrongOnly() const { return m_strongOnly; }
+    void SetStrongOnly(bool value) { m_strongOnly = value; }
     /// Where the strong format's keys are made and kept: components that share one make the
     /// password hash once for a run's new files and once for each salt they open.
     void SetStrongKeyring(std::shared_ptr<StrongKeyring> keyring) { m_keyring = std::move(keyring); }
@@ -251,6 +257,7 @@ private:
     std::string m_backupFileName;
     bool m_security = false;
     bool m_strong = false;
+    bool m_strongOnly = false;
     bool m_key1Derived = false;
     bool m_key2Derived = false;
 

@@ -125,11 +125,27 @@ std::string noteName(const std::string& name) {
     return marked + kNameEnd;
 }
 
+namespace {
+
+// Which kind of locked file an outcome that made its file made or opened.
+const char* kindWords(const OperationResult& result) {
+    if (result.encoding) {
+        return result.strong ? "locked with the strong lock" : "locked with the fixed format";
+    }
+    return result.strong ? "opened from the strong lock, every chunk checked"
+                         : "opened from the fixed format, which is not authenticated";
+}
+
+} // namespace
+
 std::string OperationResult::detail(const QuoteName& quote) const {
     std::string text = failure ? describe(*failure, quote) : std::string();
     if (!note.empty()) {
         const std::string words = unmark(note, quote);
         text += text.empty() ? words : "; " + words;
+    }
+    if (ok()) {
+        text += (text.empty() ? "" : "; ") + std::string(kindWords(*this));
     }
     return text;
 }
@@ -137,8 +153,10 @@ std::string OperationResult::detail(const QuoteName& quote) const {
 std::string resultLine(bool encoding, const std::string& shownOutput, const OperationResult& result,
                        const QuoteName& quote) {
     std::string line = (encoding ? "locked as " : "opened as ") + quoted(quote, shownOutput);
-    if (result.strong) {
-        line += encoding ? " with the strong lock" : " (strong lock: every chunk checked)";
+    if (encoding) {
+        line += result.strong ? " with the strong lock" : " with the fixed format";
+    } else {
+        line += result.strong ? " (strong lock: every chunk checked)" : " (fixed format: not authenticated)";
     }
     if (result.backupMade) {
         line += ", copy kept as " + quoted(quote, result.backupPath);

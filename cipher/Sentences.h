@@ -15,9 +15,10 @@ namespace tessel {
 /// name as quote quotes it, or in double quotes where there is no quote.
 std::string quoted(const QuoteName& quote, const std::string& name);
 
-/// "locked as OUTPUT" or "opened as OUTPUT" (and how, for the strong lock), then ", copy kept as
-/// BACKUP" when a copy was made, ", the original overwritten" when the input was wiped, and what
-/// became of the checksum kept beside the locked file where it was not stored or not checked.
+/// "locked as OUTPUT" or "opened as OUTPUT" and with which kind of locked file (a fixed one that
+/// was opened is not authenticated), then ", copy kept as BACKUP" when a copy was made, ", the
+/// original overwritten" when the input was wiped, and what became of the checksum kept beside
+/// the locked file where it was not stored or not checked.
 /// shownOutput names the new file as the user knows it.
 std::string resultLine(bool encoding, const std::string& shownOutput, const OperationResult& result,
                        const QuoteName& quote = {});

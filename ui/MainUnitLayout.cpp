@@ -359,6 +359,7 @@ void TMainForm::buildKeyHelpers() {
             const std::unique_ptr<QMenu> menu(key->createStandardContextMenu());
             menu->addSeparator();
             menu->addAction(KeepKeyWords);
+            menu->addAction(StrongLock->strongOnlyAction());
             menu->exec(key->mapToGlobal(at));
         });
     }

@@ -71,6 +71,7 @@ OperationSettings TMainForm::readSettings() const {
     // Security is the component's already: its box writes it when clicked.
     settings.wipe = Quarnel.Security();
     settings.strong = StrongLock->isChecked();
+    settings.strongOnly = StrongLock->strongOnly();
     return settings;
 }
 

@@ -3,6 +3,7 @@
 #include "Codepage.h"
 #include "strong/KeyStrength.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QSettings>
@@ -20,7 +21,9 @@ const char* const kStrongHint =
     "password hash (Argon2id; AES-256-GCM or XChaCha20-Poly1305). Without the key words it can't be read, and any "
     "change to it "
     "is refused when it is opened.\nWithout it, Encode writes the fixed format, which every program that knows "
-    "that format can open. Decode opens either kind by itself.";
+    "that format can open. Decode opens either kind by itself, unless \"Open only strong files\" is chosen (in "
+    "this box's menu): a fixed file is not authenticated, and anyone who holds one of yours can make another that "
+    "opens with your key words.";
 
 // The words as a locked file keeps them; a word with a character it can't store is estimated
 // as typed (Encode refuses it anyway).
@@ -38,6 +41,18 @@ StrongLockBox::StrongLockBox(QWidget* parent) : QCheckBox(QStringLiteral("Strong
         QSettings().setValue(QLatin1String(SettingKey), on);
         estimate();
     });
+    m_strongOnly = new QAction(QStringLiteral("Open only strong files"), this);
+    m_strongOnly->setObjectName(QStringLiteral("StrongOnly"));
+    m_strongOnly->setCheckable(true);
+    m_strongOnly->setChecked(QSettings().value(QLatin1String(StrongOnlyKey), false).toBool());
+    connect(m_strongOnly, &QAction::toggled, this,
+            [](bool on) { QSettings().setValue(QLatin1String(StrongOnlyKey), on); });
+    addAction(m_strongOnly);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+bool StrongLockBox::strongOnly() const {
+    return m_strongOnly->isChecked();
 }
 
 void StrongLockBox::watchKeyWords(const QList<QLineEdit*>& keys, QLineEdit* owner) {

@@ -459,6 +459,7 @@ int runOperation(const CommandLine& commandLine) {
         settings.backupFileName = plan.backupFileName;
         settings.wipe = plan.wipe;
         settings.strong = commandLine.strong;
+        settings.strongOnly = commandLine.strongOnly;
         applySettings(settings, quarnel);
         quarnel.SetStrongKeyring(keyring);
         quarnel.SetProgress([&meter](std::uint64_t done, std::uint64_t total) { meter.update(done, total); });

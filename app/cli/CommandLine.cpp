@@ -10,18 +10,14 @@ namespace tessel::cli {
 namespace {
 
 // What getopt_long returns for the options that have no short name.
-enum LongOnly : int { OptOwner = 256, OptBackup, OptWipe, OptStrong, OptVersion };
+enum LongOnly : int { OptOwner = 256, OptBackup, OptWipe, OptStrong, OptStrongOnly, OptVersion };
 
 constexpr option kLongOptions[] = {
-    {"output", required_argument, nullptr, 'o'},
-    {"recursive", no_argument, nullptr, 'r'},
-    {"owner", required_argument, nullptr, OptOwner},
-    {"backup", required_argument, nullptr, OptBackup},
-    {"wipe", no_argument, nullptr, OptWipe},
-    {"help", no_argument, nullptr, 'h'},
-    {"strong", no_argument, nullptr, OptStrong},
-    {"version", no_argument, nullptr, OptVersion},
-    {nullptr, 0, nullptr, 0},
+    {"output", required_argument, nullptr, 'o'},     {"recursive", no_argument, nullptr, 'r'},
+    {"owner", required_argument, nullptr, OptOwner}, {"backup", required_argument, nullptr, OptBackup},
+    {"wipe", no_argument, nullptr, OptWipe},         {"help", no_argument, nullptr, 'h'},
+    {"strong", no_argument, nullptr, OptStrong},     {"strong-only", no_argument, nullptr, OptStrongOnly},
+    {"version", no_argument, nullptr, OptVersion},   {nullptr, 0, nullptr, 0},
 };
 
 // '-': the command and the files come back in their place as code 1, so options may stand
@@ -117,6 +113,9 @@ Parsed scanArguments(const std::vector<std::string>& args) {
         case OptStrong:
             line.strong = true;
             break;
+        case OptStrongOnly:
+            line.strongOnly = true;
+            break;
         case 'r':
             line.recursive = true;
             break;
@@ -177,7 +176,7 @@ std::string checkCommand(const std::vector<std::string>& positional, CommandLine
         return command + " needs a FILE";
     }
     if (line.command == Command::Status) {
-        if (line.output || line.owner || line.backup || line.wipe || line.recursive || line.strong) {
+        if (line.output || line.owner || line.backup || line.wipe || line.recursive || line.strong || line.strongOnly) {
             return "status takes only files, no options";
         }
         return {};
@@ -191,6 +190,9 @@ std::string checkCommand(const std::vector<std::string>& positional, CommandLine
     }
     if (line.command == Command::Decode && line.strong) {
         return "--strong is for encode only: decode opens either kind by itself";
+    }
+    if (line.command == Command::Encode && line.strongOnly) {
+        return "--strong-only is for decode only: encode locks with the strong format when given --strong";
     }
     return {};
 }
@@ -220,8 +222,8 @@ std::string usageText() {
            "  tessel-cli status FILE...\n"
            "  tessel-cli encode FILE [-o OUTPUT] [--owner NAME] [--backup PATH] [--wipe] [--strong]\n"
            "  tessel-cli encode [-r] FILE... [--owner NAME] [--backup DIR] [--wipe] [--strong]\n"
-           "  tessel-cli decode FILE [-o OUTPUT] [--backup PATH] [--wipe]\n"
-           "  tessel-cli decode [-r] FILE... [--backup DIR] [--wipe]\n"
+           "  tessel-cli decode FILE [-o OUTPUT] [--backup PATH] [--wipe] [--strong-only]\n"
+           "  tessel-cli decode [-r] FILE... [--backup DIR] [--wipe] [--strong-only]\n"
            "  tessel-cli --help | --version\n"
            "\n"
            "Commands:\n"
@@ -249,6 +251,10 @@ std::string usageText() {
            "      --strong         lock with the strong format: authenticated encryption under keys\n"
            "                       made from the key words by a password hash (encode only;\n"
            "                       decode opens either kind)\n"
+           "      --strong-only    open only files of the strong format: a file of the fixed\n"
+           "                       format is refused and kept, since anyone who holds one fixed\n"
+           "                       file of yours can make another that opens with your key\n"
+           "                       words (decode only)\n"
            "  -h, --help           show this help\n"
            "      --version        show the version\n"
            "\n"

@@ -147,6 +147,9 @@ OperationResult Operation::prepare(const Folder& base, HeldInput& input, std::op
     if (input.status != wanted) {
         return refused(input.status == StatusLocked ? TQuarnel::MsgFileLocked : TQuarnel::MsgFileNotLocked);
     }
+    if (!encoding && input.kind == LockedKind::Fixed && m_quarnel.StrongOnly()) {
+        return refused(TQuarnel::MsgNotStrong, notAuthenticated(input.shown));
+    }
     // A name no file system here holds would fail only when the new file is named, after all the
     // work: refused before any of it.
     if (const std::string name = fileNamePart(m_quarnel.File_Out()); name.size() > NAME_MAX) {

@@ -27,6 +27,15 @@ Failure tooShort(const std::string& shown) {
     return Failure{Step::Read, shown, {}, 0, "it is shorter than " + std::to_string(TQuarnel::MarkerSize) + " bytes"};
 }
 
+Failure notAuthenticated(const std::string& shown) {
+    return Failure{Step::Check,
+                   shown,
+                   {},
+                   0,
+                   "the fixed format is not authenticated: anyone who holds a fixed file of yours can make one "
+                   "that opens with your key words"};
+}
+
 OperationResult make(OperationResult::Kind kind, const char* message, std::optional<Failure> failure,
                      std::string note) {
     OperationResult result;

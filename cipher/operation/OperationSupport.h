@@ -20,6 +20,8 @@ struct CancelRequested {};
 Failure explained(Failure failure);
 // A file too short to hold the marker.
 Failure tooShort(const std::string& shown);
+// A file of the fixed format where only strong ones are to be opened.
+Failure notAuthenticated(const std::string& shown);
 OperationResult make(OperationResult::Kind kind, const char* message, std::optional<Failure> failure = {},
                      std::string note = {});
 OperationResult refused(const char* message, std::optional<Failure> failure = {});

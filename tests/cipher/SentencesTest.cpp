@@ -15,6 +15,7 @@ namespace {
 struct Case {
     const char* name;
     bool encoding;
+    bool strong;
     bool backup;
     bool wiped;
     OperationResult::Integrity integrity;
@@ -28,6 +29,7 @@ TEST_P(ResultLineSays, WhatWasDone) {
     OperationResult result;
     result.kind = OperationResult::Kind::Done;
     result.output = "ignored: the front end names the output";
+    result.strong = c.strong;
     result.backupMade = c.backup;
     result.backupPath = c.backup ? "/copies/a.txt" : "";
     result.wiped = c.wiped;
@@ -39,23 +41,58 @@ using I = OperationResult::Integrity;
 INSTANTIATE_TEST_SUITE_P(
     ResultLine, ResultLineSays,
     ::testing::Values(
-        Case{"Locked", true, false, false, I::Recorded, "locked as \"a.txt.Tessel\""},
-        Case{"LockedWithCopyAndWipe", true, true, true, I::Recorded,
-             "locked as \"a.txt.Tessel\", copy kept as \"/copies/a.txt\", the original overwritten"},
-        Case{"LockedWithoutChecksum", true, false, false, I::NotRecorded,
-             "locked as \"a.txt.Tessel\" (no checksum stored: the file system keeps no extended attributes)"},
-        Case{"Opened", false, false, false, I::Checked, "opened as \"a.txt.Tessel\""},
-        Case{"OpenedUnchecked", false, true, false, I::Unchecked,
-             "opened as \"a.txt.Tessel\", copy kept as \"/copies/a.txt\" (not checked for damage: the locked file "
-             "carries no checksum)"}),
+        Case{"Locked", true, false, false, false, I::Recorded, "locked as \"a.txt.Tessel\" with the fixed format"},
+        Case{"LockedStrong", true, true, false, false, I::Recorded, "locked as \"a.txt.Tessel\" with the strong lock"},
+        Case{"LockedWithCopyAndWipe", true, false, true, true, I::Recorded,
+             "locked as \"a.txt.Tessel\" with the fixed format, copy kept as \"/copies/a.txt\", the original "
+             "overwritten"},
+        Case{"LockedWithoutChecksum", true, false, false, false, I::NotRecorded,
+             "locked as \"a.txt.Tessel\" with the fixed format (no checksum stored: the file system keeps no "
+             "extended attributes)"},
+        Case{"Opened", false, false, false, false, I::Checked,
+             "opened as \"a.txt.Tessel\" (fixed format: not authenticated)"},
+        Case{"OpenedStrong", false, true, false, false, I::NotApplicable,
+             "opened as \"a.txt.Tessel\" (strong lock: every chunk checked)"},
+        Case{"OpenedUnchecked", false, false, true, false, I::Unchecked,
+             "opened as \"a.txt.Tessel\" (fixed format: not authenticated), copy kept as \"/copies/a.txt\" (not "
+             "checked for damage: the locked file carries no checksum)"}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+// A box about a file that was made or opened says which kind it was; one about a refusal has
+// nothing to say of it.
+TEST(ResultBox, NamesTheKindOfWhatWasMadeOrOpened) {
+    struct BoxCase {
+        OperationResult::Kind kind;
+        bool encoding;
+        bool strong;
+        const char* detail;
+    };
+    using K = OperationResult::Kind;
+    for (const BoxCase& c :
+         {BoxCase{K::DoneWithWarning, false, false, "opened from the fixed format, which is not authenticated"},
+          BoxCase{K::DoneWithWarning, false, true, "opened from the strong lock, every chunk checked"},
+          BoxCase{K::DoneWithWarning, true, false, "locked with the fixed format"},
+          BoxCase{K::DoneWithWarning, true, true, "locked with the strong lock"},
+          BoxCase{K::Refused, false, false, ""}}) {
+        OperationResult result;
+        result.kind = c.kind;
+        result.encoding = c.encoding;
+        result.strong = c.strong;
+        EXPECT_EQ(result.detail(), c.detail);
+    }
+    OperationResult warned;
+    warned.kind = K::DoneWithWarning;
+    warned.note = "the new file is the only copy";
+    EXPECT_EQ(warned.detail(),
+              "the new file is the only copy; opened from the fixed format, which is not authenticated");
+}
 
 TEST(ResultLine, NamesGoThroughTheFrontEndsQuoting) {
     OperationResult result;
     result.backupMade = true;
     result.backupPath = "b c";
     const QuoteName shell = [](const std::string& name) { return "'" + name + "'"; };
-    EXPECT_EQ(resultLine(true, "a b", result, shell), "locked as 'a b', copy kept as 'b c'");
+    EXPECT_EQ(resultLine(true, "a b", result, shell), "locked as 'a b' with the fixed format, copy kept as 'b c'");
 }
 
 // The copy's path comes with the result of both operations, so no front end builds it again.

@@ -180,6 +180,43 @@ TEST_F(StrongFormat, DecodeOpensTheFixedKindWhateverTheChoice) {
     EXPECT_EQ(readAll("doc"), "a plain letter");
 }
 
+// Anyone who holds one fixed file of the user's can make another that opens with the same key
+// words: where only strong files are to be opened, a fixed one is refused before anything is
+// copied or written, and a strong one still opens.
+TEST_F(StrongFormat, OnlyStrongFilesOpenWhereOnlyTheyAreWanted) {
+    q.SetStrong(false);
+    const std::string fixed = lock("a plain letter");
+    q.SetStrongOnly(true);
+    q.SetBackup(true);
+    q.SetBackupDir("copies/");
+    q.SetBackupFileName("doc.Tessel");
+    q.SetFile_In("doc.Tessel");
+    q.SetFile_Out("doc");
+    for (const OperationResult& result : {q.Precheck('d'), q.Run('d')}) {
+        EXPECT_EQ(result.kind, OperationResult::Kind::Refused);
+        EXPECT_EQ(result.message, TQuarnel::MsgNotStrong);
+        EXPECT_NE(result.detail().find("\"doc.Tessel\" failed: the fixed format is not authenticated"),
+                  std::string::npos)
+            << result.detail();
+        EXPECT_FALSE(result.backupMade);
+    }
+    EXPECT_EQ(readAll("doc.Tessel"), fixed);
+    EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+
+    ::unlink("doc.Tessel");
+    q.SetBackup(false);
+    q.SetStrong(true);
+    const std::string plain = randomBytes(5000, 8);
+    lock(plain);
+    const OperationResult opened = run('d', "doc.Tessel", "doc");
+    EXPECT_EQ(opened.kind, OperationResult::Kind::Done) << opened.detail();
+    EXPECT_EQ(readAll("doc"), plain);
+    // Encode is not held back by it.
+    ::unlink("doc");
+    q.SetStrong(false);
+    lock(plain);
+}
+
 TEST_F(StrongFormat, WrongKeyWordsChangeNothing) {
     const std::string locked = lock(randomBytes(3000, 1));
     // Each word counts, and where one ends: "ab" + "c" is not "a" + "bc".

@@ -553,6 +553,38 @@ private slots:
         QVERIFY(!QFile::exists(path("letter.txt.Tessel")));
     }
 
+    // "Open only strong files", in the strong lock's menu and the key fields', is remembered; while
+    // it is chosen Decode refuses a fixed file and changes nothing, and opens a strong one.
+    void openOnlyStrongFilesRefusesTheFixedKind() {
+        writeFile(path("letter.txt"), "Dear Zoë");
+        clickFile(QStringLiteral("letter.txt"));
+        fillKeys();
+        press(m_form->SpeedButton1);
+        QTRY_VERIFY(QFile::exists(path("letter.txt.Tessel")));
+        const QByteArray fixed = readFile(path("letter.txt.Tessel"));
+
+        QAction* strongOnly = m_form->findChild<QAction*>(QStringLiteral("StrongOnly"));
+        QVERIFY(strongOnly != nullptr);
+        QVERIFY(m_form->StrongLock->actions().contains(strongOnly));
+        QVERIFY(!strongOnly->isChecked());
+        strongOnly->trigger();
+        reopenWith("unrelated", 0);
+        strongOnly = m_form->findChild<QAction*>(QStringLiteral("StrongOnly"));
+        QVERIFY(strongOnly->isChecked());
+
+        clickFile(QStringLiteral("letter.txt.Tessel"));
+        fillKeys();
+        press(m_form->SpeedButton2);
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.front().text, QString::fromLatin1(TQuarnel::MsgNotStrong));
+        QVERIFY2(shown.front().cause.contains(QStringLiteral("not authenticated")), qPrintable(shown.front().cause));
+        QCOMPARE(readFile(path("letter.txt.Tessel")), fixed);
+        QVERIFY(!QFile::exists(path("letter.txt")));
+        strongOnly->trigger();
+        QVERIFY(!tessel::StrongLockBox(nullptr).strongOnly());
+    }
+
     // Where the name the file had is taken again, Decode proposes a free one that says what it is,
     // and the file comes back under it with every byte.
     void decodeProposesAFreeNameBesideATakenOne() {
@@ -587,7 +619,7 @@ private slots:
         QTRY_VERIFY(!m_form->running());
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"report.pdf"});
-        QCOMPARE(banner(), QStringLiteral("report.pdf locked as report.pdf.Tessel"));
+        QCOMPARE(banner(), QStringLiteral("report.pdf locked as report.pdf.Tessel with the fixed format"));
         // The new file takes the place of the one that went, with its status.
         QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("report.pdf.Tessel")));
         QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Locked"));
@@ -603,7 +635,7 @@ private slots:
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         // Decode does not ask again: a wrong key is refused and changes nothing.
         QVERIFY(KeyConfirmation::takeAsked().isEmpty());
-        QCOMPARE(banner(), QStringLiteral("report.pdf.Tessel opened as report.pdf"));
+        QCOMPARE(banner(), QStringLiteral("report.pdf.Tessel opened as report.pdf (fixed format: not authenticated)"));
         QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("report.pdf")));
         QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Free"));
         m_form->CheckSecurity->click();
@@ -699,7 +731,7 @@ private slots:
         m_form->OuterFileName->setText(QStringLiteral("a.txt.Tessel"));
         press(m_form->SpeedButton1);
         QCOMPARE(MessageBoxSeam::takeShown().value(0).text, QString());
-        QCOMPARE(banner(), QStringLiteral("a.txt locked as a.txt.Tessel"));
+        QCOMPARE(banner(), QStringLiteral("a.txt locked as a.txt.Tessel with the fixed format"));
     }
 
     void opening_data() {
@@ -826,7 +858,7 @@ private slots:
         press(m_form->SpeedButton2);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("a.txt")), QByteArray("secret text"));
-        QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt"));
+        QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt (fixed format: not authenticated)"));
     }
 
     // What can be known before the work is said before the key words are asked again, with the
@@ -1645,8 +1677,10 @@ private slots:
         fillKeys();
         press(m_form->SpeedButton1);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
-        QCOMPARE(banner(), QStringLiteral("a.txt locked as a.txt.Tessel, copy kept as %1, the original overwritten")
-                               .arg(path("copies/a.txt.Backup")));
+        QCOMPARE(banner(),
+                 QStringLiteral(
+                     "a.txt locked as a.txt.Tessel with the fixed format, copy kept as %1, the original overwritten")
+                     .arg(path("copies/a.txt.Backup")));
         QCOMPARE(readFile(path("copies/a.txt.Backup")), QByteArray("keep me twice"));
         // The whole line is the footer's tooltip when the panel can't show it all.
         if (m_form->Panel9->fontMetrics().horizontalAdvance(banner()) > m_form->Panel9->contentsRect().width()) {
@@ -1670,7 +1704,8 @@ private slots:
         press(m_form->SpeedButton2);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("a.txt")), QByteArray("open me"));
-        QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt (not checked for damage: the locked file "
+        QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt (fixed format: not authenticated) (not checked "
+                                          "for damage: the locked file "
                                           "carries no checksum)"));
     }
 
@@ -1781,8 +1816,8 @@ private slots:
         QTRY_VERIFY(!m_form->running());
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"a.txt.Tessel"});
-        QCOMPARE(banner(),
-                 QStringLiteral("a.txt locked as a.txt.Tessel; too late to cancel: a.txt was already being removed"));
+        QCOMPARE(banner(), QStringLiteral("a.txt locked as a.txt.Tessel with the fixed format; too late to cancel: "
+                                          "a.txt was already being removed"));
     }
 
     // Several files selected with Ctrl: one confirmation, one batch, one summary that names the
