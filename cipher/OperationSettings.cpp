@@ -2,6 +2,7 @@
 
 #include "Codepage.h"
 #include "Quarnel.h"
+#include "strong/KeyStrength.h"
 
 namespace tessel {
 
@@ -59,6 +60,12 @@ std::optional<SettingsProblem> checkSettings(const OperationSettings& settings) 
         }
     }
     return std::nullopt;
+}
+
+KeyStrength keyStrengthOf(const OperationSettings& settings) {
+    const StrongWords words{bytesOf(settings, Entry::FirstPart), bytesOf(settings, Entry::SecondPart),
+                            bytesOf(settings, Entry::SOffSetNumber), bytesOf(settings, Entry::OffSetNumber)};
+    return estimateKeyStrength(words, bytesOf(settings, Entry::Owner));
 }
 
 void applySettings(const OperationSettings& settings, TQuarnel& quarnel) {

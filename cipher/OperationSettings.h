@@ -10,6 +10,7 @@
 namespace tessel {
 
 class TQuarnel;
+struct KeyStrength;
 
 /// The fields a user fills in, in the order the window shows them.
 enum class Entry : std::size_t { FirstPart, SecondPart, SOffSetNumber, OffSetNumber, Owner };
@@ -62,6 +63,9 @@ struct SettingsProblem {
 std::optional<SettingsProblem> checkEntry(Entry entry, const std::string& text);
 /// The first problem, entries in the window's order, or none.
 std::optional<SettingsProblem> checkSettings(const OperationSettings& settings);
+
+/// How hard checked settings' key words are to guess, the owner counted as known to an attacker.
+KeyStrength keyStrengthOf(const OperationSettings& settings);
 
 /// Writes checked settings into the component: backup settings, offset words, names, owner and
 /// then the parts, so that each key is derived from its final offset word and part.

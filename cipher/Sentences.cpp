@@ -196,6 +196,26 @@ std::string describe(const SettingsProblem& problem, const QuoteName& quote, boo
            std::to_string(problem.limit) + (problem.entry == Entry::Owner ? " fit in a locked file" : " are allowed");
 }
 
+std::string strengthVerdict(const KeyStrength& strength) {
+    const int bits = static_cast<int>(strength.bits);
+    if (strength.weak() && bits < 10) {
+        return "these key words are among the first an attacker tries";
+    }
+    const std::string tries = "about 2^" + std::to_string(bits) + " tries";
+    return strength.weak() ? "these key words are easy to guess (" + tries + ")"
+                           : "these key words take " + tries + " to guess";
+}
+
+std::string reuseWarning() {
+    return "key words also used for a file of the fixed format give the strong lock away: that file shows 32 bits "
+           "of them, enough to sort out guesses at a strong file without the slow password hash; use other key "
+           "words for strong files";
+}
+
+std::string strongLockNotice(const KeyStrength& strength) {
+    return "strong lock: " + strengthVerdict(strength) + "; " + reuseWarning();
+}
+
 std::string whyInaccessible(const Failure& cause, const QuoteName& quote) {
     return cause.reason.empty() ? describe(cause, quote) : reasonOf(cause, quote);
 }

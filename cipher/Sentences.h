@@ -7,6 +7,7 @@
 #include "Failure.h"
 #include "OperationResult.h"
 #include "OperationSettings.h"
+#include "strong/KeyStrength.h"
 
 #include <string>
 
@@ -31,6 +32,19 @@ bool showsMessage(const OperationResult& result);
 /// offending text (a character without a Windows-1252 byte, the owner) is quoted only where
 /// showText says the user can see it: a hidden key word gives away nothing of itself.
 std::string describe(const SettingsProblem& problem, const QuoteName& quote = {}, bool showText = false);
+
+/// How hard key words are to guess, for the strong lock: "these key words are easy to guess
+/// (about 2^N tries)" and the like.
+std::string strengthVerdict(const KeyStrength& strength);
+
+/// Why the strong lock's key words must not also lock fixed files: a fixed file gives away enough
+/// of its words to sort guesses at a strong one without the password hash. Said beside every
+/// verdict; never a refusal.
+std::string reuseWarning();
+
+/// The command line's word before it locks with the strong lock: "strong lock: " and the verdict,
+/// then the reuse warning.
+std::string strongLockNotice(const KeyStrength& strength);
 
 /// Why a file is "File access denied", after GetFileStatus: the reason alone where there is one
 /// (the status line names the file already), else the failed step and the system's words.

@@ -1,6 +1,7 @@
 #include "StrongLockBox.h"
 
 #include "Codepage.h"
+#include "Sentences.h"
 #include "strong/KeyStrength.h"
 
 #include <QAction>
@@ -9,7 +10,6 @@
 #include <QSettings>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace tessel {
@@ -33,6 +33,13 @@ std::string storedBytes(const QLineEdit* edit) {
 }
 
 } // namespace
+
+QString sentenceStart(QString words) {
+    if (!words.isEmpty()) {
+        words[0] = words[0].toUpper();
+    }
+    return words;
+}
 
 StrongLockBox::StrongLockBox(QWidget* parent) : QCheckBox(QStringLiteral("Strong"), parent) {
     setToolTip(QString::fromLatin1(kStrongHint));
@@ -73,17 +80,15 @@ void StrongLockBox::estimate() {
         const StrongWords words{storedBytes(m_keys[0]), storedBytes(m_keys[1]), storedBytes(m_keys[2]),
                                 storedBytes(m_keys[3])};
         const KeyStrength strength = estimateKeyStrength(words, m_owner ? storedBytes(m_owner) : std::string());
-        const int bits = static_cast<int>(std::floor(strength.bits));
+        const QString verdict = QString::fromStdString(strengthVerdict(strength));
         if (strength.weak()) {
-            warning =
-                bits < 10
-                    ? QStringLiteral("Strong lock: these key words are among the first an attacker tries")
-                    : QStringLiteral("Strong lock: these key words are easy to guess (about 2^%1 tries)").arg(bits);
+            warning = QStringLiteral("Strong lock: %1").arg(verdict);
         }
-        said += QStringLiteral("\n\nThe key words now: about 2^%1 tries to guess%2.")
-                    .arg(bits)
-                    .arg(strength.weak() ? QStringLiteral(": easy; longer, less common words keep the file safer")
-                                         : QString());
+        said +=
+            QStringLiteral("\n\nThe key words now: %1%2.\n%3.")
+                .arg(verdict,
+                     strength.weak() ? QStringLiteral("; longer, less common words keep the file safer") : QString(),
+                     sentenceStart(QString::fromStdString(reuseWarning())));
     }
     setToolTip(said);
     if (warning != m_warning) {

@@ -11,6 +11,9 @@ class QLineEdit;
 
 namespace tessel {
 
+/// words with a capital first letter, to stand as a sentence of their own.
+QString sentenceStart(QString words);
+
 class StrongLockBox : public QCheckBox {
     Q_OBJECT
 

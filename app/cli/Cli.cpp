@@ -381,6 +381,10 @@ int runOperation(const CommandLine& commandLine) {
         printError(describe(*problem));
         return ExitUsage;
     }
+    if (encode && commandLine.strong) {
+        // Told, never refused: the user may have reasons, and the file is theirs.
+        printError(strongLockNotice(keyStrengthOf(settings)));
+    }
 
     ConsoleInfoBox infoBox(stderr);
     infoBox.setProgressMeter(&meter);

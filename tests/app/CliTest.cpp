@@ -595,6 +595,12 @@ TEST(Cli, StrongLockIsWrittenWhenAskedAndOpenedWithoutAsking) {
 
     const Result encoded = box.run({"encode", "--strong", "-r", "tree"});
     EXPECT_EQ(encoded.exitCode, 0) << encoded.err;
+    // How hard the words are, and that words of a fixed file give a strong one away: told first,
+    // never a refusal.
+    EXPECT_TRUE(firstLine(encoded.err).starts_with("tessel-cli: strong lock: these key words ")) << encoded.err;
+    EXPECT_NE(firstLine(encoded.err).find("also used for a file of the fixed format give the strong lock away"),
+              std::string::npos)
+        << encoded.err;
     EXPECT_EQ(encoded.out, "tree/fixed.Tessel: skipped: locked already\n"
                            "tree/a.txt: locked as tree/a.txt.Tessel with the strong lock\n"
                            "tree/sub/c.txt: locked as tree/sub/c.txt.Tessel with the strong lock\n");

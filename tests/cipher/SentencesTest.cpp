@@ -193,5 +193,20 @@ TEST(Sentences, WhichOutcomesShowTheirMessage) {
     EXPECT_TRUE(withMessage(K::Failed, TQuarnel::MsgInternalProblem));
 }
 
+// The verdict on key words for the strong lock, from the estimate; the reuse of words for fixed
+// files is warned of beside every verdict, however strong.
+TEST(StrengthVerdict, SaysHowHardAndWarnsOfReuse) {
+    EXPECT_EQ(strengthVerdict(KeyStrength{3.7}), "these key words are among the first an attacker tries");
+    EXPECT_EQ(strengthVerdict(KeyStrength{20.9}), "these key words are easy to guess (about 2^20 tries)");
+    EXPECT_EQ(strengthVerdict(KeyStrength{kWeakKeyWordsBelowBits}), "these key words take about 2^50 tries to guess");
+    for (const double bits : {1.0, 90.0}) {
+        const std::string notice = strongLockNotice(KeyStrength{bits});
+        EXPECT_TRUE(notice.starts_with("strong lock: these key words ")) << notice;
+        EXPECT_TRUE(notice.ends_with("; " + reuseWarning())) << notice;
+    }
+    EXPECT_NE(reuseWarning().find("also used for a file of the fixed format give the strong lock away"),
+              std::string::npos);
+}
+
 } // namespace
 } // namespace tessel

@@ -525,7 +525,9 @@ private slots:
 
         fillKeys("pass", "word", "1", "2");
         QVERIFY(!m_form->StrongLock->warning().isEmpty());
-        QVERIFY(m_form->StrongLock->toolTip().contains(QStringLiteral("easy")));
+        QVERIFY(m_form->StrongLock->toolTip().contains(QStringLiteral("longer, less common words")));
+        QVERIFY(m_form->StrongLock->toolTip().contains(
+            QStringLiteral("Key words also used for a file of the fixed format give the strong lock away")));
         QVERIFY2(m_form->Panel9->Caption().startsWith(QStringLiteral("Strong lock: these key words are")),
                  qPrintable(m_form->Panel9->Caption()));
         for (QLineEdit* key : {m_form->FirstPass, m_form->SecondPass, m_form->SOffSetNum, m_form->OffSetNum}) {
@@ -1530,7 +1532,8 @@ private slots:
         QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::About);
         QCOMPARE(shown[0].caption, QStringLiteral("About Tessel"));
         for (const char* words :
-             {"Tessel 1.0", "it is not strong encryption", "without the key words", "man tessel", "man tessel-cli"}) {
+             {"Tessel 1.0", "it is not strong encryption", "without the key words", "man tessel", "man tessel-cli",
+              "Key words also used for a file of the fixed format give the strong lock away"}) {
             QVERIFY2(shown[0].text.contains(QLatin1String(words)), words);
         }
         QVERIFY(banner().contains(QStringLiteral("F1")));
