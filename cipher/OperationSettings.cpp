@@ -11,12 +11,12 @@ namespace {
 constexpr std::array<const char*, 5> kLabels{"First Part", "Second Part", "SOffSet Number", "OffSet Number", "Owner"};
 
 // The first character of UTF-8 text that has no Windows-1252 byte.
-std::string firstCharacterWithoutByte(const std::string& utf8) {
+std::string firstCharacterWithoutByte(std::string_view utf8) {
     std::size_t i = 0;
     while (i < utf8.size()) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
         const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        std::string one = utf8.substr(i, length);
+        std::string one(utf8.substr(i, length));
         if (!utf8ToCp1252(one)) {
             return one;
         }
@@ -25,8 +25,8 @@ std::string firstCharacterWithoutByte(const std::string& utf8) {
     return {};
 }
 
-std::string bytesOf(const OperationSettings& settings, Entry entry) {
-    return utf8ToCp1252(settings[entry]).value_or(std::string());
+SecretText bytesOf(const OperationSettings& settings, Entry entry) {
+    return secretToCp1252(settings[entry]).value_or(SecretText());
 }
 
 } // namespace
@@ -35,11 +35,11 @@ const char* labelOf(Entry entry) {
     return kLabels[static_cast<std::size_t>(entry)];
 }
 
-std::optional<SettingsProblem> checkEntry(Entry entry, const std::string& text) {
+std::optional<SettingsProblem> checkEntry(Entry entry, std::string_view text) {
     if (entry != Entry::Owner && text.empty()) {
         return SettingsProblem{entry, SettingsProblem::Kind::Empty, {}, 0, 0};
     }
-    const std::optional<std::string> bytes = utf8ToCp1252(text);
+    const std::optional<SecretText> bytes = secretToCp1252(text);
     if (!bytes) {
         return SettingsProblem{entry, SettingsProblem::Kind::NoByte, firstCharacterWithoutByte(text), 0, 0};
     }
@@ -65,7 +65,7 @@ std::optional<SettingsProblem> checkSettings(const OperationSettings& settings) 
 KeyStrength keyStrengthOf(const OperationSettings& settings) {
     const StrongWords words{bytesOf(settings, Entry::FirstPart), bytesOf(settings, Entry::SecondPart),
                             bytesOf(settings, Entry::SOffSetNumber), bytesOf(settings, Entry::OffSetNumber)};
-    return estimateKeyStrength(words, bytesOf(settings, Entry::Owner));
+    return estimateKeyStrength(words, std::string(bytesOf(settings, Entry::Owner).view()));
 }
 
 void applySettings(const OperationSettings& settings, TQuarnel& quarnel) {
@@ -80,7 +80,7 @@ void applySettings(const OperationSettings& settings, TQuarnel& quarnel) {
     quarnel.SetOffSet2(bytesOf(settings, Entry::SOffSetNumber));
     quarnel.SetFile_In(settings.input);
     quarnel.SetFile_Out(settings.output);
-    quarnel.SetOwner(bytesOf(settings, Entry::Owner));
+    quarnel.SetOwner(std::string(bytesOf(settings, Entry::Owner).view()));
     quarnel.SetPassword1(bytesOf(settings, Entry::FirstPart));
     quarnel.SetPassword2(bytesOf(settings, Entry::SecondPart));
     quarnel.SetSecurity(settings.wipe);

@@ -2,6 +2,8 @@
 // reaches the component. Front ends only word the problem for their own users.
 #pragma once
 
+#include "SecretText.h"
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -19,8 +21,8 @@ enum class Entry : std::size_t { FirstPart, SecondPart, SOffSetNumber, OffSetNum
 const char* labelOf(Entry entry);
 
 struct OperationSettings {
-    /// The four key words and the owner, as typed (UTF-8), indexed by Entry.
-    std::array<std::string, 5> entries;
+    /// The four key words and the owner, as typed (UTF-8), indexed by Entry; in guarded memory.
+    std::array<SecretText, 5> entries;
     /// The file to encode or decode and the file to write, as paths of this system.
     std::string input;
     std::string output;
@@ -35,8 +37,8 @@ struct OperationSettings {
     /// Decode refuses files of the fixed format.
     bool strongOnly = false;
 
-    std::string& operator[](Entry entry) { return entries[static_cast<std::size_t>(entry)]; }
-    const std::string& operator[](Entry entry) const { return entries[static_cast<std::size_t>(entry)]; }
+    SecretText& operator[](Entry entry) { return entries[static_cast<std::size_t>(entry)]; }
+    const SecretText& operator[](Entry entry) const { return entries[static_cast<std::size_t>(entry)]; }
 };
 
 /// Why settings can't be used.
@@ -60,7 +62,7 @@ struct SettingsProblem {
 
 /// The problem with one entry's text, or none. The owner may be empty; offset words may be of
 /// any length, so that files locked with longer ones still open.
-std::optional<SettingsProblem> checkEntry(Entry entry, const std::string& text);
+std::optional<SettingsProblem> checkEntry(Entry entry, std::string_view text);
 /// The first problem, entries in the window's order, or none.
 std::optional<SettingsProblem> checkSettings(const OperationSettings& settings);
 

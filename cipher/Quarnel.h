@@ -9,6 +9,7 @@
 #include "LockedHeader.h"
 #include "LockedKind.h"
 #include "OperationResult.h"
+#include "SecretText.h"
 
 #include <cstdint>
 #include <functional>
@@ -127,14 +128,16 @@ public:
     void SetAbout(const ByteString& value);
     const ByteString& Owner() const { return m_owner; }
     void SetOwner(const ByteString& value);
-    const ByteString& OffSet1() const { return m_offSet1; }
-    void SetOffSet1(const ByteString& value);
-    const ByteString& OffSet2() const { return m_offSet2; }
-    void SetOffSet2(const ByteString& value);
-    const ByteString& Password1() const { return m_password1; }
-    void SetPassword1(const ByteString& value);
-    const ByteString& Password2() const { return m_password2; }
-    void SetPassword2(const ByteString& value);
+    // The key words and the keys made from them live in guarded memory (SecretText.h); the
+    // writers copy what they are given there, the readers give it out in place.
+    const SecretText& OffSet1() const { return m_offSet1; }
+    void SetOffSet1(std::string_view value);
+    const SecretText& OffSet2() const { return m_offSet2; }
+    void SetOffSet2(std::string_view value);
+    const SecretText& Password1() const { return m_password1; }
+    void SetPassword1(std::string_view value);
+    const SecretText& Password2() const { return m_password2; }
+    void SetPassword2(std::string_view value);
     const std::string& File_Out() const { return m_fileOut; }
     void SetFile_Out(const std::string& value) { m_fileOut = value; }
     const std::string& File_In() const { return m_fileIn; }
@@ -160,18 +163,18 @@ public:
     void SetStrongKeyring(std::shared_ptr<StrongKeyring> keyring) { m_keyring = std::move(keyring); }
     const std::shared_ptr<StrongKeyring>& strongKeyring() const { return m_keyring; }
 
-    const ByteString& FKey1() const { return m_key1; }
-    const ByteString& FKey2() const { return m_key2; }
+    const SecretText& FKey1() const { return m_key1; }
+    const SecretText& FKey2() const { return m_key2; }
     /// False when an offset word or a part is empty: no key can be derived, and Run refuses.
     bool KeysDerived() const { return m_key1Derived && m_key2Derived; }
     const ByteString& OwnerField() const { return m_ownerField; }
 
     /// Appends the key derived from an offset word and a part to key. Both must be non-empty;
     /// the key has as many bytes as the part.
-    static void DeriveKey(const ByteString& offset, const ByteString& part, ByteString& key);
+    static void DeriveKey(std::string_view offset, std::string_view part, SecretText& key);
     /// The key-check bytes A and B of a derived key.
-    static std::uint8_t KeyCheckA(const ByteString& key);
-    static std::uint8_t KeyCheckB(const ByteString& key);
+    static std::uint8_t KeyCheckA(std::string_view key);
+    static std::uint8_t KeyCheckB(std::string_view key);
 
     /// 0 free, 1 locked, 2 inaccessible (missing, read-only, not a regular file, shorter than 6
     /// bytes, empty name). Never raises and shows nothing.
@@ -191,10 +194,10 @@ public:
     /// Writes one layer: a locked file of inName to outName. The file is written without a name
     /// beside outName and named only when complete; that never replaces an existing outName.
     /// Raises FileError, and then leaves nothing behind.
-    void EncodePass(const std::string& inName, const std::string& outName, const ByteString& key);
+    void EncodePass(const std::string& inName, const std::string& outName, std::string_view key);
     /// Peels one layer: restores the plain file of a locked inName to outName, as EncodePass
     /// writes. False, with nothing written, when the key-check bytes don't match. Raises FileError.
-    bool DecodePass(const std::string& inName, const std::string& outName, const ByteString& key);
+    bool DecodePass(const std::string& inName, const std::string& outName, std::string_view key);
 
     /// 'c' encodes File_In to File_Out (both layers in one stream), 'd' decodes it; anything
     /// else does nothing. Names are looked up once, relative to the folder (SetFolder; the current
@@ -233,10 +236,10 @@ public:
     const std::shared_ptr<const Folder>& folder() const { return m_folder; }
 
 private:
-    void derive(const ByteString& offset, const ByteString& part, ByteString& key, bool& derived);
-    void writePassword(ByteString& stored, const ByteString& value, const ByteString& offset, ByteString& key,
+    void derive(std::string_view offset, std::string_view part, SecretText& key, bool& derived);
+    void writePassword(SecretText& stored, std::string_view value, const SecretText& offset, SecretText& key,
                        bool& derived);
-    LockedHeader composeHeader(const ByteString& key);
+    LockedHeader composeHeader(std::string_view key);
     std::uint8_t statusOf(const std::string& fileName, std::optional<Failure>* cause) const noexcept;
     void report(std::uint64_t bytes);
 
@@ -244,12 +247,12 @@ private:
     ByteString m_about;
     ByteString m_ownerField;
     ByteString m_owner;
-    ByteString m_key1;
-    ByteString m_password1;
-    ByteString m_key2;
-    ByteString m_password2;
-    ByteString m_offSet1;
-    ByteString m_offSet2;
+    SecretText m_key1;
+    SecretText m_password1;
+    SecretText m_key2;
+    SecretText m_password2;
+    SecretText m_offSet1;
+    SecretText m_offSet2;
     std::string m_fileOut;
     std::string m_fileIn;
     bool m_backup = false;

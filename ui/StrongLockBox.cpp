@@ -1,6 +1,7 @@
 #include "StrongLockBox.h"
 
 #include "Codepage.h"
+#include "KeyEdit.h"
 #include "Sentences.h"
 #include "strong/KeyStrength.h"
 
@@ -27,9 +28,10 @@ const char* const kStrongHint =
 
 // The words as a locked file keeps them; a word with a character it can't store is estimated
 // as typed (Encode refuses it anyway).
-std::string storedBytes(const QLineEdit* edit) {
-    const std::string typed = edit->text().toStdString();
-    return utf8ToCp1252(typed).value_or(typed);
+SecretText storedBytes(const QLineEdit* edit) {
+    SecretText typed = textOf(edit);
+    std::optional<SecretText> stored = secretToCp1252(typed);
+    return stored ? std::move(*stored) : std::move(typed);
 }
 
 } // namespace
@@ -79,7 +81,8 @@ void StrongLockBox::estimate() {
     if (isChecked() && m_keys.size() == 4 && typed) {
         const StrongWords words{storedBytes(m_keys[0]), storedBytes(m_keys[1]), storedBytes(m_keys[2]),
                                 storedBytes(m_keys[3])};
-        const KeyStrength strength = estimateKeyStrength(words, m_owner ? storedBytes(m_owner) : std::string());
+        const KeyStrength strength =
+            estimateKeyStrength(words, m_owner ? std::string(storedBytes(m_owner).view()) : std::string());
         const QString verdict = QString::fromStdString(strengthVerdict(strength));
         if (strength.weak()) {
             warning = QStringLiteral("Strong lock: %1").arg(verdict);

@@ -41,7 +41,7 @@ private:
     BodyCipher m_outer;
 };
 
-LockedHeader composeHeader(TQuarnel& quarnel, const ByteString& key) {
+LockedHeader composeHeader(TQuarnel& quarnel, std::string_view key) {
     quarnel.ComposeOwnerField();
     return LockedHeader::compose(quarnel.OwnerField(), key);
 }

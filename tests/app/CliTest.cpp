@@ -267,7 +267,7 @@ TEST(Cli, EncodeThenDecodeRestoresTheFileUnderTheDefaultNames) {
     EXPECT_EQ(box.snapshot().size(), 1u);
     ASSERT_EQ(locked.size(), plain.size() + LockedHeader::BothHeaders);
     // The outer layer is made with SOffSet Number and Second Part, as bytes 0xFF 'z' and "ab".
-    ByteString outerKey;
+    SecretText outerKey;
     TQuarnel::DeriveKey("\xFFz", "ab", outerKey);
     EXPECT_EQ(static_cast<std::uint8_t>(locked[27]), TQuarnel::KeyCheckA(outerKey));
     EXPECT_EQ(static_cast<std::uint8_t>(locked[28]), TQuarnel::KeyCheckB(outerKey));

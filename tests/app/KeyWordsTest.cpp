@@ -35,7 +35,7 @@ public:
 TEST_P(CheckKeyWordsTest, ConvertsOrRefuses) {
     const CheckCase& c = GetParam();
     OperationSettings settings;
-    putKeyWords(c.words, settings);
+    putKeyWords({c.words[0], c.words[1], c.words[2], c.words[3]}, settings);
     const auto problem = checkSettings(settings);
     if (!c.errorPart.empty()) {
         ASSERT_TRUE(problem);
@@ -82,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(KeyWords, CheckKeyWordsTest, ::testing::ValuesIn(kCheck
                          [](const auto& row) { return std::string(row.param.name); });
 
 // Feeds text through a pipe, as a script would.
-std::optional<std::array<std::string, 4>> readFrom(const std::string& input, std::string& error,
-                                                   Confirm confirm = Confirm::No) {
+std::optional<std::array<SecretText, 4>> readFrom(const std::string& input, std::string& error,
+                                                  Confirm confirm = Confirm::No) {
     int fds[2];
     if (pipe(fds) != 0) {
         ADD_FAILURE() << "pipe";
@@ -102,7 +102,7 @@ TEST(ReadKeyWordLines, StripsLineEndsIncludingWindowsOnes) {
         std::string error;
         const auto words = readFrom(input, error);
         ASSERT_TRUE(words) << error;
-        EXPECT_EQ(*words, (std::array<std::string, 4>{"ab", "cd", "ef", "gh"}));
+        EXPECT_EQ(*words, (std::array<SecretText, 4>{"ab", "cd", "ef", "gh"}));
     }
     // An empty line is an empty word, for checkKeyWords to refuse; it does not end the input.
     std::string error;
@@ -128,7 +128,7 @@ TEST(ReadKeyWordLines, WordsFromAPipeAreReadOnce) {
     std::string error;
     const auto words = readFrom("ab\ncd\nef\ngh\n", error, Confirm::AtTerminal);
     ASSERT_TRUE(words) << error;
-    EXPECT_EQ(*words, (std::array<std::string, 4>{"ab", "cd", "ef", "gh"}));
+    EXPECT_EQ(*words, (std::array<SecretText, 4>{"ab", "cd", "ef", "gh"}));
 }
 
 } // namespace

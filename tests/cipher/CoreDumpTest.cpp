@@ -1,12 +1,18 @@
+#include "OperationSettings.h"
+#include "Quarnel.h"
 #include "SystemCalls.h"
 #include "TestSupport.h"
+#include "strong/StrongHeader.h"
+#include "strong/StrongKeys.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -18,9 +24,22 @@ namespace {
 
 using namespace test;
 
-// Whether an abort in a child that ran before() first left a core in the scratch folder. The
-// child raises its own core limit as far as it may first, so that only before() can stop a core.
-bool abortLeavesCore(const std::function<void()>& before) {
+// What a child left that aborted in a scratch folder after before() ran there: how it ended, and
+// the files it left (a core among them, where one was written). The child raises its own core
+// limit as far as it may first, so that only before() can stop a core; before() may also end the
+// child itself, with a status of its own.
+struct Aborted {
+    int status = 0;
+    std::map<std::string, std::string> left;
+
+    const std::string* core() const {
+        const auto found =
+            std::find_if(left.begin(), left.end(), [](const auto& file) { return file.first.starts_with("core"); });
+        return found == left.end() ? nullptr : &found->second;
+    }
+};
+
+Aborted abortInChild(const std::function<void()>& before) {
     const ScratchDir dir;
     std::fflush(nullptr);
     const pid_t child = ::fork();
@@ -32,10 +51,18 @@ bool abortLeavesCore(const std::function<void()>& before) {
         before();
         std::abort();
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
-    return std::ranges::any_of(listDir("."), [](const std::string& name) { return name.rfind("core", 0) == 0; });
+    Aborted aborted;
+    ::waitpid(child, &aborted.status, 0);
+    for (const std::string& name : listDir(".")) {
+        aborted.left[name] = readAll(name);
+    }
+    return aborted;
+}
+
+bool abortLeavesCore(const std::function<void()>& before) {
+    const Aborted aborted = abortInChild(before);
+    EXPECT_TRUE(WIFSIGNALED(aborted.status) && WTERMSIG(aborted.status) == SIGABRT);
+    return aborted.core() != nullptr;
 }
 
 // The core is written where this system's pattern says; the test can only look for one that
@@ -64,6 +91,97 @@ TEST(CoreDumps, AnAbortAfterTurningThemOffWritesNoCore) {
         GTEST_SKIP() << "this system writes no core into the aborting process's folder";
     }
     EXPECT_FALSE(abortLeavesCore([] { sys::disableCoreDumps(); }));
+}
+
+// The key words, stored with each byte's bits flipped by this mask: the test's own code and data
+// hold no copy of them for the core to show.
+constexpr auto kMask = static_cast<char>(0xa5);
+constexpr std::array<const char*, 4> kMaskedWords{"\xf4\xdd\x92\x86\xd5\xdf", "\xff\xd7\x9c\x84\xd3\xd2",
+                                                  "\xc8\x96\xee\x83\xd5\x95\xf1", "\xf1\xdc\x9d\xe5\xcb\xc7"};
+
+SecretText unmasked(const char* masked) {
+    SecretText word;
+    for (const char* c = masked; *c != '\0'; ++c) {
+        word.push_back(static_cast<char>(*c ^ kMask));
+    }
+    return word;
+}
+
+bool holds(const std::string& core, std::span<const std::uint8_t> bytes) {
+    return std::search(core.begin(), core.end(), bytes.begin(), bytes.end(),
+                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }) != core.end();
+}
+
+bool holds(const std::string& core, std::string_view bytes) {
+    return core.find(bytes) != std::string::npos;
+}
+
+// Locks and opens a file with the strong lock through the front ends' way in, keeping a copy
+// of the locked file as "kept.Tessel". False when either fails.
+bool lockAndOpen() {
+    RecordingInfoBox box;
+    TQuarnel quarnel(box);
+    OperationSettings settings;
+    for (std::size_t i = 0; i < kMaskedWords.size(); ++i) {
+        settings.entries[i] = unmasked(kMaskedWords[i]);
+    }
+    settings.input = "doc";
+    settings.output = "doc.Tessel";
+    settings.strong = true;
+    applySettings(settings, quarnel);
+    quarnel.SetStrongKeyring(cheapKeyring());
+    writeAll("doc", randomBytes(300000, 4));
+    if (!quarnel.Run('c').ok()) {
+        return false;
+    }
+    writeAll("kept.Tessel", readAll("doc.Tessel"));
+    quarnel.SetFile_In("doc.Tessel");
+    quarnel.SetFile_Out("doc");
+    return quarnel.Run('d').ok();
+}
+
+// A child that locks and opens a file with the strong lock and then aborts with core dumps left
+// on, as where a program could not turn them off: its core holds none of the key words, the keys
+// made from them or the master key, since each lives in guarded memory that no core includes and
+// every copy made on the way was wiped.
+TEST(CoreDumps, AStrongRunLeavesNoKeyWordOrKeyInTheCore) {
+    if (!systemWritesCoresHere()) {
+        GTEST_SKIP() << "this system writes no core into the aborting process's folder";
+    }
+    const Aborted aborted = abortInChild([] {
+        if (!lockAndOpen()) {
+            ::_exit(2);
+        }
+    });
+    ASSERT_TRUE(WIFSIGNALED(aborted.status)) << "the child's run failed, status " << aborted.status;
+    ASSERT_NE(aborted.core(), nullptr);
+    const std::string& core = *aborted.core();
+
+    std::array<SecretText, 4> words;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        words[i] = unmasked(kMaskedWords[i]);
+        EXPECT_FALSE(holds(core, words[i].view())) << "key word " << i + 1;
+    }
+    // The fixed keys: OffSet Number with First Part, SOffSet Number with Second Part.
+    for (const auto& [offset, part] : {std::pair{3, 0}, std::pair{2, 1}}) {
+        SecretText key;
+        TQuarnel::DeriveKey(words[offset], words[part], key);
+        EXPECT_FALSE(holds(core, key.view())) << "the fixed key of part " << part + 1;
+    }
+    // The master key and the file's two keys, made again from the kept file's header.
+    const std::string& kept = aborted.left.at("kept.Tessel");
+    StrongHeader::Bytes bytes{};
+    std::copy_n(kept.begin(), bytes.size(), bytes.begin());
+    const StrongHeader header(bytes);
+    const StrongWords strongWords{words[0], words[1], words[2], words[3]};
+    const auto master = StrongKeyring(header.cost()).forDecoding(strongWords, header.salt(), header.cost());
+    ASSERT_TRUE(master);
+    const StrongFileKeys keys(*master, header.fileValue());
+    EXPECT_FALSE(holds(core, master->span())) << "the master key";
+    EXPECT_FALSE(holds(core, keys.streamKey())) << "the stream key";
+    EXPECT_FALSE(holds(core, keys.checkKey())) << "the check key";
+    // The search itself finds what is there: the locked bytes, in the buffer they were read into.
+    EXPECT_TRUE(holds(core, std::string_view(kept).substr(StrongHeader::Size + 1000, 64)));
 }
 
 } // namespace

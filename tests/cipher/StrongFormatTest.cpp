@@ -287,7 +287,7 @@ TEST(KeyStrength, TellsGuessableWordsFromHardOnes) {
                                   {{"q7#Lx2", "Zr9!vw", "m3K&p0", "Ty8@nb"}, false}};
     for (const Case& c : cases) {
         const KeyStrength strength = estimateKeyStrength(c.words, "Ann");
-        EXPECT_EQ(strength.weak(), c.weak) << c.words.firstPart << " " << strength.bits;
+        EXPECT_EQ(strength.weak(), c.weak) << c.words.firstPart.view() << " " << strength.bits;
     }
 }
 

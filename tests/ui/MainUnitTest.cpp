@@ -469,7 +469,7 @@ private slots:
         const QByteArray locked = readFile(path("letter.txt.Tessel"));
         QCOMPARE(locked.size(), original.size() + 58);
         QVERIFY(locked.startsWith("LOCKEDZo\xEB \xC6r\xF8%"));
-        std::string key;
+        tessel::SecretText key;
         TQuarnel::DeriveKey("q", "x9z", key);
         QCOMPARE(quint8(locked[27]), TQuarnel::KeyCheckA(key));
         QCOMPARE(quint8(locked[28]), TQuarnel::KeyCheckB(key));

@@ -1,0 +1,38 @@
+#include "SecretText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tessel {
+namespace {
+
+// A key word grows a byte at a time as it is read, past any first allocation, and copies are
+// copies: changing one leaves the other as it was.
+TEST(SecretText, GrowsKeepsItsBytesAndCopiesApart) {
+    SecretText word;
+    EXPECT_TRUE(word.empty());
+    std::string expected;
+    for (int i = 0; i < 300; ++i) {
+        const auto c = static_cast<char>(i % 251);
+        word.push_back(c);
+        expected.push_back(c);
+    }
+    EXPECT_EQ(word, expected);
+    SecretText copy = word;
+    copy.pop_back();
+    EXPECT_EQ(copy.size(), expected.size() - 1);
+    EXPECT_EQ(word, expected);
+    SecretText moved = std::move(copy);
+    EXPECT_EQ(moved, std::string_view(expected).substr(0, expected.size() - 1));
+    word.clear();
+    EXPECT_TRUE(word.empty());
+    word.append("again");
+    EXPECT_EQ(word, "again");
+    const SecretText& same = word;
+    word = same;
+    EXPECT_EQ(word, "again");
+}
+
+} // namespace
+} // namespace tessel
