@@ -48,7 +48,8 @@ std::optional<OperationResult> headerRefusal(const HeldInput& input, const Stron
                                0,
                                "its header is of version " +
                                    std::to_string(header.bytes()[StrongHeader::VersionOffset]) +
-                                   ", or names a key or cipher that this version does not know"});
+                                   ", or names a key, cipher or cost that this version does not know, or holds "
+                                   "other bytes where version 1 leaves zero bytes"});
     case StrongHeader::Problem::TooCostly: {
         const StrongCost cost = header.cost();
         return refused(TQuarnel::MsgTooCostly,
@@ -59,10 +60,9 @@ std::optional<OperationResult> headerRefusal(const HeldInput& input, const Stron
                                "its key takes " + std::to_string(cost.passes) + " passes over " +
                                    std::to_string(cost.memoryKiB / 1024) + " MiB in chunks of 2^" +
                                    std::to_string(header.bytes()[StrongHeader::ChunkLogOffset]) +
-                                   " bytes; Tessel allows " + std::to_string(StrongLimits::MinPasses) + " to " +
-                                   std::to_string(StrongLimits::MaxPasses) + " passes over " +
-                                   std::to_string(StrongLimits::MinMemoryKiB / 1024) + " to " +
-                                   std::to_string(StrongLimits::MaxMemoryKiB / 1024) + " MiB"});
+                                   " bytes; Tessel allows at most " + std::to_string(StrongLimits::MaxPasses) +
+                                   " passes over " + std::to_string(StrongLimits::MaxMemoryKiB / 1024) +
+                                   " MiB in chunks of 2^" + std::to_string(StrongLimits::MaxChunkLog) + " bytes"});
     }
     }
     return std::nullopt;

@@ -457,6 +457,20 @@ TEST_F(StrongFormat, ALargeFileInLargeChunksSealsEachChunkOnce) {
     }
 }
 
+// A last chunk holds 1 to C plain bytes; only an empty file's one chunk is empty, so that one
+// plain file has one locked form.
+TEST(StrongLayout, AnEmptyChunkEndsOnlyAnEmptyFile) {
+    constexpr std::size_t kOverhead = 17;
+    const auto empty = StrongLayout::of(StrongHeader::Size + kOverhead, kChunk, kOverhead);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->chunks, 1u);
+    EXPECT_EQ(empty->plainSize, 0u);
+    const std::uint64_t twoFull = StrongHeader::Size + 2 * (kChunk + kOverhead);
+    EXPECT_EQ(StrongLayout::of(twoFull, kChunk, kOverhead)->chunks, 2u);
+    EXPECT_FALSE(StrongLayout::of(twoFull + kOverhead, kChunk, kOverhead));
+    EXPECT_EQ(StrongLayout::of(twoFull + kOverhead + 1, kChunk, kOverhead)->plainSize, 2 * kChunk + 1);
+}
+
 // Every change to a strongly locked file is refused with the file kept and nothing written.
 struct Tampering {
     const char* name;
@@ -503,101 +517,110 @@ TEST_P(StrongTampering, IsRefusedAndTheFileKept) {
 
 const char* const kDamaged = TQuarnel::MsgDamaged;
 
-INSTANTIATE_TEST_SUITE_P(StrongFormat, StrongTampering,
-                         ::testing::Combine(::testing::ValuesIn(kCiphers),
-                                            ::testing::Values(Tampering{"marker",
-                                                                        [](std::string& b, std::size_t /*unit*/) {
-                                                                            flipBit(b, 1);
-                                                                        },
-                                                                        TQuarnel::MsgFileNotLocked, ""},
-                                                              Tampering{"cost",
-                                                                        [](std::string& b, std::size_t /*unit*/) {
-                                                                            flipBit(b, StrongHeader::PassesOffset);
-                                                                        },
-                                                                        kDamaged, "header"},
-                                                              Tampering{"salt",
-                                                                        [](std::string& b, std::size_t /*unit*/) {
-                                                                            flipBit(b, StrongHeader::SaltOffset + 3);
-                                                                        },
-                                                                        kDamaged, "header"},
-                                                              Tampering{"owner",
-                                                                        [](std::string& b, std::size_t /*unit*/) {
-                                                                            flipBit(b, StrongHeader::OwnerOffset);
-                                                                        },
-                                                                        kDamaged, "header"},
-                                                              Tampering{"key_check",
-                                                                        [](std::string& b, std::size_t /*unit*/) {
-                                                                            flipBit(b, StrongHeader::KeyCheckOffset);
-                                                                        },
-                                                                        kDamaged, "header"},
-                                                              Tampering{
-                                                                  "forged_owner",
-                                                                  forged(StrongHeader::OwnerOffset, 'X'),
-                                                                  TQuarnel::MsgPasswordIncorrect, ""},
-                                                              Tampering{"hostile_memory",
-                                                                        forged(StrongHeader::MemoryOffset + 3, 0x40),
-                                                                        TQuarnel::MsgTooCostly, "MiB"},
-                                                              Tampering{"hostile_passes",
-                                                                        forged(StrongHeader::PassesOffset + 2, 0x01),
-                                                                        TQuarnel::MsgTooCostly, "passes"},
-                                                              Tampering{
-                                                                  "huge_chunks",
-                                                                  forged(StrongHeader::ChunkLogOffset, 40), TQuarnel::MsgTooCostly,
-                                                                  "chunks"},
-                                                              Tampering{"unknown_version",
-                                                                        forged(StrongHeader::VersionOffset, 2),
-                                                                        TQuarnel::MsgUnknownKind, "version"},
-                                                              Tampering{
-                                                                  "chunk",
-                                                                  [](std::string& b,
-                                                                     std::size_t u) { flipBit(b, kBody + u + 7); },
-                                                                  kDamaged, "chunk 2 of 4"},
-                                                              Tampering{
-                                                                  "tag",
-                                                                  [](std::string& b,
-                                                                     std::size_t u) { flipBit(b, kBody + 2 * u - 1); },
-                                                                  kDamaged, "chunk 2 of 4"},
-                                                              Tampering{"swapped_chunks",
-                                                                        [](std::string& b, std::size_t u) {
-                                                                            const std::string first =
-                                                                                b.substr(kBody, u);
-                                                                            b.replace(kBody, u, b.substr(kBody + u, u));
-                                                                            b.replace(kBody + u, u, first);
-                                                                        },
-                                                                        kDamaged, "chunk 1 of 4"},
-                                                              Tampering{"cut_after_chunk_1",
-                                                                        [](std::string& b, std::size_t u) {
-                                                                            b.resize(kBody + u);
-                                                                        },
-                                                                        kDamaged, "cut short"},
-                                                              Tampering{"cut_after_chunk_3",
-                                                                        [](std::string& b, std::size_t u) {
-                                                                            b.resize(kBody + 3 * u);
-                                                                        },
-                                                                        kDamaged, "cut short"},
-                                                              Tampering{"cut_inside_a_chunk",
-                                                                        [](std::string& b, std::size_t u) {
-                                                                            b.resize(kBody + u + 9);
-                                                                        },
-                                                                        kDamaged, "ends inside a chunk"},
-                                                              Tampering{"cut_inside_the_header",
-                                                                        [](std::string& b, std::size_t /*unit*/) {
-                                                                            b.resize(100);
-                                                                        },
-                                                                        kDamaged, "header"},
-                                                              Tampering{"bytes_appended",
-                                                                        [](std::string& b, std::size_t /*unit*/) {
-                                                                            b += std::string(40, 'x');
-                                                                        },
-                                                                        kDamaged, "chunk 4 of 4"},
-                                                              Tampering{"a_chunk_appended",
-                                                                        [](std::string& b, std::size_t u) {
-                                                                            b += b.substr(kBody + u, u);
-                                                                        },
-                                                                        kDamaged, "chunk 4 of 5"})),
-                         [](const auto& row) {
-                             return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    StrongFormat, StrongTampering,
+    ::testing::
+        Combine(
+            ::testing::ValuesIn(kCiphers), ::testing::Values(Tampering{"marker",
+                                                                       [](std::string& b, std::size_t /*unit*/) {
+                                                                           flipBit(b, 1);
+                                                                       },
+                                                                       TQuarnel::MsgFileNotLocked, ""},
+                                                             Tampering{"cost",
+                                                                       [](std::string& b, std::size_t /*unit*/) {
+                                                                           flipBit(b, StrongHeader::PassesOffset);
+                                                                       },
+                                                                       kDamaged, "header"},
+                                                             Tampering{"salt",
+                                                                       [](std::string& b, std::size_t /*unit*/) {
+                                                                           flipBit(b, StrongHeader::SaltOffset + 3);
+                                                                       },
+                                                                       kDamaged, "header"},
+                                                             Tampering{"owner",
+                                                                       [](std::string& b, std::size_t /*unit*/) {
+                                                                           flipBit(b, StrongHeader::OwnerOffset);
+                                                                       },
+                                                                       kDamaged, "header"},
+                                                             Tampering{"key_check",
+                                                                       [](std::string& b, std::size_t /*unit*/) {
+                                                                           flipBit(b, StrongHeader::KeyCheckOffset);
+                                                                       },
+                                                                       kDamaged, "header"},
+                                                             Tampering{
+                                                                 "forged_owner", forged(StrongHeader::OwnerOffset, 'X'),
+                                                                 TQuarnel::MsgPasswordIncorrect, ""},
+                                                             Tampering{"hostile_memory",
+                                                                       forged(StrongHeader::MemoryOffset + 3, 0x40),
+                                                                       TQuarnel::MsgTooCostly, "MiB"},
+                                                             Tampering{"hostile_passes",
+                                                                       forged(StrongHeader::PassesOffset + 2, 0x01),
+                                                                       TQuarnel::MsgTooCostly, "passes"},
+                                                             Tampering{"huge_chunks",
+                                                                       forged(StrongHeader::ChunkLogOffset, 40), TQuarnel::MsgTooCostly,
+                                                                       "chunks"},
+                                                             Tampering{
+                                                                 "unknown_version",
+                                                                 forged(StrongHeader::VersionOffset, 2),
+                                                                 TQuarnel::MsgUnknownKind, "version"},
+                                                             // A later version's checksum may be elsewhere.
+                                                             Tampering{"unknown_version_unsealed",
+                                                                       [](std::string& b, std::size_t /*unit*/) {
+                                                                           b[StrongHeader::VersionOffset] = 2;
+                                                                       },
+                                                                       TQuarnel::MsgUnknownKind, "version 2"},
+                                                             Tampering{"owner_padding",
+                                                                       forged(StrongHeader::OwnerOffset + 19, 1),
+                                                                       TQuarnel::MsgUnknownKind, "zero bytes"},
+                                                             Tampering{"no_passes",
+                                                                       forged(StrongHeader::PassesOffset, 0),
+                                                                       TQuarnel::MsgUnknownKind, "cost"},
+                                                             Tampering{"chunk",
+                                                                       [](std::string& b,
+                                                                          std::size_t u) { flipBit(b, kBody + u + 7); },
+                                                                       kDamaged, "chunk 2 of 4"},
+                                                             Tampering{
+                                                                 "tag",
+                                                                 [](std::string& b,
+                                                                    std::size_t u) { flipBit(b, kBody + 2 * u - 1); },
+                                                                 kDamaged, "chunk 2 of 4"},
+                                                             Tampering{"swapped_chunks",
+                                                                       [](std::string& b, std::size_t u) {
+                                                                           const std::string first = b.substr(kBody, u);
+                                                                           b.replace(kBody, u, b.substr(kBody + u, u));
+                                                                           b.replace(kBody + u, u, first);
+                                                                       },
+                                                                       kDamaged, "chunk 1 of 4"},
+                                                             Tampering{"cut_after_chunk_1",
+                                                                       [](std::string& b, std::size_t u) {
+                                                                           b.resize(kBody + u);
+                                                                       },
+                                                                       kDamaged, "cut short"},
+                                                             Tampering{"cut_after_chunk_3",
+                                                                       [](std::string& b, std::size_t u) {
+                                                                           b.resize(kBody + 3 * u);
+                                                                       },
+                                                                       kDamaged, "cut short"},
+                                                             Tampering{"cut_inside_a_chunk",
+                                                                       [](std::string& b, std::size_t u) {
+                                                                           b.resize(kBody + u + 9);
+                                                                       },
+                                                                       kDamaged, "ends inside a chunk"},
+                                                             Tampering{"cut_inside_the_header",
+                                                                       [](std::string& b, std::size_t /*unit*/) {
+                                                                           b.resize(100);
+                                                                       },
+                                                                       kDamaged, "header"},
+                                                             Tampering{"bytes_appended",
+                                                                       [](std::string& b, std::size_t /*unit*/) {
+                                                                           b += std::string(40, 'x');
+                                                                       },
+                                                                       kDamaged, "chunk 4 of 4"},
+                                                             Tampering{"a_chunk_appended",
+                                                                       [](std::string& b, std::size_t u) {
+                                                                           b += b.substr(kBody + u, u);
+                                                                       },
+                                                                       kDamaged, "chunk 4 of 5"})),
+    [](const auto& row) { return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name; });
 
 } // namespace
 } // namespace tessel
