@@ -174,6 +174,26 @@ std::string resultLine(bool encoding, const std::string& shownOutput, const Oper
     return line;
 }
 
+std::string batchKinds(bool encoding, std::size_t strong, std::size_t fixed) {
+    if (strong + fixed == 0) {
+        return {};
+    }
+    if (encoding) {
+        return fixed == 0    ? " with the strong lock"
+               : strong == 0 ? " with the fixed format"
+                             : " (" + std::to_string(strong) + " with the strong lock, " + std::to_string(fixed) +
+                                   " with the fixed format)";
+    }
+    if (fixed == 0) {
+        return " (strong lock: every chunk checked)";
+    }
+    if (strong == 0) {
+        return " (fixed format: not authenticated)";
+    }
+    return " (" + std::to_string(strong) + " strong lock: every chunk checked; " + std::to_string(fixed) +
+           " fixed format: not authenticated)";
+}
+
 bool showsMessage(const OperationResult& result) {
     return result.kind != OperationResult::Kind::Done && result.kind != OperationResult::Kind::Cancelled &&
            !result.message.empty();

@@ -24,6 +24,11 @@ std::string quoted(const QuoteName& quote, const std::string& name);
 std::string resultLine(bool encoding, const std::string& shownOutput, const OperationResult& result,
                        const QuoteName& quote = {});
 
+/// Which kinds a batch's files that were made or opened are, after "N locked" or "N opened":
+/// " with the fixed format", " (strong lock: every chunk checked)", " (1 strong lock: every chunk
+/// checked; 2 fixed format: not authenticated)" and the like; empty when none were.
+std::string batchKinds(bool encoding, std::size_t strong, std::size_t fixed);
+
 /// Whether the user is shown the component's message for this outcome: every outcome but a
 /// plain Done and a cancel has one to tell.
 bool showsMessage(const OperationResult& result);

@@ -193,6 +193,16 @@ TEST(Sentences, WhichOutcomesShowTheirMessage) {
     EXPECT_TRUE(withMessage(K::Failed, TQuarnel::MsgInternalProblem));
 }
 
+// A batch's summary names the kinds of the files it made or opened.
+TEST(BatchKinds, NameWhatWasMadeOrOpened) {
+    EXPECT_EQ(batchKinds(true, 0, 0), "");
+    EXPECT_EQ(batchKinds(true, 3, 0), " with the strong lock");
+    EXPECT_EQ(batchKinds(true, 0, 2), " with the fixed format");
+    EXPECT_EQ(batchKinds(false, 2, 0), " (strong lock: every chunk checked)");
+    EXPECT_EQ(batchKinds(false, 0, 1), " (fixed format: not authenticated)");
+    EXPECT_EQ(batchKinds(false, 1, 2), " (1 strong lock: every chunk checked; 2 fixed format: not authenticated)");
+}
+
 // The verdict on key words for the strong lock, from the estimate; the reuse of words for fixed
 // files is warned of beside every verdict, however strong.
 TEST(StrengthVerdict, SaysHowHardAndWarnsOfReuse) {

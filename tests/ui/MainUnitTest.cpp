@@ -1842,10 +1842,10 @@ private slots:
         QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Warning);
-        QCOMPARE(shown[0].text, QStringLiteral("2 locked, 1 refused"));
+        QCOMPARE(shown[0].text, QStringLiteral("2 locked with the fixed format, 1 refused"));
         QVERIFY2(shown[0].detail.startsWith(QStringLiteral("c.txt: ")), qPrintable(shown[0].detail));
         QCOMPARE(shown[0].detail.count(QLatin1Char('\n')), 0);
-        QCOMPARE(banner(), QStringLiteral("2 locked, 1 refused"));
+        QCOMPARE(banner(), QStringLiteral("2 locked with the fixed format, 1 refused"));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
                  (QStringList{"a.txt.Tessel", "b.txt.Tessel", "c.txt", "c.txt.Tessel"}));
         QCOMPARE(readFile(path("c.txt.Tessel")), QByteArray("in the way"));
@@ -1858,7 +1858,7 @@ private slots:
         shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Information);
-        QCOMPARE(shown[0].text, QStringLiteral("2 opened"));
+        QCOMPARE(shown[0].text, QStringLiteral("2 opened (fixed format: not authenticated)"));
         // Outer File and the backup name are for one file: the box says the batch left them aside.
         QVERIFY2(shown[0].cause.startsWith(QStringLiteral("Each file took its own name back")),
                  qPrintable(shown[0].cause));
@@ -1957,7 +1957,7 @@ private slots:
         QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"2 files from \"" + plain("photos") + "\""});
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].text, QStringLiteral("2 locked"));
+        QCOMPARE(shown[0].text, QStringLiteral("2 locked with the fixed format"));
         QCOMPARE(QDir(path("photos")).entryList(QDir::Files | QDir::System),
                  (QStringList{"a.jpg.Tessel", "b.jpg.Tessel", "link.jpg"}));
         QCOMPARE(readFile(path("photos/inner/c.jpg")), QByteArray("deeper"));
