@@ -103,10 +103,19 @@ std::optional<std::string> utf8ToCp1252(std::string_view utf8) {
 
 std::optional<SecretText> secretToCp1252(std::string_view utf8) {
     SecretText out;
-    if (!appendCp1252(utf8, out)) {
+    if (!secretToCp1252(utf8, out)) {
         return std::nullopt;
     }
     return out;
+}
+
+bool secretToCp1252(std::string_view utf8, SecretText& out) {
+    out.clear();
+    if (!appendCp1252(utf8, out)) {
+        out.clear();
+        return false;
+    }
+    return true;
 }
 
 std::string cp1252ToUtf8(const std::string& bytes) {

@@ -16,6 +16,9 @@ namespace tessel {
 std::optional<std::string> utf8ToCp1252(std::string_view utf8);
 /// The same for a key word, from its first byte to its last in guarded memory.
 std::optional<SecretText> secretToCp1252(std::string_view utf8);
+/// The same into out, in the memory it has where that is large enough; false, with out empty,
+/// where utf8ToCp1252 is empty.
+bool secretToCp1252(std::string_view utf8, SecretText& out);
 /// Converts Windows-1252 bytes to UTF-8. The five unassigned bytes (0x81, 0x8D, 0x8F, 0x90, 0x9D)
 /// map to the C1 control characters of the same value, so every byte string converts.
 std::string cp1252ToUtf8(const std::string& bytes);

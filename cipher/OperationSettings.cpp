@@ -74,15 +74,21 @@ void applySettings(const OperationSettings& settings, TQuarnel& quarnel) {
         quarnel.SetBackupDir(settings.backupDir);
         quarnel.SetBackupFileName(settings.backupFileName);
     }
+    // One guarded buffer for each entry's bytes in turn: the component copies what it keeps.
+    SecretText bytes;
+    const auto bytesOfEntry = [&](Entry entry) -> std::string_view {
+        secretToCp1252(settings[entry], bytes);
+        return bytes;
+    };
     // Offsets before parts: writing an offset derives its key with the part written before, and
     // the part written next derives the final key.
-    quarnel.SetOffSet1(bytesOf(settings, Entry::OffSetNumber));
-    quarnel.SetOffSet2(bytesOf(settings, Entry::SOffSetNumber));
+    quarnel.SetOffSet1(bytesOfEntry(Entry::OffSetNumber));
+    quarnel.SetOffSet2(bytesOfEntry(Entry::SOffSetNumber));
     quarnel.SetFile_In(settings.input);
     quarnel.SetFile_Out(settings.output);
-    quarnel.SetOwner(std::string(bytesOf(settings, Entry::Owner).view()));
-    quarnel.SetPassword1(bytesOf(settings, Entry::FirstPart));
-    quarnel.SetPassword2(bytesOf(settings, Entry::SecondPart));
+    quarnel.SetOwner(std::string(bytesOfEntry(Entry::Owner)));
+    quarnel.SetPassword1(bytesOfEntry(Entry::FirstPart));
+    quarnel.SetPassword2(bytesOfEntry(Entry::SecondPart));
     quarnel.SetSecurity(settings.wipe);
     quarnel.SetStrong(settings.strong);
     quarnel.SetStrongOnly(settings.strongOnly);

@@ -47,16 +47,16 @@ void TQuarnel::SetOwner(const ByteString& value) {
 
 void TQuarnel::SetOffSet1(std::string_view value) {
     if (value != m_offSet1.view()) {
-        m_offSet1 = SecretText(value);
-        // The part is written again as it stands: a copy, since the writer replaces it.
-        SetPassword1(SecretText(m_password1));
+        m_offSet1.assign(value);
+        // The part is written again as it stands.
+        SetPassword1(m_password1);
     }
 }
 
 void TQuarnel::SetOffSet2(std::string_view value) {
     if (value != m_offSet2.view()) {
-        m_offSet2 = SecretText(value);
-        SetPassword2(SecretText(m_password2));
+        m_offSet2.assign(value);
+        SetPassword2(m_password2);
     }
 }
 
@@ -70,13 +70,13 @@ void TQuarnel::SetPassword2(std::string_view value) {
 
 void TQuarnel::writePassword(SecretText& stored, std::string_view value, const SecretText& offset, SecretText& key,
                              bool& derived) {
-    // value may be stored itself, written again: copied before stored is replaced.
-    SecretText written(value);
-    if (written.size() > MaxPassword) {
+    // value may be stored itself, written again: assign takes that.
+    if (value.size() > MaxPassword) {
         m_infoBox->Show(MsgMaxChars);
-        written = SecretText(QuarnelDefaults::FallbackPassword);
+        stored.assign(QuarnelDefaults::FallbackPassword);
+    } else {
+        stored.assign(value);
     }
-    stored = std::move(written);
     derive(offset, stored, key, derived);
 }
 

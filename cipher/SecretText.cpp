@@ -1,6 +1,7 @@
 #include "SecretText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace tessel {
@@ -20,10 +21,7 @@ SecretText::SecretText(std::string_view text) {
 SecretText::SecretText(const SecretText& other) : SecretText(other.view()) {}
 
 SecretText& SecretText::operator=(const SecretText& other) {
-    if (this != &other) {
-        clear();
-        append(other.view());
-    }
+    assign(other.view());
     return *this;
 }
 
@@ -48,6 +46,17 @@ void SecretText::reserve(std::size_t wanted) {
     std::copy_n(m_bytes.data(), m_size, grown.data());
     // The old memory is zeroed as it is freed.
     m_bytes = std::move(grown);
+}
+
+void SecretText::assign(std::string_view text) {
+    if (text.size() > m_bytes.size()) {
+        *this = SecretText(text);
+        return;
+    }
+    // Where text lies within this one, the move copies it before the rest is zeroed.
+    std::memmove(m_bytes.data(), text.data(), text.size());
+    sodium::wipe(m_bytes.span().subspan(text.size()));
+    m_size = text.size();
 }
 
 void SecretText::append(std::string_view more) {

@@ -36,6 +36,9 @@ public:
 
     /// Adds bytes at the end; the old memory is zeroed as it is given back.
     void append(std::string_view more);
+    /// Replaces the text by text, in the memory it has where that is large enough (each new
+    /// allocation costs a few system calls); text may be a part of this one.
+    void assign(std::string_view text);
     void push_back(char c) { append(std::string_view(&c, 1)); }
     char back() const { return data()[m_size - 1]; }
     /// Drops the last byte, zeroed.

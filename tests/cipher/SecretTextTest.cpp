@@ -34,5 +34,18 @@ TEST(SecretText, GrowsKeepsItsBytesAndCopiesApart) {
     EXPECT_EQ(word, "again");
 }
 
+// A writer given the text it holds (a part written again) or a piece of it keeps the right bytes;
+// one too large for its memory gets more.
+TEST(SecretText, AssignsFromItselfAndBeyondItsMemory) {
+    SecretText text = "offset word";
+    text.assign(text);
+    EXPECT_EQ(text, "offset word");
+    text.assign(text.view().substr(7));
+    EXPECT_EQ(text, "word");
+    const std::string longer(500, 'x');
+    text.assign(longer);
+    EXPECT_EQ(text, longer);
+}
+
 } // namespace
 } // namespace tessel
