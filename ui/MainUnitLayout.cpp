@@ -343,6 +343,12 @@ void TMainForm::buildKeyHelpers() {
         }
     });
     StrongLock->watchKeyWords(keys, OwnerName);
+    // The component knows the choice at once: the status of a fixed file says Decode refuses it.
+    Quarnel.SetStrongOnly(StrongLock->strongOnly());
+    connect(StrongLock->strongOnlyAction(), &QAction::toggled, this, [this](bool on) {
+        Quarnel.SetStrongOnly(on);
+        TesselApplication::runHandler([this] { refreshStatus(); });
+    });
     connect(StrongLock, &StrongLockBox::warningChanged, this, [this](const QString& now, const QString& before) {
         if (!now.isEmpty()) {
             showOutcome(now);

@@ -575,6 +575,11 @@ private slots:
         QVERIFY(strongOnly->isChecked());
 
         clickFile(QStringLiteral("letter.txt.Tessel"));
+        // The status says so before anything is pressed, and follows the choice.
+        QCOMPARE(m_form->StatusNote->toolTip(), QString::fromLatin1(TQuarnel::MsgNotStrong));
+        strongOnly->trigger();
+        QCOMPARE(m_form->StatusNote->toolTip(), QString());
+        strongOnly->trigger();
         fillKeys();
         press(m_form->SpeedButton2);
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
