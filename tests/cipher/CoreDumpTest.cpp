@@ -1,3 +1,4 @@
+#include "../CoreFile.h"
 #include "OperationSettings.h"
 #include "Quarnel.h"
 #include "SystemCalls.h"
@@ -24,51 +25,11 @@ namespace {
 
 using namespace test;
 
-// What a child left that aborted in a scratch folder after before() ran there: how it ended, and
-// the files it left (a core among them, where one was written). The child raises its own core
-// limit as far as it may first, so that only before() can stop a core; before() may also end the
-// child itself, with a status of its own.
-struct Aborted {
-    int status = 0;
-    std::map<std::string, std::string> left;
-
-    const std::string* core() const {
-        const auto found =
-            std::find_if(left.begin(), left.end(), [](const auto& file) { return file.first.starts_with("core"); });
-        return found == left.end() ? nullptr : &found->second;
-    }
-};
-
-Aborted abortInChild(const std::function<void()>& before) {
-    const ScratchDir dir;
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        struct rlimit limit {};
-        ::getrlimit(RLIMIT_CORE, &limit);
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_CORE, &limit);
-        before();
-        std::abort();
-    }
-    Aborted aborted;
-    ::waitpid(child, &aborted.status, 0);
-    for (const std::string& name : listDir(".")) {
-        aborted.left[name] = readAll(name);
-    }
-    return aborted;
-}
-
-bool abortLeavesCore(const std::function<void()>& before) {
-    const Aborted aborted = abortInChild(before);
-    EXPECT_TRUE(WIFSIGNALED(aborted.status) && WTERMSIG(aborted.status) == SIGABRT);
-    return aborted.core() != nullptr;
-}
-
-// The core is written where this system's pattern says; the test can only look for one that
+// The core is written where this system's pattern says; the tests can only look for one that
 // lands in the aborting process's folder.
 bool systemWritesCoresHere() {
-    return abortLeavesCore([] {});
+    const ScratchDir dir;
+    return abortAfter(dir.path(), [] {}).core.has_value();
 }
 
 TEST(CoreDumps, TurnedOffTheProcessCanNoLongerDumpNorRaiseItsLimit) {
@@ -90,31 +51,15 @@ TEST(CoreDumps, AnAbortAfterTurningThemOffWritesNoCore) {
     if (!systemWritesCoresHere()) {
         GTEST_SKIP() << "this system writes no core into the aborting process's folder";
     }
-    EXPECT_FALSE(abortLeavesCore([] { sys::disableCoreDumps(); }));
+    const ScratchDir dir;
+    const AbortedChild ended = abortAfter(dir.path(), [] { sys::disableCoreDumps(); });
+    EXPECT_TRUE(ended.aborted());
+    EXPECT_FALSE(ended.core);
 }
 
-// The key words, stored with each byte's bits flipped by this mask: the test's own code and data
-// hold no copy of them for the core to show.
-constexpr auto kMask = static_cast<char>(0xa5);
+// Key words in the window's order, masked (CoreFile.h).
 constexpr std::array<const char*, 4> kMaskedWords{"\xf4\xdd\x92\x86\xd5\xdf", "\xff\xd7\x9c\x84\xd3\xd2",
                                                   "\xc8\x96\xee\x83\xd5\x95\xf1", "\xf1\xdc\x9d\xe5\xcb\xc7"};
-
-SecretText unmasked(const char* masked) {
-    SecretText word;
-    for (const char* c = masked; *c != '\0'; ++c) {
-        word.push_back(static_cast<char>(*c ^ kMask));
-    }
-    return word;
-}
-
-bool holds(const std::string& core, std::span<const std::uint8_t> bytes) {
-    return std::search(core.begin(), core.end(), bytes.begin(), bytes.end(),
-                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }) != core.end();
-}
-
-bool holds(const std::string& core, std::string_view bytes) {
-    return core.find(bytes) != std::string::npos;
-}
 
 // Locks and opens a file with the strong lock through the front ends' way in, keeping a copy
 // of the locked file as "kept.Tessel". False when either fails.
@@ -123,7 +68,7 @@ bool lockAndOpen() {
     TQuarnel quarnel(box);
     OperationSettings settings;
     for (std::size_t i = 0; i < kMaskedWords.size(); ++i) {
-        settings.entries[i] = unmasked(kMaskedWords[i]);
+        settings.entries[i] = unmasked<SecretText>(kMaskedWords[i]);
     }
     settings.input = "doc";
     settings.output = "doc.Tessel";
@@ -148,18 +93,19 @@ TEST(CoreDumps, AStrongRunLeavesNoKeyWordOrKeyInTheCore) {
     if (!systemWritesCoresHere()) {
         GTEST_SKIP() << "this system writes no core into the aborting process's folder";
     }
-    const Aborted aborted = abortInChild([] {
+    const ScratchDir dir;
+    const AbortedChild ended = abortAfter(dir.path(), [] {
         if (!lockAndOpen()) {
             ::_exit(2);
         }
     });
-    ASSERT_TRUE(WIFSIGNALED(aborted.status)) << "the child's run failed, status " << aborted.status;
-    ASSERT_NE(aborted.core(), nullptr);
-    const std::string& core = *aborted.core();
+    ASSERT_TRUE(ended.aborted()) << "the child's run failed, status " << ended.status;
+    ASSERT_TRUE(ended.core);
+    const std::string& core = *ended.core;
 
     std::array<SecretText, 4> words;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        words[i] = unmasked(kMaskedWords[i]);
+        words[i] = unmasked<SecretText>(kMaskedWords[i]);
         EXPECT_FALSE(holds(core, words[i].view())) << "key word " << i + 1;
     }
     // The fixed keys: OffSet Number with First Part, SOffSet Number with Second Part.
@@ -169,7 +115,7 @@ TEST(CoreDumps, AStrongRunLeavesNoKeyWordOrKeyInTheCore) {
         EXPECT_FALSE(holds(core, key.view())) << "the fixed key of part " << part + 1;
     }
     // The master key and the file's two keys, made again from the kept file's header.
-    const std::string& kept = aborted.left.at("kept.Tessel");
+    const std::string kept = readAll("kept.Tessel");
     StrongHeader::Bytes bytes{};
     std::copy_n(kept.begin(), bytes.size(), bytes.begin());
     const StrongHeader header(bytes);
