@@ -49,6 +49,10 @@ void SecretText::reserve(std::size_t wanted) {
 }
 
 void SecretText::assign(std::string_view text) {
+    if (text.empty()) {
+        clear();
+        return;
+    }
     if (text.size() > m_bytes.size()) {
         *this = SecretText(text);
         return;

@@ -42,6 +42,11 @@ TEST(SecretText, AssignsFromItselfAndBeyondItsMemory) {
     EXPECT_EQ(text, "offset word");
     text.assign(text.view().substr(7));
     EXPECT_EQ(text, "word");
+    SecretText none;
+    none.assign(SecretText());
+    EXPECT_TRUE(none.empty());
+    text.assign("");
+    EXPECT_TRUE(text.empty());
     const std::string longer(500, 'x');
     text.assign(longer);
     EXPECT_EQ(text, longer);
