@@ -43,11 +43,8 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-} // namespace
-
-std::optional<std::string> utf8ToCp1252(const std::string& utf8) {
-    std::string out;
-    out.reserve(utf8.size());
+// Appends the bytes of utf8 to out; false where there is none for a character.
+template <typename Text> bool appendCp1252(std::string_view utf8, Text& out) {
     std::size_t i = 0;
     while (i < utf8.size()) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
@@ -66,31 +63,59 @@ std::optional<std::string> utf8ToCp1252(const std::string& utf8) {
             length = 4;
             cp = lead & 0x07;
         } else {
-            return std::nullopt;
+            return false;
         }
         if (i + length > utf8.size()) {
-            return std::nullopt;
+            return false;
         }
         for (std::size_t k = 1; k < length; ++k) {
             const auto next = static_cast<unsigned char>(utf8[i + k]);
             if ((next & 0xC0) != 0x80) {
-                return std::nullopt;
+                return false;
             }
             cp = (cp << 6) | (next & 0x3F);
         }
         // Overlong forms would let two spellings of one character give different keys.
         static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
         if (cp < kShortest[length]) {
-            return std::nullopt;
+            return false;
         }
         const auto byte = byteOf(cp);
         if (!byte) {
-            return std::nullopt;
+            return false;
         }
         out += static_cast<char>(*byte);
         i += length;
     }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> utf8ToCp1252(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    if (!appendCp1252(utf8, out)) {
+        return std::nullopt;
+    }
     return out;
+}
+
+std::optional<SecretText> secretToCp1252(std::string_view utf8) {
+    SecretText out;
+    if (!secretToCp1252(utf8, out)) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+bool secretToCp1252(std::string_view utf8, SecretText& out) {
+    out.clear();
+    if (!appendCp1252(utf8, out)) {
+        out.clear();
+        return false;
+    }
+    return true;
 }
 
 std::string cp1252ToUtf8(const std::string& bytes) {

@@ -1,6 +1,7 @@
 #include "OperationSettings.h"
 
 #include "Codepage.h"
+#include "KeyStrength.h"
 #include "Quarnel.h"
 
 namespace tessel {
@@ -8,12 +9,12 @@ namespace tessel {
 namespace {
 
 // The first character of UTF-8 text that has no Windows-1252 byte.
-std::string firstCharacterWithoutByte(const std::string& utf8) {
+std::string firstCharacterWithoutByte(std::string_view utf8) {
     std::size_t i = 0;
     while (i < utf8.size()) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
         const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        std::string one = utf8.substr(i, length);
+        std::string one(utf8.substr(i, length));
         if (!utf8ToCp1252(one)) {
             return one;
         }
@@ -22,17 +23,17 @@ std::string firstCharacterWithoutByte(const std::string& utf8) {
     return {};
 }
 
-std::string bytesOf(const OperationSettings& settings, Entry entry) {
-    return utf8ToCp1252(settings[entry]).value_or(std::string());
+SecretText bytesOf(const OperationSettings& settings, Entry entry) {
+    return secretToCp1252(settings[entry]).value_or(SecretText());
 }
 
 } // namespace
 
-std::optional<SettingsProblem> checkEntry(Entry entry, const std::string& text) {
+std::optional<SettingsProblem> checkEntry(Entry entry, std::string_view text) {
     if (entry != Entry::Owner && text.empty()) {
         return SettingsProblem{entry, SettingsProblem::Kind::Empty, {}, 0, 0};
     }
-    const std::optional<std::string> bytes = utf8ToCp1252(text);
+    const std::optional<SecretText> bytes = secretToCp1252(text);
     if (!bytes) {
         return SettingsProblem{entry, SettingsProblem::Kind::NoByte, firstCharacterWithoutByte(text), 0, 0};
     }
@@ -55,23 +56,36 @@ std::optional<SettingsProblem> checkSettings(const OperationSettings& settings) 
     return std::nullopt;
 }
 
+KeyStrength keyStrengthOf(const OperationSettings& settings) {
+    const StrongWords words{bytesOf(settings, Entry::FirstPart), bytesOf(settings, Entry::SecondPart),
+                            bytesOf(settings, Entry::SOffSetNumber), bytesOf(settings, Entry::OffSetNumber)};
+    return estimateKeyStrength(words, std::string(bytesOf(settings, Entry::Owner).view()));
+}
+
 void applySettings(const OperationSettings& settings, TQuarnel& quarnel) {
     quarnel.SetBackup(settings.backup);
     if (settings.backup) {
         quarnel.SetBackupDir(settings.backupDir);
         quarnel.SetBackupFileName(settings.backupFileName);
     }
+    // One guarded buffer for each entry's bytes in turn: the component copies what it keeps.
+    SecretText bytes;
+    const auto bytesOfEntry = [&](Entry entry) -> std::string_view {
+        secretToCp1252(settings[entry], bytes);
+        return bytes;
+    };
     // Offsets before parts: writing an offset derives its key with the part written before, and
     // the part written next derives the final key.
-    quarnel.SetOffSet1(bytesOf(settings, Entry::OffSetNumber));
-    quarnel.SetOffSet2(bytesOf(settings, Entry::SOffSetNumber));
+    quarnel.SetOffSet1(bytesOfEntry(Entry::OffSetNumber));
+    quarnel.SetOffSet2(bytesOfEntry(Entry::SOffSetNumber));
     quarnel.SetFile_In(settings.input);
     quarnel.SetFile_Out(settings.output);
-    quarnel.SetOwner(bytesOf(settings, Entry::Owner));
-    quarnel.SetPassword1(bytesOf(settings, Entry::FirstPart));
-    quarnel.SetPassword2(bytesOf(settings, Entry::SecondPart));
+    quarnel.SetOwner(std::string(bytesOfEntry(Entry::Owner)));
+    quarnel.SetPassword1(bytesOfEntry(Entry::FirstPart));
+    quarnel.SetPassword2(bytesOfEntry(Entry::SecondPart));
     quarnel.SetSecurity(settings.wipe);
     quarnel.SetStrong(settings.strong);
+    quarnel.SetStrongOnly(settings.strongOnly);
 }
 
 } // namespace tessel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "facts/SettingsProblem.h"
+#include "secure/SecretText.h"
 
 #include <array>
 #include <cstddef>
@@ -12,10 +13,11 @@
 namespace tessel {
 
 class TQuarnel;
+struct KeyStrength;
 
 struct OperationSettings {
-    /// The four key words and the owner, as typed (UTF-8), indexed by Entry.
-    std::array<std::string, 5> entries;
+    /// The four key words and the owner, as typed (UTF-8), indexed by Entry; in guarded memory.
+    std::array<SecretText, 5> entries;
     /// The file to encode or decode and the file to write, as paths of this system.
     std::string input;
     std::string output;
@@ -27,16 +29,21 @@ struct OperationSettings {
     bool wipe = false;
     /// Encode writes the strong format.
     bool strong = false;
+    /// Decode refuses files of the fixed format.
+    bool strongOnly = false;
 
-    std::string& operator[](Entry entry) { return entries[static_cast<std::size_t>(entry)]; }
-    const std::string& operator[](Entry entry) const { return entries[static_cast<std::size_t>(entry)]; }
+    SecretText& operator[](Entry entry) { return entries[static_cast<std::size_t>(entry)]; }
+    const SecretText& operator[](Entry entry) const { return entries[static_cast<std::size_t>(entry)]; }
 };
 
 /// The problem with one entry's text, or none. The owner may be empty; offset words may be of
 /// any length, so that files locked with longer ones still open.
-std::optional<SettingsProblem> checkEntry(Entry entry, const std::string& text);
+std::optional<SettingsProblem> checkEntry(Entry entry, std::string_view text);
 /// The first problem, entries in the window's order, or none.
 std::optional<SettingsProblem> checkSettings(const OperationSettings& settings);
+
+/// How hard checked settings' key words are to guess, the owner counted as known to an attacker.
+KeyStrength keyStrengthOf(const OperationSettings& settings);
 
 /// Writes checked settings into the component: backup settings, offset words, names, owner and
 /// then the parts, so that each key is derived from its final offset word and part.

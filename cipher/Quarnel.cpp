@@ -2,6 +2,7 @@
 
 #include "Version.h"
 #include "files/FileLayer.h"
+#include "files/SystemCalls.h"
 #include "fixed/BodyCipher.h"
 #include "operation/OperationSupport.h"
 #include "pipeline/Stream.h"
@@ -15,7 +16,7 @@ namespace tessel {
 
 namespace {
 
-std::uint8_t byteAt(const ByteString& s, std::size_t i) {
+std::uint8_t byteAt(std::string_view s, std::size_t i) {
     return static_cast<std::uint8_t>(s[i]);
 }
 
@@ -43,39 +44,42 @@ void TQuarnel::SetOwner(const ByteString& value) {
     m_owner = value.substr(0, MaxOwner);
 }
 
-void TQuarnel::SetOffSet1(const ByteString& value) {
-    if (value != m_offSet1) {
-        m_offSet1 = value;
+void TQuarnel::SetOffSet1(std::string_view value) {
+    if (value != m_offSet1.view()) {
+        m_offSet1.assign(value);
+        // The part is written again as it stands.
         SetPassword1(m_password1);
     }
 }
 
-void TQuarnel::SetOffSet2(const ByteString& value) {
-    if (value != m_offSet2) {
-        m_offSet2 = value;
+void TQuarnel::SetOffSet2(std::string_view value) {
+    if (value != m_offSet2.view()) {
+        m_offSet2.assign(value);
         SetPassword2(m_password2);
     }
 }
 
-void TQuarnel::SetPassword1(const ByteString& value) {
+void TQuarnel::SetPassword1(std::string_view value) {
     writePassword(m_password1, value, m_offSet1, m_key1, m_key1Derived);
 }
 
-void TQuarnel::SetPassword2(const ByteString& value) {
+void TQuarnel::SetPassword2(std::string_view value) {
     writePassword(m_password2, value, m_offSet2, m_key2, m_key2Derived);
 }
 
-void TQuarnel::writePassword(ByteString& stored, const ByteString& value, const ByteString& offset, ByteString& key,
+void TQuarnel::writePassword(SecretText& stored, std::string_view value, const SecretText& offset, SecretText& key,
                              bool& derived) {
-    stored = value;
-    if (stored.size() > MaxPassword) {
+    // value may be stored itself, written again: assign takes that.
+    if (value.size() > MaxPassword) {
         m_infoBox->Show(MsgMaxChars);
-        stored = QuarnelDefaults::FallbackPassword;
+        stored.assign(QuarnelDefaults::FallbackPassword);
+    } else {
+        stored.assign(value);
     }
     derive(offset, stored, key, derived);
 }
 
-void TQuarnel::derive(const ByteString& offset, const ByteString& part, ByteString& key, bool& derived) {
+void TQuarnel::derive(std::string_view offset, std::string_view part, SecretText& key, bool& derived) {
     key.clear();
     // With an empty word there is nothing to derive from; the key stays empty and Run refuses.
     derived = !offset.empty() && !part.empty();
@@ -84,7 +88,7 @@ void TQuarnel::derive(const ByteString& offset, const ByteString& part, ByteStri
     }
 }
 
-void TQuarnel::DeriveKey(const ByteString& offset, const ByteString& part, ByteString& key) {
+void TQuarnel::DeriveKey(std::string_view offset, std::string_view part, SecretText& key) {
     if (offset.empty()) {
         return;
     }
@@ -98,11 +102,11 @@ void TQuarnel::DeriveKey(const ByteString& offset, const ByteString& part, ByteS
     }
 }
 
-std::uint8_t TQuarnel::KeyCheckA(const ByteString& key) {
+std::uint8_t TQuarnel::KeyCheckA(std::string_view key) {
     return LockedHeader::checkA(key);
 }
 
-std::uint8_t TQuarnel::KeyCheckB(const ByteString& key) {
+std::uint8_t TQuarnel::KeyCheckB(std::string_view key) {
     return LockedHeader::checkB(key);
 }
 
@@ -175,12 +179,12 @@ void TQuarnel::ComposeOwnerField() {
     m_ownerField = composeOwnerField(m_owner, m_random);
 }
 
-LockedHeader TQuarnel::composeHeader(const ByteString& key) {
+LockedHeader TQuarnel::composeHeader(std::string_view key) {
     ComposeOwnerField();
     return LockedHeader::compose(m_ownerField, key);
 }
 
-void TQuarnel::EncodePass(const std::string& inName, const std::string& outName, const ByteString& key) {
+void TQuarnel::EncodePass(const std::string& inName, const std::string& outName, std::string_view key) {
     const LockedHeader header = composeHeader(key);
     File input = File::openExisting(inName);
     input.adviseSequential();
@@ -198,7 +202,7 @@ void TQuarnel::EncodePass(const std::string& inName, const std::string& outName,
     output.file().close();
 }
 
-bool TQuarnel::DecodePass(const std::string& inName, const std::string& outName, const ByteString& key) {
+bool TQuarnel::DecodePass(const std::string& inName, const std::string& outName, std::string_view key) {
     File input = File::openExisting(inName);
     input.adviseSequential();
     LockedHeader header;
@@ -225,6 +229,10 @@ void TQuarnel::report(std::uint64_t bytes) {
     if (m_progress) {
         m_progress(m_progressDone, m_progressDone);
     }
+}
+
+void keepSecretsOutOfCoreDumps() {
+    sys::disableCoreDumps();
 }
 
 } // namespace tessel

@@ -12,6 +12,7 @@
 #include "fixed/LockedHeader.h"
 #include "operation/LockedKind.h"
 #include "operation/Request.h"
+#include "secure/SecretText.h"
 
 #include <cstdint>
 #include <functional>
@@ -96,14 +97,16 @@ public:
     void SetAbout(const ByteString& value);
     const ByteString& Owner() const { return m_owner; }
     void SetOwner(const ByteString& value);
-    const ByteString& OffSet1() const { return m_offSet1; }
-    void SetOffSet1(const ByteString& value);
-    const ByteString& OffSet2() const { return m_offSet2; }
-    void SetOffSet2(const ByteString& value);
-    const ByteString& Password1() const { return m_password1; }
-    void SetPassword1(const ByteString& value);
-    const ByteString& Password2() const { return m_password2; }
-    void SetPassword2(const ByteString& value);
+    // The key words and the keys made from them live in guarded memory (SecretText.h); the
+    // writers copy what they are given there, the readers give it out in place.
+    const SecretText& OffSet1() const { return m_offSet1; }
+    void SetOffSet1(std::string_view value);
+    const SecretText& OffSet2() const { return m_offSet2; }
+    void SetOffSet2(std::string_view value);
+    const SecretText& Password1() const { return m_password1; }
+    void SetPassword1(std::string_view value);
+    const SecretText& Password2() const { return m_password2; }
+    void SetPassword2(std::string_view value);
     const std::string& File_Out() const { return m_fileOut; }
     void SetFile_Out(const std::string& value) { m_fileOut = value; }
     const std::string& File_In() const { return m_fileIn; }
@@ -120,23 +123,27 @@ public:
     /// fixed one. Decode opens either kind, whatever this says.
     bool Strong() const { return m_strong; }
     void SetStrong(bool value) { m_strong = value; }
+    /// Decode refuses a file of the fixed format, which is not authenticated: anyone who holds
+    /// one of the user's fixed files can make another that opens with the same key words.
+    bool StrongOnly() const { return m_strongOnly; }
+    void SetStrongOnly(bool value) { m_strongOnly = value; }
     /// Where the strong format's keys are made and kept: components that share one make the
     /// password hash once for a run's new files and once for each salt they open.
     void SetStrongKeyring(std::shared_ptr<StrongKeyring> keyring) { m_keyring = std::move(keyring); }
     const std::shared_ptr<StrongKeyring>& strongKeyring() const { return m_keyring; }
 
-    const ByteString& FKey1() const { return m_key1; }
-    const ByteString& FKey2() const { return m_key2; }
+    const SecretText& FKey1() const { return m_key1; }
+    const SecretText& FKey2() const { return m_key2; }
     /// False when an offset word or a part is empty: no key can be derived, and Run refuses.
     bool KeysDerived() const { return m_key1Derived && m_key2Derived; }
     const ByteString& OwnerField() const { return m_ownerField; }
 
     /// Appends the key derived from an offset word and a part to key. Both must be non-empty;
     /// the key has as many bytes as the part.
-    static void DeriveKey(const ByteString& offset, const ByteString& part, ByteString& key);
+    static void DeriveKey(std::string_view offset, std::string_view part, SecretText& key);
     /// The key-check bytes A and B of a derived key.
-    static std::uint8_t KeyCheckA(const ByteString& key);
-    static std::uint8_t KeyCheckB(const ByteString& key);
+    static std::uint8_t KeyCheckA(std::string_view key);
+    static std::uint8_t KeyCheckB(std::string_view key);
 
     /// 0 free, 1 locked, 2 inaccessible (missing, read-only, not a regular file, shorter than 6
     /// bytes, empty name). Never raises and shows nothing.
@@ -156,10 +163,10 @@ public:
     /// Writes one layer: a locked file of inName to outName. The file is written without a name
     /// beside outName and named only when complete; that never replaces an existing outName.
     /// Raises FileError, and then leaves nothing behind.
-    void EncodePass(const std::string& inName, const std::string& outName, const ByteString& key);
+    void EncodePass(const std::string& inName, const std::string& outName, std::string_view key);
     /// Peels one layer: restores the plain file of a locked inName to outName, as EncodePass
     /// writes. False, with nothing written, when the key-check bytes don't match. Raises FileError.
-    bool DecodePass(const std::string& inName, const std::string& outName, const ByteString& key);
+    bool DecodePass(const std::string& inName, const std::string& outName, std::string_view key);
 
     /// 'c' encodes File_In to File_Out (both layers in one stream), 'd' decodes it; anything
     /// else does nothing. Names are looked up once, relative to the folder (SetFolder; the current
@@ -200,10 +207,10 @@ public:
     const std::shared_ptr<const Folder>& folder() const { return m_folder; }
 
 private:
-    void derive(const ByteString& offset, const ByteString& part, ByteString& key, bool& derived);
-    void writePassword(ByteString& stored, const ByteString& value, const ByteString& offset, ByteString& key,
+    void derive(std::string_view offset, std::string_view part, SecretText& key, bool& derived);
+    void writePassword(SecretText& stored, std::string_view value, const SecretText& offset, SecretText& key,
                        bool& derived);
-    LockedHeader composeHeader(const ByteString& key);
+    LockedHeader composeHeader(std::string_view key);
     std::uint8_t statusOf(const std::string& fileName, std::optional<Failure>* cause) const noexcept;
     void report(std::uint64_t bytes);
 
@@ -211,12 +218,12 @@ private:
     ByteString m_about;
     ByteString m_ownerField;
     ByteString m_owner;
-    ByteString m_key1;
-    ByteString m_password1;
-    ByteString m_key2;
-    ByteString m_password2;
-    ByteString m_offSet1;
-    ByteString m_offSet2;
+    SecretText m_key1;
+    SecretText m_password1;
+    SecretText m_key2;
+    SecretText m_password2;
+    SecretText m_offSet1;
+    SecretText m_offSet2;
     std::string m_fileOut;
     std::string m_fileIn;
     bool m_backup = false;
@@ -224,6 +231,7 @@ private:
     std::string m_backupFileName;
     bool m_security = false;
     bool m_strong = false;
+    bool m_strongOnly = false;
     bool m_key1Derived = false;
     bool m_key2Derived = false;
 
@@ -236,5 +244,9 @@ private:
     // Progress of the passes and of WipeFile; an operation counts its own.
     std::uint64_t m_progressDone = 0;
 };
+
+/// Keeps this process from ever writing a core dump, where key words and keys could be read: for
+/// a program's first step, before a key word is read.
+void keepSecretsOutOfCoreDumps();
 
 } // namespace tessel

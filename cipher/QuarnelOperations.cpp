@@ -64,6 +64,7 @@ Request TQuarnel::request(Action action) {
     made.backupFileName = m_backupFileName;
     made.wipe = m_security;
     made.strong = m_strong;
+    made.strongOnly = m_strongOnly;
     made.key1 = m_key1;
     made.key2 = m_key2;
     made.keysDerived = KeysDerived();

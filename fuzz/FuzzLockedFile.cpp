@@ -1,5 +1,6 @@
 // Feeds arbitrary files to the readers of locked files: status, owner and a decoding pass.
 // Nothing may crash, read out of bounds, or leave a temporary file behind after a refusal.
+#include "FuzzScratch.h"
 #include "Quarnel.h"
 #include "files/FileLayer.h"
 
@@ -15,35 +16,25 @@ public:
     void Show(const std::string&) override {}
 };
 
-std::string& workDir() {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/tessel-fuzz.XXXXXX";
-        if (::mkdtemp(pattern) == nullptr || ::chdir(pattern) != 0) {
-            std::abort();
-        }
-        return std::string(pattern);
-    }();
-    return dir;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    workDir();
+    const std::string input = tessel::fuzz::inScratch("input");
+    const std::string output = tessel::fuzz::inScratch("output");
     {
-        tessel::File file = tessel::File::createNew("input");
+        tessel::File file = tessel::File::createNew(input);
         file.writeAll(data, size);
         file.close();
     }
     SilentBox box;
     tessel::TQuarnel quarnel(box);
-    const std::uint8_t status = quarnel.GetFileStatus("input");
+    const std::uint8_t status = quarnel.GetFileStatus(input);
     if (status == tessel::StatusFree && size < 6) {
         std::abort();
     }
     try {
         tessel::ByteString owner;
-        quarnel.ReadOwner("input", owner);
+        quarnel.ReadOwner(input, owner);
         if (owner.size() > tessel::TQuarnel::OwnerFieldSize) {
             std::abort();
         }
@@ -52,18 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte picks the key so that both the match and the mismatch paths are reached.
     const tessel::ByteString key(1, static_cast<char>(size > 0 ? data[0] : 0));
     try {
-        tessel::removeIfExists("output");
-        if (quarnel.DecodePass("input", "output", key)) {
-            tessel::File out = tessel::File::openForReading("output");
+        tessel::removeIfExists(output);
+        if (quarnel.DecodePass(input, output, key)) {
+            tessel::File out = tessel::File::openForReading(output);
             if (out.size() + tessel::TQuarnel::HeaderSize != size) {
                 std::abort();
             }
-        } else if (tessel::exists("output")) {
+        } else if (tessel::exists(output)) {
             std::abort();
         }
     } catch (const tessel::FileError&) {
         // A failed pass leaves nothing behind: its file never got a name.
-        if (tessel::exists("output")) {
+        if (tessel::exists(output)) {
             std::abort();
         }
     }

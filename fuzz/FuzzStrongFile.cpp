@@ -1,6 +1,7 @@
 // Feeds arbitrary files to the strong format's readers, and locks arbitrary bytes to change the
 // sealed file in one place: whatever the change, the reader must say so, and whatever it opens
 // must be the bytes that were locked.
+#include "FuzzScratch.h"
 #include "Quarnel.h"
 #include "files/FileLayer.h"
 #include "strong/StrongHeader.h"
@@ -22,19 +23,11 @@ public:
     void Show(const std::string&) override {}
 };
 
-void inScratchDir() {
-    static const bool made = [] {
-        char pattern[] = "/tmp/tessel-fuzz-strong.XXXXXX";
-        return ::mkdtemp(pattern) != nullptr && ::chdir(pattern) == 0;
-    }();
-    if (!made) {
-        std::abort();
-    }
-}
+using fuzz::inScratch;
 
-void writeFile(const std::string& name, const std::uint8_t* data, std::size_t size) {
-    removeIfExists(name);
-    File file = File::createNew(name);
+void writeFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    removeIfExists(path);
+    File file = File::createNew(path);
     file.writeAll(data, size);
     file.close();
 }
@@ -42,24 +35,24 @@ void writeFile(const std::string& name, const std::uint8_t* data, std::size_t si
 // The readers of a file as found: status, kind, owner, and a whole Decode, which must refuse
 // anything it can't prove.
 void readAsFound(const std::uint8_t* data, std::size_t size) {
-    writeFile("found", data, size);
+    writeFile(inScratch("found"), data, size);
     SilentBox box;
     TQuarnel quarnel(box);
     // Kept across inputs: a file whose header is valid by chance costs one password hash a salt.
     static const auto keyring =
         std::make_shared<StrongKeyring>(StrongCost{StrongLimits::MinPasses, StrongLimits::MinMemoryKiB});
     quarnel.SetStrongKeyring(keyring);
-    quarnel.GetFileStatus("found");
+    quarnel.GetFileStatus(inScratch("found"));
     try {
         ByteString owner;
-        quarnel.ReadOwner("found", owner);
+        quarnel.ReadOwner(inScratch("found"), owner);
         if (owner.size() > TQuarnel::OwnerFieldSize) {
             std::abort();
         }
     } catch (const FileError&) {
     }
     // A fixed-format file may well open with the built-in key words; that reader has its own target.
-    if (quarnel.GetLockedKind("found") != LockedKind::Strong) {
+    if (quarnel.GetLockedKind(inScratch("found")) != LockedKind::Strong) {
         return;
     }
     if (size >= StrongHeader::Size) {
@@ -72,12 +65,12 @@ void readAsFound(const std::uint8_t* data, std::size_t size) {
             return;
         }
     }
-    quarnel.SetFile_In("found");
-    quarnel.SetFile_Out("opened");
+    quarnel.SetFile_In(inScratch("found"));
+    quarnel.SetFile_Out(inScratch("opened"));
     if (quarnel.Run('d').ok()) {
         std::abort();
     }
-    if (access("opened", F_OK) == 0) {
+    if (access(inScratch("opened").c_str(), F_OK) == 0) {
         std::abort();
     }
 }
@@ -91,7 +84,7 @@ void lockChangeAndOpen(const std::uint8_t* data, std::size_t size) {
     const std::size_t where = (std::size_t{data[1]} << 8 | data[2]) * 7;
     const std::uint8_t* plain = data + 3;
     const std::size_t plainSize = size - 3;
-    writeFile("plain", plain, plainSize);
+    writeFile(inScratch("plain"), plain, plainSize);
 
     sodium::Secret master(StrongFileKeys::KeySize);
     std::fill(master.data(), master.data() + master.size(), 0x42);
@@ -100,17 +93,19 @@ void lockChangeAndOpen(const std::uint8_t* data, std::size_t size) {
     const StrongFileKeys keys(master, value);
     const std::uint8_t cipher = (data[0] & 4) != 0 ? StrongHeader::CipherAesGcm : StrongHeader::CipherSecretStream;
     StrongHeader header = StrongHeader::compose(StrongCost{}, cipher, {}, value, "fuzz");
-    header.bytes()[StrongHeader::ChunkLogOffset] = StrongLimits::MinChunkLog;
+    // Chunks of 1 KiB to 64 KiB: small inputs still cross several chunks, large ones fill one.
+    header.bytes()[StrongHeader::ChunkLogOffset] =
+        static_cast<std::uint8_t>(StrongLimits::MinChunkLog + (data[0] >> 3) % 7);
     {
-        File in = File::openForReading("plain");
-        removeIfExists("locked");
-        File out = File::createNew("locked");
+        File in = File::openForReading(inScratch("plain"));
+        removeIfExists(inScratch("locked"));
+        File out = File::createNew(inScratch("locked"));
         strongLock(in, plainSize, out, header, keys, [](std::uint64_t) {});
         out.close();
     }
     std::string locked;
     {
-        File file = File::openForReading("locked");
+        File file = File::openForReading(inScratch("locked"));
         locked.resize(file.size());
         file.readExact(locked.data(), locked.size());
     }
@@ -122,7 +117,7 @@ void lockChangeAndOpen(const std::uint8_t* data, std::size_t size) {
         locked.resize(where);
         changed = true;
     }
-    writeFile("locked", reinterpret_cast<const std::uint8_t*>(locked.data()), locked.size());
+    writeFile(inScratch("locked"), reinterpret_cast<const std::uint8_t*>(locked.data()), locked.size());
 
     StrongHeader::Bytes bytes{};
     if (locked.size() < bytes.size()) {
@@ -138,8 +133,8 @@ void lockChangeAndOpen(const std::uint8_t* data, std::size_t size) {
         }
         return;
     }
-    File source = File::openForReading("locked");
-    File plainFile = File::openForReading("plain");
+    File source = File::openForReading(inScratch("locked"));
+    File plainFile = File::openForReading(inScratch("plain"));
     const StrongRead result = strongUnlock(source, locked.size(), read, keys, StrongSinks{nullptr, &plainFile, nullptr},
                                            [](std::uint64_t) {});
     if ((result.verdict == StrongRead::Verdict::Whole) == changed) {
@@ -150,7 +145,6 @@ void lockChangeAndOpen(const std::uint8_t* data, std::size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    inScratchDir();
     readAsFound(data, size);
     lockChangeAndOpen(data, size);
     return 0;

@@ -7,6 +7,7 @@
 #include "Preflight.h"
 #include "files/Folder.h"
 #include "strong/StrongKeys.h"
+#include "words/Sentences.h"
 
 #include <QFile>
 
@@ -87,6 +88,7 @@ void BatchRun::run(OperationRunner::Worker& worker) {
 
 QString BatchRun::summary() const {
     int done = 0;
+    std::size_t strong = 0;
     int refused = static_cast<int>(m_refused.size());
     int failed = 0;
     int cancelled = 0;
@@ -95,6 +97,7 @@ QString BatchRun::summary() const {
         case OperationResult::Kind::Done:
         case OperationResult::Kind::DoneWithWarning:
             ++done;
+            strong += file.result.strong ? 1 : 0;
             break;
         case OperationResult::Kind::Refused:
             ++refused;
@@ -107,8 +110,9 @@ QString BatchRun::summary() const {
             break;
         }
     }
-    QStringList parts{
-        QStringLiteral("%1 %2").arg(done).arg(m_action == 'c' ? QStringLiteral("locked") : QStringLiteral("opened"))};
+    const std::string kinds = batchKinds(m_action == 'c', strong, static_cast<std::size_t>(done) - strong);
+    QStringList parts{QStringLiteral("%1 %2%3").arg(done).arg(
+        m_action == 'c' ? QStringLiteral("locked") : QStringLiteral("opened"), QString::fromStdString(kinds))};
     if (refused > 0) {
         parts << QStringLiteral("%1 refused").arg(refused);
     }

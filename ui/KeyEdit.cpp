@@ -61,6 +61,13 @@ QIcon eyeIcon(bool struck) {
 
 } // namespace
 
+SecretText textOf(const QLineEdit* field) {
+    QByteArray utf8 = field->text().toUtf8();
+    SecretText text(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    sodium::wipe(std::span(reinterpret_cast<std::uint8_t*>(utf8.data()), static_cast<std::size_t>(utf8.size())));
+    return text;
+}
+
 KeyShowToggle::KeyShowToggle(const QList<QLineEdit*>& fields, QObject* parent) : QObject(parent), m_fields(fields) {
     for (QLineEdit* field : m_fields) {
         QAction* action = field->addAction(eyeIcon(true), QLineEdit::TrailingPosition);

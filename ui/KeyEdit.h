@@ -3,6 +3,8 @@
 // hold and a watch for Caps Lock.
 #pragma once
 
+#include "secure/SecretText.h"
+
 #include <QList>
 #include <QObject>
 
@@ -11,6 +13,10 @@ class QLineEdit;
 class QToolButton;
 
 namespace tessel {
+
+/// What a field holds, as UTF-8 in guarded memory. The one copy made on the way (Qt's UTF-8
+/// array) is zeroed; Qt's own buffer of the field is Qt's.
+SecretText textOf(const QLineEdit* field);
 
 /// Makes edit a key word field: limited to the component's part length, masked with "*", and
 /// deaf to drops (a file dropped on the window opens it rather than pasting its name).

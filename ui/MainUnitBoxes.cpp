@@ -8,6 +8,7 @@
 #include "StrongLockBox.h"
 #include "VellSplitter.h"
 #include "Version.h"
+#include "words/Sentences.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -57,14 +58,15 @@ void TMainForm::showAbout() {
             "key words through a slow password hash (Argon2id), and the file is encrypted and authenticated "
             "(AES-256-GCM or XChaCha20-Poly1305), so it can't be read without the key words and any change is refused. "
             "It is "
-            "only as strong as the key words: names, dates and common words are guessed.</p>"
+            "only as strong as the key words: names, dates and common words are guessed. %3.</p>"
             "<p><b>Security</b> overwrites the input with zeros before it goes; on SSDs, copy-on-write file "
             "systems and synced folders old copies may remain.</p>"
             "<p>The manual: <tt>man tessel</tt> for this window, <tt>man tessel-cli</tt> for the command line%2. "
             "Hover over a field for a reminder of what it takes.</p>")
             .arg(QString::fromLatin1(kVersion).toHtmlEscaped(),
                  manualDirectory().isEmpty() ? QString()
-                                             : QStringLiteral(" (in %1)").arg(manualDirectory().toHtmlEscaped())));
+                                             : QStringLiteral(" (in %1)").arg(manualDirectory().toHtmlEscaped()),
+                 sentenceStart(QString::fromStdString(reuseWarning())).toHtmlEscaped()));
 }
 
 } // namespace tessel

@@ -398,6 +398,12 @@ void TMainForm::buildKeyHelpers() {
         }
     });
     StrongLock->watchKeyWords(keys, OwnerName);
+    // The component knows the choice at once: the status of a fixed file says Decode refuses it.
+    Quarnel.SetStrongOnly(StrongLock->strongOnly());
+    connect(StrongLock->strongOnlyAction(), &QAction::toggled, this, [this](bool on) {
+        Quarnel.SetStrongOnly(on);
+        TesselApplication::runHandler([this] { refreshStatus(); });
+    });
     connect(StrongLock, &StrongLockBox::warningChanged, this, [this](const QString& now, const QString& before) {
         if (!now.isEmpty()) {
             showOutcome(now);
@@ -414,6 +420,7 @@ void TMainForm::buildKeyHelpers() {
             const std::unique_ptr<QMenu> menu(key->createStandardContextMenu());
             menu->addSeparator();
             menu->addAction(KeepKeyWords);
+            menu->addAction(StrongLock->strongOnlyAction());
             menu->exec(key->mapToGlobal(at));
         });
     }

@@ -3,6 +3,7 @@
 #include "BatchRun.h"
 #include "DirectoryChooser.h"
 #include "FileBrowser.h"
+#include "KeyEdit.h"
 #include "MainUnitSupport.h"
 #include "MessageBoxSeam.h"
 #include "ProgressDisplay.h"
@@ -61,7 +62,7 @@ OperationSettings TMainForm::readSettings() const {
     const std::array<const QLineEdit*, 5> fields{FirstPass, SecondPass, SOffSetNum, OffSetNum, OwnerName};
     OperationSettings settings;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        settings.entries[i] = fields[i]->text().toStdString();
+        settings.entries[i] = textOf(fields[i]);
     }
     settings.input = localName(fileNamePart(FileListBox->FileName()));
     settings.output = localName(OuterFileName->text());
@@ -71,6 +72,7 @@ OperationSettings TMainForm::readSettings() const {
     // Security is the component's already: its box writes it when clicked.
     settings.wipe = Quarnel.Security();
     settings.strong = StrongLock->isChecked();
+    settings.strongOnly = StrongLock->strongOnly();
     return settings;
 }
 

@@ -1,14 +1,16 @@
 #include "StrongLockBox.h"
 
 #include "Codepage.h"
+#include "KeyEdit.h"
 #include "KeyStrength.h"
+#include "words/Sentences.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QSettings>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace tessel {
@@ -20,16 +22,26 @@ const char* const kStrongHint =
     "password hash (Argon2id; AES-256-GCM or XChaCha20-Poly1305). Without the key words it can't be read, and any "
     "change to it "
     "is refused when it is opened.\nWithout it, Encode writes the fixed format, which every program that knows "
-    "that format can open. Decode opens either kind by itself.";
+    "that format can open. Decode opens either kind by itself, unless \"Open only strong files\" is chosen (in "
+    "this box's menu): a fixed file is not authenticated, and anyone who holds one of yours can make another that "
+    "opens with your key words.";
 
 // The words as a locked file keeps them; a word with a character it can't store is estimated
 // as typed (Encode refuses it anyway).
-std::string storedBytes(const QLineEdit* edit) {
-    const std::string typed = edit->text().toStdString();
-    return utf8ToCp1252(typed).value_or(typed);
+SecretText storedBytes(const QLineEdit* edit) {
+    SecretText typed = textOf(edit);
+    std::optional<SecretText> stored = secretToCp1252(typed);
+    return stored ? std::move(*stored) : std::move(typed);
 }
 
 } // namespace
+
+QString sentenceStart(QString words) {
+    if (!words.isEmpty()) {
+        words[0] = words[0].toUpper();
+    }
+    return words;
+}
 
 StrongLockBox::StrongLockBox(QWidget* parent) : QCheckBox(QStringLiteral("Strong"), parent) {
     setToolTip(QString::fromLatin1(kStrongHint));
@@ -38,6 +50,18 @@ StrongLockBox::StrongLockBox(QWidget* parent) : QCheckBox(QStringLiteral("Strong
         QSettings().setValue(QLatin1String(SettingKey), on);
         estimate();
     });
+    m_strongOnly = new QAction(QStringLiteral("Open only strong files"), this);
+    m_strongOnly->setObjectName(QStringLiteral("StrongOnly"));
+    m_strongOnly->setCheckable(true);
+    m_strongOnly->setChecked(QSettings().value(QLatin1String(StrongOnlyKey), false).toBool());
+    connect(m_strongOnly, &QAction::toggled, this,
+            [](bool on) { QSettings().setValue(QLatin1String(StrongOnlyKey), on); });
+    addAction(m_strongOnly);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+bool StrongLockBox::strongOnly() const {
+    return m_strongOnly->isChecked();
 }
 
 void StrongLockBox::watchKeyWords(const QList<QLineEdit*>& keys, QLineEdit* owner) {
@@ -57,18 +81,17 @@ void StrongLockBox::estimate() {
     if (isChecked() && m_keys.size() == 4 && typed) {
         const StrongWords words{storedBytes(m_keys[0]), storedBytes(m_keys[1]), storedBytes(m_keys[2]),
                                 storedBytes(m_keys[3])};
-        const KeyStrength strength = estimateKeyStrength(words, m_owner ? storedBytes(m_owner) : std::string());
-        const int bits = static_cast<int>(std::floor(strength.bits));
+        const KeyStrength strength =
+            estimateKeyStrength(words, m_owner ? std::string(storedBytes(m_owner).view()) : std::string());
+        const QString verdict = QString::fromStdString(strengthVerdict(strength));
         if (strength.weak()) {
-            warning =
-                bits < 10
-                    ? QStringLiteral("Strong lock: these key words are among the first an attacker tries")
-                    : QStringLiteral("Strong lock: these key words are easy to guess (about 2^%1 tries)").arg(bits);
+            warning = QStringLiteral("Strong lock: %1").arg(verdict);
         }
-        said += QStringLiteral("\n\nThe key words now: about 2^%1 tries to guess%2.")
-                    .arg(bits)
-                    .arg(strength.weak() ? QStringLiteral(": easy; longer, less common words keep the file safer")
-                                         : QString());
+        said +=
+            QStringLiteral("\n\nThe key words now: %1%2.\n%3.")
+                .arg(verdict,
+                     strength.weak() ? QStringLiteral("; longer, less common words keep the file safer") : QString(),
+                     sentenceStart(QString::fromStdString(reuseWarning())));
     }
     setToolTip(said);
     if (warning != m_warning) {

@@ -6,9 +6,13 @@
 #include <QList>
 #include <QString>
 
+class QAction;
 class QLineEdit;
 
 namespace tessel {
+
+/// words with a capital first letter, to stand as a sentence of their own.
+QString sentenceStart(QString words);
 
 class StrongLockBox : public QCheckBox {
     Q_OBJECT
@@ -16,6 +20,8 @@ class StrongLockBox : public QCheckBox {
 public:
     /// Where the choice is remembered between runs.
     static constexpr const char* SettingKey = "lock/strong";
+    /// Where "Open only strong files" is remembered.
+    static constexpr const char* StrongOnlyKey = "lock/strongOnly";
 
     /// Checked as it was left last time.
     explicit StrongLockBox(QWidget* parent);
@@ -26,6 +32,10 @@ public:
     /// The warning about the key words now; empty when the strong lock is not chosen or they are
     /// hard enough to guess.
     const QString& warning() const { return m_warning; }
+    /// "Open only strong files": Decode refuses a file of the fixed format. Offered in the box's
+    /// context menu, remembered between runs.
+    QAction* strongOnlyAction() const { return m_strongOnly; }
+    bool strongOnly() const;
 
 signals:
     /// The warning changed; before is the one it replaces.
@@ -37,6 +47,7 @@ private:
     QList<QLineEdit*> m_keys;
     QLineEdit* m_owner = nullptr;
     QString m_warning;
+    QAction* m_strongOnly;
 };
 
 } // namespace tessel

@@ -273,6 +273,10 @@ int runOperation(const CommandLine& commandLine) {
         printError(describe(*problem));
         return ExitUsage;
     }
+    if (encode && commandLine.strong) {
+        // Told, never refused: the user may have reasons, and the file is theirs.
+        printError(strongLockNotice(keyStrengthOf(settings)));
+    }
 
     ConsoleInfoBox infoBox(stderr);
     infoBox.setProgressMeter(&meter);
@@ -364,6 +368,7 @@ int runOperation(const CommandLine& commandLine) {
         settings.backupFileName = plan.backupFileName;
         settings.wipe = plan.wipe;
         settings.strong = commandLine.strong;
+        settings.strongOnly = commandLine.strongOnly;
         applySettings(settings, quarnel);
         quarnel.SetStrongKeyring(keyring);
         quarnel.SetProgress([&meter](std::uint64_t done, std::uint64_t total) { meter.update(done, total); });

@@ -13,18 +13,14 @@ namespace tessel::cli {
 namespace {
 
 // What getopt_long returns for the options that have no short name.
-enum LongOnly : int { OptOwner = 256, OptBackup, OptWipe, OptStrong, OptVersion };
+enum LongOnly : int { OptOwner = 256, OptBackup, OptWipe, OptStrong, OptStrongOnly, OptVersion };
 
 constexpr option kLongOptions[] = {
-    {"output", required_argument, nullptr, 'o'},
-    {"recursive", no_argument, nullptr, 'r'},
-    {"owner", required_argument, nullptr, OptOwner},
-    {"backup", required_argument, nullptr, OptBackup},
-    {"wipe", no_argument, nullptr, OptWipe},
-    {"help", no_argument, nullptr, 'h'},
-    {"strong", no_argument, nullptr, OptStrong},
-    {"version", no_argument, nullptr, OptVersion},
-    {nullptr, 0, nullptr, 0},
+    {"output", required_argument, nullptr, 'o'},     {"recursive", no_argument, nullptr, 'r'},
+    {"owner", required_argument, nullptr, OptOwner}, {"backup", required_argument, nullptr, OptBackup},
+    {"wipe", no_argument, nullptr, OptWipe},         {"help", no_argument, nullptr, 'h'},
+    {"strong", no_argument, nullptr, OptStrong},     {"strong-only", no_argument, nullptr, OptStrongOnly},
+    {"version", no_argument, nullptr, OptVersion},   {nullptr, 0, nullptr, 0},
 };
 
 // '-': the command and the files come back in their place as code 1, so options may stand
@@ -120,6 +116,9 @@ Parsed scanArguments(const std::vector<std::string>& args) {
         case OptStrong:
             line.strong = true;
             break;
+        case OptStrongOnly:
+            line.strongOnly = true;
+            break;
         case 'r':
             line.recursive = true;
             break;
@@ -180,7 +179,7 @@ std::string checkCommand(const std::vector<std::string>& positional, CommandLine
         return fill(_("%1 needs a FILE"), {command});
     }
     if (line.command == Command::Status) {
-        if (line.output || line.owner || line.backup || line.wipe || line.recursive || line.strong) {
+        if (line.output || line.owner || line.backup || line.wipe || line.recursive || line.strong || line.strongOnly) {
             return _("status takes only files, no options");
         }
         return {};
@@ -194,6 +193,9 @@ std::string checkCommand(const std::vector<std::string>& positional, CommandLine
     }
     if (line.command == Command::Decode && line.strong) {
         return _("--strong is for encode only: decode opens either kind by itself");
+    }
+    if (line.command == Command::Encode && line.strongOnly) {
+        return "--strong-only is for decode only: encode locks with the strong format when given --strong";
     }
     return {};
 }

@@ -20,6 +20,8 @@ struct CommandLine {
     bool wipe = false;
     /// Encode writes the strong format.
     bool strong = false;
+    /// Decode refuses files of the fixed format.
+    bool strongOnly = false;
     /// -r: folders among the files stand for the files in them, links never followed.
     bool recursive = false;
 

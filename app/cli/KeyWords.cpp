@@ -13,7 +13,7 @@
 
 namespace tessel::cli {
 
-void putKeyWords(const std::array<std::string, 4>& lines, OperationSettings& settings) {
+void putKeyWords(const std::array<SecretText, 4>& lines, OperationSettings& settings) {
     for (std::size_t i = 0; i < kKeyWordOrder.size(); ++i) {
         settings[kKeyWordOrder[i]] = lines[i];
     }
@@ -26,8 +26,10 @@ constexpr std::size_t kMaxLine = 1024;
 
 enum class LineStatus { Read, End, TooLong, Failed };
 
-LineStatus readLine(int fd, std::string& line, int& errorNumber) {
+LineStatus readLine(int fd, SecretText& line, int& errorNumber) {
     line.clear();
+    // One byte at a time, straight into guarded memory: nothing of the line is read ahead into
+    // a buffer of ours or the C library's, and the one byte on the stack is zeroed each time.
     for (;;) {
         char c = 0;
         const ssize_t got = ::read(fd, &c, 1);
@@ -52,6 +54,7 @@ LineStatus readLine(int fd, std::string& line, int& errorNumber) {
             return LineStatus::TooLong;
         }
         line.push_back(c);
+        sodium::wipe(std::span(reinterpret_cast<std::uint8_t*>(&c), 1));
     }
 }
 
@@ -153,7 +156,7 @@ private:
 enum class Round { First, Again };
 
 // Reads one round of four lines into words; false with the reason in error when it can't.
-bool readRound(int fd, bool terminal, Round round, std::array<std::string, 4>& words, std::string& error) {
+bool readRound(int fd, bool terminal, Round round, std::array<SecretText, 4>& words, std::string& error) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string label = _(labelOf(kKeyWordOrder[i]));
         if (terminal) {
@@ -200,20 +203,20 @@ std::string joinLabels(const std::vector<std::string>& labels) {
 
 } // namespace
 
-std::optional<std::array<std::string, 4>> readKeyWordLines(int fd, std::string& error, Confirm confirm) {
+std::optional<std::array<SecretText, 4>> readKeyWordLines(int fd, std::string& error, Confirm confirm) {
     const bool terminal = isatty(fd) != 0;
     std::optional<QuietTerminal> quiet;
     if (terminal) {
         quiet.emplace(fd);
     }
-    std::array<std::string, 4> words;
+    std::array<SecretText, 4> words;
     if (!readRound(fd, terminal, Round::First, words, error)) {
         return std::nullopt;
     }
     if (!terminal || confirm == Confirm::No) {
         return words;
     }
-    std::array<std::string, 4> again;
+    std::array<SecretText, 4> again;
     if (!readRound(fd, terminal, Round::Again, again, error)) {
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "OperationSettings.h"
+#include "secure/SecretText.h"
 
 #include <array>
 #include <optional>
@@ -18,7 +19,7 @@ inline constexpr std::array<Entry, 4> kKeyWordOrder{Entry::FirstPart, Entry::Sec
 
 /// The four words as read, in the settings the component takes (still UTF-8: applySettings
 /// converts them, once).
-void putKeyWords(const std::array<std::string, 4>& lines, OperationSettings& settings);
+void putKeyWords(const std::array<SecretText, 4>& lines, OperationSettings& settings);
 
 /// Whether words typed at a terminal are asked for a second time. A typing mistake that nobody
 /// sees would lock a file with words its owner doesn't know; words from a pipe or a file are
@@ -30,6 +31,6 @@ enum class Confirm { No, AtTerminal };
 /// all four a second time; echo comes back before it returns, and also when a signal ends the
 /// process meanwhile. Empty result with the reason in error when input ends early or cannot be
 /// read, or when the second typing differs (naming the words that differ, never their contents).
-std::optional<std::array<std::string, 4>> readKeyWordLines(int fd, std::string& error, Confirm confirm = Confirm::No);
+std::optional<std::array<SecretText, 4>> readKeyWordLines(int fd, std::string& error, Confirm confirm = Confirm::No);
 
 } // namespace tessel::cli

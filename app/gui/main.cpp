@@ -2,6 +2,7 @@
 // in its folder; several paths are chosen together for one Encode or Decode. `tessel --help` and
 // `tessel --version` print and end without a window.
 #include "MainUnit.h"
+#include "Quarnel.h"
 #include "TesselApplication.h"
 #include "Version.h"
 #include "files/FileSystem.h"
@@ -14,6 +15,8 @@
 int main(int argc, char** argv) {
     // Before anything is opened: a closed stderr must not make a user's file descriptor 2.
     tessel::guardStandardStreams();
+    // Before a key word is read: a crash must leave no core holding it.
+    tessel::keepSecretsOutOfCoreDumps();
     tessel::TesselApplication application(argc, argv);
     // Ties the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tessel"));

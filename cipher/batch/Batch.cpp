@@ -85,10 +85,10 @@ Batch::Limits fitToDescriptors(Batch::Limits limits) {
 } // namespace
 
 struct Batch::Entry {
-    explicit Entry(Request asked) : request(std::move(asked)) { operation.emplace(request); }
+    explicit Entry(Request asked) { operation.emplace(std::move(asked)); }
 
-    // Kept to start the operation again from it.
-    Request request;
+    // One copy of the request, the operation's: its key words are in guarded memory, of which a
+    // process has only so many mappings, and a batch holds thousands of operations.
     std::optional<Operation> operation;
     // What is told instead of the operation's outcome: the first one, where trying again alone
     // was refused (the first says why the file was left as it was).
@@ -97,8 +97,9 @@ struct Batch::Entry {
     bool ended() const { return operation->ended(); }
     /// The operation from its start again.
     void restart() {
+        Request again = operation->request();
         operation.reset();
-        operation.emplace(request);
+        operation.emplace(std::move(again));
     }
 };
 

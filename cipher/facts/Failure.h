@@ -95,6 +95,8 @@ enum class Reason {
     BackupFolderUnmade,
     BackupIsNewFile,
     BackupIsFile,
+    /// A fixed file where only strong ones are to be opened.
+    NotAuthenticated,
     NoThread,
     WrittenWhileOverwritten,
     WrittenAsRemoved,

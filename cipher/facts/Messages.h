@@ -42,6 +42,8 @@ struct QuarnelMessages {
         "Locked file is damaged: it is not the file that was locked; it was kept, nothing was written";
     static constexpr const char* MsgUnknownKind =
         "Locked file is of a kind this version of Tessel can't open: it was kept, nothing was written";
+    static constexpr const char* MsgNotStrong =
+        "Locked file is of the fixed format, and only strong files are to be opened: it was kept, nothing was written";
     static constexpr const char* MsgTooCostly =
         "Locked file asks for more memory or time than Tessel allows: it was kept, nothing was written";
     static constexpr const char* MsgNoMemoryForKey =

@@ -15,8 +15,10 @@ namespace tessel {
 struct FailureWords {
     std::string cause;
     std::string left;
-    bool empty() const { return cause.empty() && left.empty(); }
-    /// Both on one line, the cause first.
+    /// For an outcome that made its file: which kind of locked file it made or opened.
+    std::string kind;
+    bool empty() const { return cause.empty() && left.empty() && kind.empty(); }
+    /// All on one line, the cause first.
     std::string joined() const;
 };
 
@@ -90,6 +92,8 @@ struct OperationResult {
     Integrity integrity = Integrity::NotApplicable;
     /// The locked file is (encode) or was (decode) of the strong format.
     bool strong = false;
+    /// The operation was an Encode; set with strong, once the file is being written.
+    bool encoding = false;
 
     bool ok() const { return kind == Kind::Done || kind == Kind::DoneWithWarning; }
     /// The detail for users beneath the message, in its two parts, names quoted by quote.

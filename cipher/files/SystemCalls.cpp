@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -233,6 +234,13 @@ void reserveDescriptorTable(std::size_t count) noexcept {
         }
     }
     ::close(anchor);
+}
+
+bool disableCoreDumps() noexcept {
+    const bool undumpable = ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+    const struct rlimit none {};
+    const bool noCore = ::setrlimit(RLIMIT_CORE, &none) == 0;
+    return undumpable && noCore;
 }
 
 } // namespace tessel::sys

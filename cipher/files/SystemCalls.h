@@ -71,4 +71,11 @@ std::size_t openDescriptorCount() noexcept;
 /// virtual machine); grown before any thread is started, it waits for none. Only advice.
 void reserveDescriptorTable(std::size_t count) noexcept;
 
+/// Keeps the process out of core dumps for its whole life: not dumpable (which also keeps other
+/// processes of the same user from attaching to read its memory) and a core size limit of 0,
+/// hard and soft, so that a child or a later call can't raise it back. Key words and keys sit in
+/// this process's memory; a crash must not leave them in a file. Call first thing in main().
+/// False when either call failed (the process then runs as it would have before).
+bool disableCoreDumps() noexcept;
+
 } // namespace tessel::sys

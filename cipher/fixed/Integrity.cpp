@@ -1,5 +1,9 @@
 #include "fixed/Integrity.h"
 
+#include "secure/Sodium.h"
+
+// For the size of the hash state, which is wiped before it is freed.
+#define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
 // On x86 the library picks the widest vector unit the processor has at run time (AVX2, AVX-512);
 // the plain entry points stay on SSE2 and hash at a quarter of the speed.
@@ -142,6 +146,10 @@ DecodedIntegrityRecord IntegrityRecord::decode(std::string_view value) {
 }
 
 void Integrity::FreeState::operator()(XXH3_state_s* state) const {
+    // The state keeps the last bytes it was fed: the end of a plain file, after a decode.
+    if (state != nullptr) {
+        sodium::wipe(std::span(reinterpret_cast<std::uint8_t*>(state), sizeof(XXH3_state_t)));
+    }
     XXH3_freeState(state);
 }
 

@@ -7,7 +7,7 @@
 
 namespace tessel {
 
-LockedHeader LockedHeader::compose(const std::string& ownerField, const std::string& key) {
+LockedHeader LockedHeader::compose(const std::string& ownerField, std::string_view key) {
     LockedHeader header;
     Bytes& bytes = header.m_bytes;
     std::memcpy(bytes.data(), Marker, MarkerSize);
@@ -17,7 +17,7 @@ LockedHeader LockedHeader::compose(const std::string& ownerField, const std::str
     return header;
 }
 
-std::uint8_t LockedHeader::checkA(const std::string& key) {
+std::uint8_t LockedHeader::checkA(std::string_view key) {
     std::uint8_t a = 0;
     for (std::size_t i = 0; i < key.size(); ++i) {
         a = static_cast<std::uint8_t>(a + static_cast<std::uint8_t>(key[i]) * (i + 1));
@@ -25,7 +25,7 @@ std::uint8_t LockedHeader::checkA(const std::string& key) {
     return a;
 }
 
-std::uint8_t LockedHeader::checkB(const std::string& key) {
+std::uint8_t LockedHeader::checkB(std::string_view key) {
     std::uint8_t b = 0;
     for (std::size_t i = 0; i < key.size(); ++i) {
         b = static_cast<std::uint8_t>(b + static_cast<std::uint8_t>(key[i]) * (key.size() - i));
@@ -43,7 +43,7 @@ std::string LockedHeader::ownerOf(const std::uint8_t* ownerField) {
     return std::string(begin, end);
 }
 
-bool LockedHeader::checksKey(const std::string& key) const {
+bool LockedHeader::checksKey(std::string_view key) const {
     return storedA() == checkA(key) && storedB() == checkB(key);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace tessel {
 
@@ -48,11 +49,11 @@ public:
     LockedHeader() = default;
     explicit LockedHeader(const Bytes& bytes) : m_bytes(bytes) {}
     /// A header with the marker, the first 21 bytes of the owner field and the key's check bytes.
-    static LockedHeader compose(const std::string& ownerField, const std::string& key);
+    static LockedHeader compose(const std::string& ownerField, std::string_view key);
 
     /// The key-check bytes A and B of a derived key.
-    static std::uint8_t checkA(const std::string& key);
-    static std::uint8_t checkB(const std::string& key);
+    static std::uint8_t checkA(std::string_view key);
+    static std::uint8_t checkB(std::string_view key);
     /// Whether bytes begin with the marker; at least MarkerSize bytes.
     static bool startsWithMarker(const std::uint8_t* bytes);
     /// The owner text of a 21-byte owner field: up to its first "%", or the whole field when it
@@ -64,7 +65,7 @@ public:
     std::uint8_t storedA() const { return m_bytes[CheckAOffset]; }
     std::uint8_t storedB() const { return m_bytes[CheckBOffset]; }
     /// Whether the stored check bytes are the key's. The marker is not looked at.
-    bool checksKey(const std::string& key) const;
+    bool checksKey(std::string_view key) const;
 
     Bytes& bytes() { return m_bytes; }
     const Bytes& bytes() const { return m_bytes; }

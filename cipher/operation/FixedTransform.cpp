@@ -46,7 +46,7 @@ private:
     BodyCipher m_outer;
 };
 
-LockedHeader composeHeader(const Request& request, const ByteString& key) {
+LockedHeader composeHeader(const Request& request, std::string_view key) {
     return LockedHeader::compose(composeOwnerField(request.owner, request.filler), key);
 }
 

@@ -140,6 +140,9 @@ OperationResult Operation::prepare(const Folder& base, HeldInput& input, std::op
         return refused(input.status == StatusLocked ? QuarnelMessages::MsgFileLocked
                                                     : QuarnelMessages::MsgFileNotLocked);
     }
+    if (!encoding && input.kind == LockedKind::Fixed && m_request.strongOnly) {
+        return refused(QuarnelMessages::MsgNotStrong, notAuthenticated(input.shown));
+    }
     // A name no file system here holds would fail only when the new file is named, after all the
     // work: refused before any of it.
     if (const std::string name = fileNamePart(m_request.output); name.size() > NAME_MAX) {

@@ -159,6 +159,7 @@ bool Operation::stage() {
         }
         const bool strong = m_encoding ? m_request.strong : m_input.kind == LockedKind::Strong;
         m_result.strong = strong;
+        m_result.encoding = m_encoding;
         StageWork work{m_request, m_encoding, m_input, *m_output, m_newFile, m_result, m_progress};
         if (auto ended = (strong ? strongTransform() : fixedTransform())->write(work)) {
             return end(std::move(*ended));

@@ -150,6 +150,8 @@ public:
     void cancel();
 
     Phase phase() const { return m_phase; }
+    /// What the operation was asked to do.
+    const Request& request() const { return m_request; }
     bool ended() const { return m_phase == Phase::Ended; }
     /// What the operation came to; only once it ended.
     const OperationResult& result() const;

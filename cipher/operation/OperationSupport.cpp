@@ -33,6 +33,10 @@ Failure tooShort(const std::string& shown) {
     return failureOf(Step::Read, shown, Reason::ShorterThan, 0, {LockedHeader::MarkerSize, 0, 0});
 }
 
+Failure notAuthenticated(const std::string& shown) {
+    return failureOf(Step::Check, shown, Reason::NotAuthenticated);
+}
+
 OperationResult make(OperationResult::Kind kind, const char* message, std::optional<Failure> failure,
                      std::vector<Left> left) {
     OperationResult result;

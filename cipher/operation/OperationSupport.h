@@ -22,6 +22,8 @@ Failure explained(Failure failure);
 Failure changedFailure(Step step, const std::string& shown, Reason reason, Change change);
 // A file too short to hold the marker.
 Failure tooShort(const std::string& shown);
+// A file of the fixed format where only strong ones are to be opened.
+Failure notAuthenticated(const std::string& shown);
 OperationResult make(OperationResult::Kind kind, const char* message, std::optional<Failure> failure = {},
                      std::vector<Left> left = {});
 OperationResult refused(const char* message, std::optional<Failure> failure = {});

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "fixed/LockedHeader.h"
+#include "secure/SecretText.h"
 #include "strong/StrongKeys.h"
 
 #include <cstdint>
@@ -39,11 +40,13 @@ struct Request {
     bool wipe = false;
     /// Encode writes the strong format; Decode opens either kind, whatever this says.
     bool strong = false;
+    /// Decode refuses a file of the fixed format, which is not authenticated.
+    bool strongOnly = false;
 
     /// The fixed format's keys of the inner and the outer layer; keysDerived is false when a key
     /// word was empty, and the operation refuses.
-    ByteString key1;
-    ByteString key2;
+    SecretText key1;
+    SecretText key2;
     bool keysDerived = false;
     /// The owner, and where the filler of its header field comes from (none: a clock-seeded source).
     ByteString owner;

@@ -1,7 +1,7 @@
 #include "strong/ChunkCipher.h"
 
+#include "secure/Sodium.h"
 #include "strong/AesGcm.h"
-#include "strong/Sodium.h"
 #include "strong/StrongKeys.h"
 
 #include <sodium.h>

@@ -1,6 +1,6 @@
 #include "strong/StrongHeader.h"
 
-#include "strong/Sodium.h"
+#include "secure/Sodium.h"
 
 #include <algorithm>
 
@@ -57,22 +57,41 @@ StrongHeader::Problem StrongHeader::problem() const {
     if (!startsWithMarker(m_bytes.data())) {
         return Problem::NotStrong;
     }
+    // A later version may lay its header out otherwise, its checksum elsewhere: it is of a kind
+    // this reader does not know, not damaged.
+    if (m_bytes[VersionOffset] != Version) {
+        return Problem::Unknown;
+    }
     const auto sum = checksumOf(m_bytes);
     if (!std::equal(sum.begin(), sum.end(), m_bytes.begin() + ChecksumOffset)) {
         return Problem::Damaged;
     }
-    if (m_bytes[VersionOffset] != Version || m_bytes[HashOffset] != HashArgon2id ||
-        (cipher() != CipherSecretStream && cipher() != CipherAesGcm) || m_bytes[OwnerLengthOffset] > MaxOwner) {
+    if (m_bytes[HashOffset] != HashArgon2id || (cipher() != CipherSecretStream && cipher() != CipherAesGcm) ||
+        m_bytes[OwnerLengthOffset] > MaxOwner || !unusedBytesZero()) {
         return Problem::Unknown;
     }
     const StrongCost c = cost();
     const std::uint8_t chunkLog = m_bytes[ChunkLogOffset];
-    if (c.passes < StrongLimits::MinPasses || c.passes > StrongLimits::MaxPasses ||
-        c.memoryKiB < StrongLimits::MinMemoryKiB || c.memoryKiB > StrongLimits::MaxMemoryKiB ||
-        chunkLog < StrongLimits::MinChunkLog || chunkLog > StrongLimits::MaxChunkLog) {
+    // Less than the least is no cost a writer of this version chose; more than the most is one a
+    // hostile header would make the reader pay.
+    if (c.passes < StrongLimits::MinPasses || c.memoryKiB < StrongLimits::MinMemoryKiB ||
+        chunkLog < StrongLimits::MinChunkLog) {
+        return Problem::Unknown;
+    }
+    if (c.passes > StrongLimits::MaxPasses || c.memoryKiB > StrongLimits::MaxMemoryKiB ||
+        chunkLog > StrongLimits::MaxChunkLog) {
         return Problem::TooCostly;
     }
     return Problem::None;
+}
+
+bool StrongHeader::unusedBytesZero() const {
+    const auto zero = [](std::span<const std::uint8_t> bytes) {
+        return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
+    };
+    const std::size_t ownerEnd = OwnerOffset + m_bytes[OwnerLengthOffset];
+    return zero(std::span(m_bytes).subspan(ownerEnd, OwnerOffset + MaxOwner - ownerEnd)) &&
+           (cipher() != CipherAesGcm || zero(std::span(m_bytes).subspan(StreamHeaderOffset, StreamHeaderSize)));
 }
 
 void StrongHeader::seal() {

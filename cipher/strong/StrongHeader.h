@@ -92,9 +92,10 @@ public:
         NotStrong,
         /// The checksum does not match: the header was damaged.
         Damaged,
-        /// A version, hash or cipher this reader does not know.
+        /// A version, hash or cipher this reader does not know, a cost or chunk size below
+        /// StrongLimits, or bytes other than zero where version 1 leaves them zero.
         Unknown,
-        /// A cost or chunk size beyond StrongLimits.
+        /// A cost or chunk size above StrongLimits.
         TooCostly,
     };
 
@@ -106,8 +107,8 @@ public:
     /// A header with every field but the stream header and the two checks.
     static StrongHeader compose(const StrongCost& cost, std::uint8_t cipher, const Salt& salt,
                                 const FileValue& fileValue, const std::string& owner);
-    /// What keeps this header from being used; checks the marker, the checksum, the versions
-    /// and the limits, in that order.
+    /// What keeps this header from being used; checks the marker, the version, the checksum, the
+    /// other kinds and the bytes left zero, and the limits, in that order.
     Problem problem() const;
     /// Fills in the checksum over everything before it (the key check included).
     void seal();
@@ -137,6 +138,9 @@ public:
     const Bytes& bytes() const { return m_bytes; }
 
 private:
+    // The owner field after the owner, and under AES-256-GCM the stream field.
+    bool unusedBytesZero() const;
+
     Bytes m_bytes{};
 };
 

@@ -18,17 +18,11 @@ constexpr std::size_t kMaxMasters = 64;
 
 } // namespace
 
-StrongWords::~StrongWords() {
-    for (std::string* word : {&firstPart, &secondPart, &sOffSetNumber, &offSetNumber}) {
-        sodium::wipe(std::span(reinterpret_cast<std::uint8_t*>(word->data()), word->size()));
-    }
-}
-
 sodium::Secret encodeWords(const StrongWords& words) {
-    const std::array<const std::string*, 4> order{&words.firstPart, &words.secondPart, &words.sOffSetNumber,
-                                                  &words.offSetNumber};
+    const std::array<const SecretText*, 4> order{&words.firstPart, &words.secondPart, &words.sOffSetNumber,
+                                                 &words.offSetNumber};
     std::size_t size = 0;
-    for (const std::string* word : order) {
+    for (const SecretText* word : order) {
         if (word->size() > 255) {
             throw std::invalid_argument("a key word is longer than 255 bytes");
         }
@@ -36,7 +30,7 @@ sodium::Secret encodeWords(const StrongWords& words) {
     }
     sodium::Secret encoded(size);
     std::uint8_t* at = encoded.data();
-    for (const std::string* word : order) {
+    for (const SecretText* word : order) {
         *at++ = static_cast<std::uint8_t>(word->size());
         at = std::copy(word->begin(), word->end(), at);
     }
@@ -44,11 +38,11 @@ sodium::Secret encodeWords(const StrongWords& words) {
 }
 
 bool sameWords(const sodium::Secret& encoded, const StrongWords& words) {
-    const std::array<const std::string*, 4> order{&words.firstPart, &words.secondPart, &words.sOffSetNumber,
-                                                  &words.offSetNumber};
+    const std::array<const SecretText*, 4> order{&words.firstPart, &words.secondPart, &words.sOffSetNumber,
+                                                 &words.offSetNumber};
     std::size_t at = 0;
     bool same = true;
-    for (const std::string* word : order) {
+    for (const SecretText* word : order) {
         if (at + 1 + word->size() > encoded.size() || encoded.data()[at] != word->size()) {
             return false;
         }

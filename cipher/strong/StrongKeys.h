@@ -3,7 +3,8 @@
 // random value, so that a batch of many files costs one password hash.
 #pragma once
 
-#include "strong/Sodium.h"
+#include "secure/SecretText.h"
+#include "secure/Sodium.h"
 #include "strong/StrongHeader.h"
 
 #include <array>
@@ -18,14 +19,12 @@
 namespace tessel {
 
 /// The four key words in the order the window shows them: First Part, Second Part, SOffSet
-/// Number, OffSet Number (their Windows-1252 bytes).
+/// Number, OffSet Number (their Windows-1252 bytes), in guarded memory.
 struct StrongWords {
-    std::string firstPart;
-    std::string secondPart;
-    std::string sOffSetNumber;
-    std::string offSetNumber;
-    /// Copies of the key words don't outlive their use.
-    ~StrongWords();
+    SecretText firstPart;
+    SecretText secondPart;
+    SecretText sOffSetNumber;
+    SecretText offSetNumber;
 };
 
 /// The keys one file is locked with: its stream's key, and the key of its header's key check.

@@ -5,7 +5,7 @@
 #include "files/FileLayer.h"
 #include "pipeline/RunPipeline.h"
 #include "pipeline/WorkThreads.h"
-#include "strong/Sodium.h"
+#include "secure/Sodium.h"
 
 #include <memory>
 #include <vector>
@@ -39,15 +39,17 @@ struct Slot {
 // Seals a run's chunks, its two halves at once where there is a thread beside.
 void sealSlot(Slot& slot, ChunkSealer& sealer, std::optional<WorkThreads>& beside, const StrongHeader& header,
               std::uint64_t plainSize) {
-    if (!beside) {
+    const std::size_t chunkSize = header.chunkSize();
+    // A run of one chunk has no halves: split, one of them would be empty, and an empty first half
+    // seals chunk 0 a second time.
+    const std::size_t half = (slot.plainBytes + chunkSize - 1) / chunkSize / 2;
+    if (!beside || half == 0) {
         slot.sealedBytes =
             sealRun(sealer, header, slot.plain.data(), slot.plainBytes, slot.at, plainSize, slot.sealed.data());
         return;
     }
-    const std::size_t chunkSize = header.chunkSize();
     const std::size_t unit = chunkSize + header.chunkOverhead();
     const std::uint64_t first = slot.at / chunkSize;
-    const std::size_t half = (slot.plainBytes + chunkSize - 1) / chunkSize / 2;
     const std::size_t firstBytes = half * chunkSize;
     const std::size_t headerBytes = slot.at == 0 ? StrongHeader::Size : 0;
     const std::unique_ptr<ChunkSealer> front = sealer.at(first);
@@ -69,14 +71,15 @@ void sealSlot(Slot& slot, ChunkSealer& sealer, std::optional<WorkThreads>& besid
 // that doesn't open is told, as in one pass.
 void openSlot(Slot& slot, ChunkOpener& opener, std::optional<WorkThreads>& beside, const StrongHeader& header,
               std::uint64_t chunks) {
-    if (!beside) {
+    const std::size_t chunkSize = header.chunkSize();
+    const std::size_t unit = chunkSize + header.chunkOverhead();
+    // A run of one chunk is opened whole, as it was sealed.
+    const std::size_t half = (slot.sealedBytes + unit - 1) / unit / 2;
+    if (!beside || half == 0) {
         slot.opened = openRun(opener, header, slot.sealed.data(), slot.sealedBytes, slot.chunk, chunks,
                               slot.plain.data(), slot.plainBytes);
         return;
     }
-    const std::size_t chunkSize = header.chunkSize();
-    const std::size_t unit = chunkSize + header.chunkOverhead();
-    const std::size_t half = (slot.sealedBytes + unit - 1) / unit / 2;
     const std::unique_ptr<ChunkOpener> front = opener.at(slot.chunk);
     const std::unique_ptr<ChunkOpener> back = opener.at(slot.chunk + half);
     StrongRead frontRead;

@@ -4,8 +4,8 @@
 
 #include "files/FileLayer.h"
 #include "pipeline/RunPipeline.h"
+#include "secure/Sodium.h"
 #include "strong/ChunkCipher.h"
-#include "strong/Sodium.h"
 
 #include <algorithm>
 #include <array>
@@ -59,7 +59,9 @@ std::optional<StrongLayout> StrongLayout::of(std::uint64_t fileSize, std::size_t
     if (rest == 0) {
         return StrongLayout{full, full * chunkSize};
     }
-    if (rest < overhead) {
+    // A last chunk holds 1 to C bytes; only an empty file's one chunk is empty. One plain file has
+    // one locked form of a given chunk size.
+    if (rest < overhead || (rest == overhead && full > 0)) {
         return std::nullopt;
     }
     return StrongLayout{full + 1, full * chunkSize + (rest - overhead)};

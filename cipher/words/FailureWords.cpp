@@ -106,6 +106,9 @@ std::string removalReason(const Failure& failure) {
         return _("it is the new file's own name");
     case Reason::BackupIsFile:
         return _("it is the file's own name");
+    case Reason::NotAuthenticated:
+        return "the fixed format is not authenticated: anyone who holds a fixed file of yours can make one that "
+               "opens with your key words";
     case Reason::NoThread:
         return _("no thread could be started to work beside this one");
     case Reason::WrittenWhileOverwritten:
@@ -160,15 +163,15 @@ std::string contentReason(const Failure& failure) {
     case Reason::HeaderDamaged:
         return _("its header is damaged: the header's checksum does not match");
     case Reason::UnknownVersion:
-        return fill(_("its header is of version %1, or names a key or cipher that this version does not know"),
+        return fill(_("its header is of version %1, or names a key, cipher or cost that this version does not know, "
+                      "or holds other bytes where version 1 leaves zero bytes"),
                     {number(failure, 0)});
     case Reason::TooCostly:
-        return fill(_("its key takes %1 passes over %2 MiB in chunks of 2^%3 bytes; Tessel allows %4 to %5 passes "
-                      "over %6 to %7 MiB"),
+        return fill(_("its key takes %1 passes over %2 MiB in chunks of 2^%3 bytes; Tessel allows at most %4 passes "
+                      "over %5 MiB in chunks of 2^%6 bytes"),
                     {number(failure, 0), number(failure, 1), number(failure, 2),
-                     std::to_string(StrongLimits::MinPasses), std::to_string(StrongLimits::MaxPasses),
-                     std::to_string(StrongLimits::MinMemoryKiB / 1024),
-                     std::to_string(StrongLimits::MaxMemoryKiB / 1024)});
+                     std::to_string(StrongLimits::MaxPasses), std::to_string(StrongLimits::MaxMemoryKiB / 1024),
+                     std::to_string(StrongLimits::MaxChunkLog)});
     case Reason::CutInHeader:
         return _("it is cut short: it ends inside its header");
     case Reason::EndsInsideChunk:

@@ -21,10 +21,13 @@ std::string quoted(const QuoteName& quote, const std::string& name) {
 }
 
 std::string FailureWords::joined() const {
-    if (cause.empty() || left.empty()) {
-        return cause + left;
+    std::string line;
+    for (const std::string* part : {&cause, &left, &kind}) {
+        if (!part->empty()) {
+            line += (line.empty() ? "" : "; ") + *part;
+        }
     }
-    return cause + "; " + left;
+    return line;
 }
 
 namespace {
@@ -85,8 +88,22 @@ std::string leftWords(const std::vector<Left>& left, const QuoteName& quote) {
 
 } // namespace
 
+namespace {
+
+// Which kind of locked file an outcome that made its file made or opened.
+const char* kindWords(const OperationResult& result) {
+    if (result.encoding) {
+        return result.strong ? "locked with the strong lock" : "locked with the fixed format";
+    }
+    return result.strong ? "opened from the strong lock, every chunk checked"
+                         : "opened from the fixed format, which is not authenticated";
+}
+
+} // namespace
+
 FailureWords OperationResult::words(const QuoteName& quote) const {
-    return {failure ? describe(*failure, quote) : std::string(), leftWords(left, quote)};
+    return {failure ? describe(*failure, quote) : std::string(), leftWords(left, quote),
+            ok() ? kindWords(*this) : std::string()};
 }
 
 std::string resultLine(bool encoding, const std::string& shownOutput, const OperationResult& result,
@@ -94,8 +111,10 @@ std::string resultLine(bool encoding, const std::string& shownOutput, const Oper
     // The pieces of the line follow one another as a list: each is translated whole, with the
     // space or comma that leads it.
     std::string line = fill(encoding ? _("locked as %1") : _("opened as %1"), {quoted(quote, shownOutput)});
-    if (result.strong) {
-        line += encoding ? _(" with the strong lock") : _(" (strong lock: every chunk checked)");
+    if (encoding) {
+        line += result.strong ? _(" with the strong lock") : " with the fixed format";
+    } else {
+        line += result.strong ? _(" (strong lock: every chunk checked)") : " (fixed format: not authenticated)";
     }
     if (result.backupMade) {
         line += fill(_(", copy kept as %1"), {quoted(quote, result.backupPath)});
@@ -210,6 +229,46 @@ std::string describe(const SettingsProblem& problem, const QuoteName& quote, boo
 
 std::string whyInaccessible(const Failure& cause, const QuoteName& quote) {
     return cause.reason == Reason::None ? describe(cause, quote) : reasonOf(cause, quote);
+}
+
+std::string batchKinds(bool encoding, std::size_t strong, std::size_t fixed) {
+    if (strong + fixed == 0) {
+        return {};
+    }
+    if (encoding) {
+        return fixed == 0    ? " with the strong lock"
+               : strong == 0 ? " with the fixed format"
+                             : " (" + std::to_string(strong) + " with the strong lock, " + std::to_string(fixed) +
+                                   " with the fixed format)";
+    }
+    if (fixed == 0) {
+        return " (strong lock: every chunk checked)";
+    }
+    if (strong == 0) {
+        return " (fixed format: not authenticated)";
+    }
+    return " (" + std::to_string(strong) + " strong lock: every chunk checked; " + std::to_string(fixed) +
+           " fixed format: not authenticated)";
+}
+
+std::string strengthVerdict(const KeyStrength& strength) {
+    const int bits = static_cast<int>(strength.bits);
+    if (strength.weak() && bits < 10) {
+        return "these key words are among the first an attacker tries";
+    }
+    const std::string tries = "about 2^" + std::to_string(bits) + " tries";
+    return strength.weak() ? "these key words are easy to guess (" + tries + ")"
+                           : "these key words take " + tries + " to guess";
+}
+
+std::string reuseWarning() {
+    return "key words also used for a file of the fixed format give the strong lock away: that file shows 32 bits "
+           "of them, enough to sort out guesses at a strong file without the slow password hash; use other key "
+           "words for strong files";
+}
+
+std::string strongLockNotice(const KeyStrength& strength) {
+    return "strong lock: " + strengthVerdict(strength) + "; " + reuseWarning();
 }
 
 } // namespace tessel

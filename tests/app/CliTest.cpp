@@ -270,7 +270,7 @@ TEST(Cli, EncodeThenDecodeRestoresTheFileUnderTheDefaultNames) {
     ASSERT_EQ(locked.size(), plain.size() + LockedHeader::BothHeaders);
     // The lines come in the window's order: the outer layer is made with the third, SOffSet
     // Number, and the second, Second Part, as bytes 0xE7 'x' and "ab".
-    ByteString outerKey;
+    SecretText outerKey;
     TQuarnel::DeriveKey("\xE7x", "ab", outerKey);
     EXPECT_EQ(static_cast<std::uint8_t>(locked[27]), TQuarnel::KeyCheckA(outerKey));
     EXPECT_EQ(static_cast<std::uint8_t>(locked[28]), TQuarnel::KeyCheckB(outerKey));
@@ -562,10 +562,10 @@ TEST(Cli, RecursiveEncodeAndDecodeOfAMixedFolder) {
     // What is left out is said while the folder is walked, before any operation starts.
     EXPECT_EQ(encoded.out, "tree/link: skipped: a symbolic link, not followed\n"
                            "tree/locked.Tessel: skipped: locked already\n"
-                           "tree/a.txt: locked as tree/a.txt.Tessel\n"
-                           "tree/b.txt: locked as tree/b.txt.Tessel\n"
-                           "'tree/new'$'\\n''line': locked as 'tree/new'$'\\n''line.Tessel'\n"
-                           "tree/sub/c.txt: locked as tree/sub/c.txt.Tessel\n");
+                           "tree/a.txt: locked as tree/a.txt.Tessel with the fixed format\n"
+                           "tree/b.txt: locked as tree/b.txt.Tessel with the fixed format\n"
+                           "'tree/new'$'\\n''line': locked as 'tree/new'$'\\n''line.Tessel' with the fixed format\n"
+                           "tree/sub/c.txt: locked as tree/sub/c.txt.Tessel with the fixed format\n");
     // Each refusal says why beneath it.
     EXPECT_EQ(encoded.err, "tree/readonly: File not exist\n"
                            "  opening tree/readonly failed: it is read-only (Permission denied)\n"
@@ -589,12 +589,13 @@ TEST(Cli, RecursiveEncodeAndDecodeOfAMixedFolder) {
     const Result decoded = box.run({"decode", "--recursive", "tree/"});
     EXPECT_EQ(decoded.exitCode, 0) << decoded.err;
     EXPECT_EQ(decoded.err, "");
-    EXPECT_EQ(decoded.out, "tree/link: skipped: a symbolic link, not followed\n"
-                           "tree/a.txt.Tessel: opened as tree/a.txt\n"
-                           "tree/b.txt.Tessel: opened as tree/b.txt\n"
-                           "tree/locked.Tessel: opened as tree/locked\n"
-                           "'tree/new'$'\\n''line.Tessel': opened as 'tree/new'$'\\n''line'\n"
-                           "tree/sub/c.txt.Tessel: opened as tree/sub/c.txt\n");
+    EXPECT_EQ(decoded.out,
+              "tree/link: skipped: a symbolic link, not followed\n"
+              "tree/a.txt.Tessel: opened as tree/a.txt (fixed format: not authenticated)\n"
+              "tree/b.txt.Tessel: opened as tree/b.txt (fixed format: not authenticated)\n"
+              "tree/locked.Tessel: opened as tree/locked (fixed format: not authenticated)\n"
+              "'tree/new'$'\\n''line.Tessel': opened as 'tree/new'$'\\n''line' (fixed format: not authenticated)\n"
+              "tree/sub/c.txt.Tessel: opened as tree/sub/c.txt (fixed format: not authenticated)\n");
     auto expected = before;
     expected.erase("tree/locked.Tessel");
     expected["tree/locked"] = "locked before";
@@ -612,6 +613,12 @@ TEST(Cli, StrongLockIsWrittenWhenAskedAndOpenedWithoutAsking) {
 
     const Result encoded = box.run({"encode", "--strong", "-r", "tree"});
     EXPECT_EQ(encoded.exitCode, 0) << encoded.err;
+    // How hard the words are, and that words of a fixed file give a strong one away: told first,
+    // never a refusal.
+    EXPECT_TRUE(firstLine(encoded.err).starts_with("tessel-cli: strong lock: these key words ")) << encoded.err;
+    EXPECT_NE(firstLine(encoded.err).find("also used for a file of the fixed format give the strong lock away"),
+              std::string::npos)
+        << encoded.err;
     EXPECT_EQ(encoded.out, "tree/fixed.Tessel: skipped: locked already\n"
                            "tree/a.txt: locked as tree/a.txt.Tessel with the strong lock\n"
                            "tree/sub/c.txt: locked as tree/sub/c.txt.Tessel with the strong lock\n");
@@ -630,12 +637,42 @@ TEST(Cli, StrongLockIsWrittenWhenAskedAndOpenedWithoutAsking) {
     const Result decoded = box.run({"decode", "-r", "tree"});
     EXPECT_EQ(decoded.exitCode, 0) << decoded.err;
     EXPECT_EQ(decoded.out, "tree/a.txt.Tessel: opened as tree/a.txt (strong lock: every chunk checked)\n"
-                           "tree/fixed.Tessel: opened as tree/fixed\n"
+                           "tree/fixed.Tessel: opened as tree/fixed (fixed format: not authenticated)\n"
                            "tree/sub/c.txt.Tessel: opened as tree/sub/c.txt (strong lock: every chunk checked)\n");
     auto expected = before;
     expected.erase("tree/fixed.Tessel");
     expected["tree/fixed"] = "locked the fixed way";
     EXPECT_EQ(box.snapshot(), expected);
+}
+
+// --strong-only: a fixed file is refused and kept, with the reason; strong files beside it open.
+TEST(Cli, StrongOnlyRefusesFixedFilesAndOpensStrongOnes) {
+    const Sandbox box;
+    box.write("tree/fixed", "locked the fixed way");
+    box.encode("tree/fixed");
+    box.write("tree/strong", sampleBytes(3000));
+    EXPECT_EQ(box.run({"encode", "--strong", "tree/strong"}).exitCode, 0);
+    const std::string fixed = box.read("tree/fixed.Tessel");
+
+    const Result one = box.run({"decode", "--strong-only", "tree/fixed.Tessel"});
+    EXPECT_EQ(one.exitCode, 1);
+    EXPECT_EQ(one.out, "");
+    EXPECT_EQ(firstLine(one.err), "tree/fixed.Tessel: " + std::string(tessel::TQuarnel::MsgNotStrong));
+    EXPECT_NE(one.err.find("the fixed format is not authenticated"), std::string::npos) << one.err;
+    EXPECT_EQ(box.read("tree/fixed.Tessel"), fixed);
+
+    const Result both = box.run({"decode", "-r", "--strong-only", "tree"});
+    EXPECT_EQ(both.exitCode, 1);
+    EXPECT_EQ(both.out, "tree/strong.Tessel: opened as tree/strong (strong lock: every chunk checked)\n");
+    EXPECT_EQ(box.read("tree/fixed.Tessel"), fixed);
+    EXPECT_EQ(box.read("tree/strong"), sampleBytes(3000));
+
+    for (const std::vector<std::string>& misuse :
+         {std::vector<std::string>{"encode", "--strong-only", "tree/strong"},
+          std::vector<std::string>{"status", "--strong-only", "tree/fixed.Tessel"}}) {
+        EXPECT_EQ(box.run(misuse).exitCode, 2) << misuse.front();
+    }
+    EXPECT_EQ(box.read("tree/strong"), sampleBytes(3000));
 }
 
 // Files named one by one: each is its own operation, a refused one is named and the rest go on.
@@ -648,8 +685,10 @@ TEST(Cli, SeveralFilesGoOnPastTheOnesThatFail) {
 
     const Result encoded = box.run({"encode", "one", "missing", "two", "--backup", "bk"});
     EXPECT_EQ(encoded.exitCode, 1);
-    EXPECT_EQ(encoded.out, "one: locked as one.Tessel, copy kept as " + box.at("bk/one").string() +
-                               "\ntwo: locked as two.Tessel, copy kept as " + box.at("bk/two").string() + "\n");
+    EXPECT_EQ(encoded.out, "one: locked as one.Tessel with the fixed format, copy kept as " +
+                               box.at("bk/one").string() +
+                               "\ntwo: locked as two.Tessel with the fixed format, copy kept as " +
+                               box.at("bk/two").string() + "\n");
     EXPECT_EQ(encoded.err, "missing: File not exist\n"
                            "  opening missing failed: there is no such file (No such file or directory)\n");
     EXPECT_EQ(box.read("bk/one"), "first file");
@@ -666,7 +705,8 @@ TEST(Cli, SeveralFilesGoOnPastTheOnesThatFail) {
 
     const Result decoded = box.run({"decode", "three.Tessel", "one.Tessel"});
     EXPECT_EQ(decoded.exitCode, 0) << decoded.err;
-    EXPECT_EQ(decoded.out, "three.Tessel: opened as three\none.Tessel: opened as one\n");
+    EXPECT_EQ(decoded.out, "three.Tessel: opened as three (fixed format: not authenticated)\none.Tessel: opened as one "
+                           "(fixed format: not authenticated)\n");
     EXPECT_EQ(box.read("one"), "first file");
     EXPECT_EQ(box.read("three"), "third file");
 }
@@ -679,7 +719,7 @@ TEST(Cli, TheSameFileTwiceIsDoneOnce) {
     const Result result = box.run({"encode", "-r", "tree", "./tree/a"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "./tree/a: skipped: the same file as tree/a, done once\n"
-                          "tree/a: locked as tree/a.Tessel\n");
+                          "tree/a: locked as tree/a.Tessel with the fixed format\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(box.snapshot().size(), 2u) << "tree/ and tree/a.Tessel";
 }
@@ -1241,7 +1281,8 @@ TEST_P(CliLookalike, OnlyOurOwnLeftoversAreSkipped) {
         return;
     }
     EXPECT_EQ(encoded.exitCode, 0) << encoded.err;
-    EXPECT_NE(encoded.out.find(path + ": locked as " + path + ".Tessel\n"), std::string::npos) << encoded.out;
+    EXPECT_NE(encoded.out.find(path + ": locked as " + path + ".Tessel with the fixed format\n"), std::string::npos)
+        << encoded.out;
     EXPECT_FALSE(fs::exists(box.at(path)));
     const Result opened = box.run({"decode", "-r", "tree"});
     EXPECT_EQ(opened.exitCode, 0) << opened.err;

@@ -1,7 +1,9 @@
 #include "KeyWords.h"
 
+#include "../CoreFile.h"
 #include "InfoBox.h"
 #include "Quarnel.h"
+#include "TempDir.h"
 #include "words/Sentences.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +38,7 @@ public:
 TEST_P(CheckKeyWordsTest, ConvertsOrRefuses) {
     const CheckCase& c = GetParam();
     OperationSettings settings;
-    putKeyWords(c.words, settings);
+    putKeyWords({c.words[0], c.words[1], c.words[2], c.words[3]}, settings);
     const auto problem = checkSettings(settings);
     if (!c.errorPart.empty()) {
         ASSERT_TRUE(problem);
@@ -84,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(KeyWords, CheckKeyWordsTest, ::testing::ValuesIn(kCheck
                          [](const auto& row) { return std::string(row.param.name); });
 
 // Feeds text through a pipe, as a script would.
-std::optional<std::array<std::string, 4>> readFrom(const std::string& input, std::string& error,
-                                                   Confirm confirm = Confirm::No) {
+std::optional<std::array<SecretText, 4>> readFrom(const std::string& input, std::string& error,
+                                                  Confirm confirm = Confirm::No) {
     int fds[2];
     if (pipe(fds) != 0) {
         ADD_FAILURE() << "pipe";
@@ -104,7 +106,7 @@ TEST(ReadKeyWordLines, StripsLineEndsIncludingWindowsOnes) {
         std::string error;
         const auto words = readFrom(input, error);
         ASSERT_TRUE(words) << error;
-        EXPECT_EQ(*words, (std::array<std::string, 4>{"ab", "cd", "ef", "gh"}));
+        EXPECT_EQ(*words, (std::array<SecretText, 4>{"ab", "cd", "ef", "gh"}));
     }
     // An empty line is an empty word, for checkKeyWords to refuse; it does not end the input.
     std::string error;
@@ -130,7 +132,57 @@ TEST(ReadKeyWordLines, WordsFromAPipeAreReadOnce) {
     std::string error;
     const auto words = readFrom("ab\ncd\nef\ngh\n", error, Confirm::AtTerminal);
     ASSERT_TRUE(words) << error;
-    EXPECT_EQ(*words, (std::array<std::string, 4>{"ab", "cd", "ef", "gh"}));
+    EXPECT_EQ(*words, (std::array<SecretText, 4>{"ab", "cd", "ef", "gh"}));
+}
+
+// Key words read from a pipe, checked and handed to the component as tessel-cli does, then the
+// child aborts with core dumps on: none of the words is in its core, neither as typed nor as the
+// component's bytes.
+TEST(ReadKeyWordLines, WordsReadLeaveNoCopyInACore) {
+    // The four lines, masked (CoreFile.h); the third holds "é", two bytes typed and one kept.
+    const std::array<const char*, 4> masked{"\xf4\xdd\x92\x86\xd5\xdf", "\xff\xd7\x9c\x84\xd3\xd2",
+                                            "\xc8\x96\x66\x0c\x83\xd5", "\xf1\xdc\x9d\xe5\xcb\xc7"};
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    {
+        // Into the pipe from guarded memory, zeroed when it goes: the child inherits no copy.
+        SecretText lines;
+        for (const char* word : masked) {
+            lines.append(test::unmasked<SecretText>(word));
+            lines.push_back('\n');
+        }
+        ASSERT_EQ(write(fds[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    }
+    close(fds[1]);
+    const TempDir dir;
+    const test::AbortedChild ended = test::abortAfter(dir.path(), [&] {
+        std::string error;
+        const auto lines = readKeyWordLines(fds[0], error);
+        if (!lines) {
+            _exit(2);
+        }
+        OperationSettings settings;
+        putKeyWords(*lines, settings);
+        SilentBox box;
+        TQuarnel quarnel(box);
+        if (checkSettings(settings)) {
+            _exit(3);
+        }
+        applySettings(settings, quarnel);
+        if (!quarnel.KeysDerived()) {
+            _exit(4);
+        }
+    });
+    close(fds[0]);
+    if (!ended.core && ended.aborted()) {
+        GTEST_SKIP() << "this system writes no core into the aborting process's folder";
+    }
+    ASSERT_TRUE(ended.aborted()) << "the child's run failed, status " << ended.status;
+    ASSERT_TRUE(ended.core);
+    for (const char* word : masked) {
+        EXPECT_FALSE(test::holds(*ended.core, test::unmasked(word))) << "a word as typed";
+    }
+    EXPECT_FALSE(test::holds(*ended.core, std::string_view("m3\xe9&p"))) << "a word as the component keeps it";
 }
 
 } // namespace

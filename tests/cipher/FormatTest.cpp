@@ -21,9 +21,9 @@ const std::string kOffset2 = "OffSetWord";
 const std::string kPart2 = "P4rt";
 
 std::string key1() {
-    std::string key;
+    SecretText key;
     TQuarnel::DeriveKey(kOffset1, kPart1, key);
-    return key;
+    return std::string(key.view());
 }
 
 class Format : public ::testing::Test {

@@ -74,8 +74,8 @@ TEST(ApplySettings, DerivesEachKeyFromItsFinalOffsetAndPart) {
     settings.wipe = true;
     applySettings(settings, quarnel);
 
-    ByteString key1;
-    ByteString key2;
+    SecretText key1;
+    SecretText key2;
     TQuarnel::DeriveKey("jkl", "abc", key1);
     TQuarnel::DeriveKey("ghi",
                         "d\xE9"

@@ -8,7 +8,7 @@ namespace {
 
 using test::RecordingInfoBox;
 
-std::string hex(const std::string& bytes) {
+std::string hex(std::string_view bytes) {
     static const char* digits = "0123456789abcdef";
     std::string out;
     for (const char c : bytes) {
@@ -39,7 +39,7 @@ class DeriveKeyVectors : public ::testing::TestWithParam<DeriveCase> {};
 // From tests/data/vectors/keys.txt, the known-answer list for the format.
 TEST_P(DeriveKeyVectors, KeyAndCheckBytes) {
     const DeriveCase c = GetParam();
-    std::string key;
+    SecretText key;
     TQuarnel::DeriveKey(unhex(c.offset), unhex(c.part), key);
     EXPECT_EQ(hex(key), c.key);
     EXPECT_EQ(TQuarnel::KeyCheckA(key), c.a);
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DeriveCase{"fffe", "ff8001", "ff7f01", 0, 252})); // sums past 255, offset repeats
 
 TEST(DeriveKey, ShortOffsetRepeatsAndAppendsToTheKey) {
-    std::string key = "x";
+    SecretText key = "x";
     // h = 3 div 2 = 1; offset bytes 1,2,3,1,2 pair with the part.
     TQuarnel::DeriveKey(std::string("\x01\x02\x03", 3), std::string(5, '\x10'), key);
     EXPECT_EQ(hex(key), "78"
@@ -72,7 +72,7 @@ TEST(QuarnelProperties, StartValuesDeriveBothKeys) {
     EXPECT_FALSE(q.Backup());
     EXPECT_FALSE(q.Security());
     EXPECT_TRUE(q.KeysDerived());
-    std::string expected;
+    SecretText expected;
     TQuarnel::DeriveKey(QuarnelDefaults::OffSet, QuarnelDefaults::Password, expected);
     EXPECT_EQ(q.FKey1(), expected);
     EXPECT_EQ(q.FKey2(), expected);
@@ -89,7 +89,7 @@ TEST(QuarnelProperties, PartOfSevenCharactersFallsBackWithAMessage) {
     q.SetPassword2("abcdefg");
     EXPECT_EQ(box.texts, std::vector<std::string>{"Max 6 char."});
     EXPECT_EQ(q.Password2(), QuarnelDefaults::FallbackPassword);
-    std::string expected;
+    SecretText expected;
     TQuarnel::DeriveKey(q.OffSet2(), QuarnelDefaults::FallbackPassword, expected);
     EXPECT_EQ(q.FKey2(), expected);
 }
@@ -99,11 +99,11 @@ TEST(QuarnelProperties, OffsetWritesRederiveOnlyWhenChanged) {
     TQuarnel q(box);
     q.SetPassword1("abc");
     q.SetOffSet1("zz");
-    std::string expected;
+    SecretText expected;
     TQuarnel::DeriveKey("zz", "abc", expected);
     EXPECT_EQ(q.FKey1(), expected);
 
-    const std::string key2 = q.FKey2();
+    const SecretText key2 = q.FKey2();
     q.SetOffSet2(q.OffSet2());
     EXPECT_EQ(q.FKey2(), key2);
     EXPECT_TRUE(box.texts.empty());

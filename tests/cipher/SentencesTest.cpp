@@ -15,6 +15,7 @@ namespace {
 struct Case {
     const char* name;
     bool encoding;
+    bool strong;
     bool backup;
     bool wiped;
     OperationResult::Integrity integrity;
@@ -28,6 +29,7 @@ TEST_P(ResultLineSays, WhatWasDone) {
     OperationResult result;
     result.kind = OperationResult::Kind::Done;
     result.output = "ignored: the front end names the output";
+    result.strong = c.strong;
     result.backupMade = c.backup;
     result.backupPath = c.backup ? "/copies/a.txt" : "";
     result.wiped = c.wiped;
@@ -39,23 +41,57 @@ using I = OperationResult::Integrity;
 INSTANTIATE_TEST_SUITE_P(
     ResultLine, ResultLineSays,
     ::testing::Values(
-        Case{"Locked", true, false, false, I::Recorded, "locked as \"a.txt.Tessel\""},
-        Case{"LockedWithCopyAndWipe", true, true, true, I::Recorded,
-             "locked as \"a.txt.Tessel\", copy kept as \"/copies/a.txt\", the original overwritten"},
-        Case{"LockedWithoutChecksum", true, false, false, I::NotRecorded,
-             "locked as \"a.txt.Tessel\" (no checksum stored: the file system keeps no extended attributes)"},
-        Case{"Opened", false, false, false, I::Checked, "opened as \"a.txt.Tessel\""},
-        Case{"OpenedUnchecked", false, true, false, I::Unchecked,
-             "opened as \"a.txt.Tessel\", copy kept as \"/copies/a.txt\" (not checked for damage: the locked file "
-             "carries no checksum)"}),
+        Case{"Locked", true, false, false, false, I::Recorded, "locked as \"a.txt.Tessel\" with the fixed format"},
+        Case{"LockedStrong", true, true, false, false, I::Recorded, "locked as \"a.txt.Tessel\" with the strong lock"},
+        Case{"LockedWithCopyAndWipe", true, false, true, true, I::Recorded,
+             "locked as \"a.txt.Tessel\" with the fixed format, copy kept as \"/copies/a.txt\", the original "
+             "overwritten"},
+        Case{"LockedWithoutChecksum", true, false, false, false, I::NotRecorded,
+             "locked as \"a.txt.Tessel\" with the fixed format (no checksum stored: the file system keeps no "
+             "extended attributes)"},
+        Case{"Opened", false, false, false, false, I::Checked,
+             "opened as \"a.txt.Tessel\" (fixed format: not authenticated)"},
+        Case{"OpenedStrong", false, true, false, false, I::NotApplicable,
+             "opened as \"a.txt.Tessel\" (strong lock: every chunk checked)"},
+        Case{"OpenedUnchecked", false, false, true, false, I::Unchecked,
+             "opened as \"a.txt.Tessel\" (fixed format: not authenticated), copy kept as \"/copies/a.txt\" (not "
+             "checked for damage: the locked file carries no checksum)"}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+// A box about a file that was made or opened says which kind it was; one about a refusal has
+// nothing to say of it.
+TEST(ResultBox, NamesTheKindOfWhatWasMadeOrOpened) {
+    struct BoxCase {
+        OperationResult::Kind kind;
+        bool encoding;
+        bool strong;
+        const char* detail;
+    };
+    using K = OperationResult::Kind;
+    for (const BoxCase& c :
+         {BoxCase{K::DoneWithWarning, false, false, "opened from the fixed format, which is not authenticated"},
+          BoxCase{K::DoneWithWarning, false, true, "opened from the strong lock, every chunk checked"},
+          BoxCase{K::DoneWithWarning, true, false, "locked with the fixed format"},
+          BoxCase{K::DoneWithWarning, true, true, "locked with the strong lock"},
+          BoxCase{K::Refused, false, false, ""}}) {
+        OperationResult result;
+        result.kind = c.kind;
+        result.encoding = c.encoding;
+        result.strong = c.strong;
+        EXPECT_EQ(result.detail(), c.detail);
+    }
+    OperationResult warned;
+    warned.kind = K::DoneWithWarning;
+    warned.left = {{Left::What::HoldsItsData, "a", {}}};
+    EXPECT_EQ(warned.detail(), "\"a\" holds its data; opened from the fixed format, which is not authenticated");
+}
 
 TEST(ResultLine, NamesGoThroughTheFrontEndsQuoting) {
     OperationResult result;
     result.backupMade = true;
     result.backupPath = "b c";
     const QuoteName shell = [](const std::string& name) { return "'" + name + "'"; };
-    EXPECT_EQ(resultLine(true, "a b", result, shell), "locked as 'a b', copy kept as 'b c'");
+    EXPECT_EQ(resultLine(true, "a b", result, shell), "locked as 'a b' with the fixed format, copy kept as 'b c'");
 }
 
 // The copy's path comes with the result of both operations, so no front end builds it again.
@@ -227,6 +263,31 @@ TEST(Sentences, WhichOutcomesShowTheirMessage) {
     EXPECT_TRUE(withMessage(K::DoneWithWarning, TQuarnel::MsgWipedNotRemoved));
     EXPECT_TRUE(withMessage(K::Refused, TQuarnel::MsgFileNotExist));
     EXPECT_TRUE(withMessage(K::Failed, TQuarnel::MsgInternalProblem));
+}
+
+// A batch's summary names the kinds of the files it made or opened.
+TEST(BatchKinds, NameWhatWasMadeOrOpened) {
+    EXPECT_EQ(batchKinds(true, 0, 0), "");
+    EXPECT_EQ(batchKinds(true, 3, 0), " with the strong lock");
+    EXPECT_EQ(batchKinds(true, 0, 2), " with the fixed format");
+    EXPECT_EQ(batchKinds(false, 2, 0), " (strong lock: every chunk checked)");
+    EXPECT_EQ(batchKinds(false, 0, 1), " (fixed format: not authenticated)");
+    EXPECT_EQ(batchKinds(false, 1, 2), " (1 strong lock: every chunk checked; 2 fixed format: not authenticated)");
+}
+
+// The verdict on key words for the strong lock, from the estimate; the reuse of words for fixed
+// files is warned of beside every verdict, however strong.
+TEST(StrengthVerdict, SaysHowHardAndWarnsOfReuse) {
+    EXPECT_EQ(strengthVerdict(KeyStrength{3.7}), "these key words are among the first an attacker tries");
+    EXPECT_EQ(strengthVerdict(KeyStrength{20.9}), "these key words are easy to guess (about 2^20 tries)");
+    EXPECT_EQ(strengthVerdict(KeyStrength{kWeakKeyWordsBelowBits}), "these key words take about 2^50 tries to guess");
+    for (const double bits : {1.0, 90.0}) {
+        const std::string notice = strongLockNotice(KeyStrength{bits});
+        EXPECT_TRUE(notice.starts_with("strong lock: these key words ")) << notice;
+        EXPECT_TRUE(notice.ends_with("; " + reuseWarning())) << notice;
+    }
+    EXPECT_NE(reuseWarning().find("also used for a file of the fixed format give the strong lock away"),
+              std::string::npos);
 }
 
 } // namespace

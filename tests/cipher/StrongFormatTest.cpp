@@ -2,10 +2,12 @@
 #include "Quarnel.h"
 #include "TestSupport.h"
 #include "files/FileLayer.h"
-#include "strong/Sodium.h"
+#include "secure/Sodium.h"
+#include "strong/ChunkCipher.h"
 #include "strong/StrongHeader.h"
 #include "strong/StrongKeys.h"
 #include "strong/StrongStream.h"
+#include "words/Sentences.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +181,43 @@ TEST_F(StrongFormat, DecodeOpensTheFixedKindWhateverTheChoice) {
     EXPECT_EQ(readAll("doc"), "a plain letter");
 }
 
+// Anyone who holds one fixed file of the user's can make another that opens with the same key
+// words: where only strong files are to be opened, a fixed one is refused before anything is
+// copied or written, and a strong one still opens.
+TEST_F(StrongFormat, OnlyStrongFilesOpenWhereOnlyTheyAreWanted) {
+    q.SetStrong(false);
+    const std::string fixed = lock("a plain letter");
+    q.SetStrongOnly(true);
+    q.SetBackup(true);
+    q.SetBackupDir("copies/");
+    q.SetBackupFileName("doc.Tessel");
+    q.SetFile_In("doc.Tessel");
+    q.SetFile_Out("doc");
+    for (const OperationResult& result : {q.Precheck('d'), q.Run('d')}) {
+        EXPECT_EQ(result.kind, OperationResult::Kind::Refused);
+        EXPECT_EQ(result.message, TQuarnel::MsgNotStrong);
+        EXPECT_NE(result.detail().find("\"doc.Tessel\" failed: the fixed format is not authenticated"),
+                  std::string::npos)
+            << result.detail();
+        EXPECT_FALSE(result.backupMade);
+    }
+    EXPECT_EQ(readAll("doc.Tessel"), fixed);
+    EXPECT_EQ(listDir("."), std::vector<std::string>{"doc.Tessel"});
+
+    ::unlink("doc.Tessel");
+    q.SetBackup(false);
+    q.SetStrong(true);
+    const std::string plain = randomBytes(5000, 8);
+    lock(plain);
+    const OperationResult opened = run('d', "doc.Tessel", "doc");
+    EXPECT_EQ(opened.kind, OperationResult::Kind::Done) << opened.detail();
+    EXPECT_EQ(readAll("doc"), plain);
+    // Encode is not held back by it.
+    ::unlink("doc");
+    q.SetStrong(false);
+    lock(plain);
+}
+
 TEST_F(StrongFormat, WrongKeyWordsChangeNothing) {
     const std::string locked = lock(randomBytes(3000, 1));
     // Each word counts, and where one ends: "ab" + "c" is not "a" + "bc".
@@ -249,7 +288,7 @@ TEST(KeyStrength, TellsGuessableWordsFromHardOnes) {
                                   {{"q7#Lx2", "Zr9!vw", "m3K&p0", "Ty8@nb"}, false}};
     for (const Case& c : cases) {
         const KeyStrength strength = estimateKeyStrength(c.words, "Ann");
-        EXPECT_EQ(strength.weak(), c.weak) << c.words.firstPart << " " << strength.bits;
+        EXPECT_EQ(strength.weak(), c.weak) << c.words.firstPart.view() << " " << strength.bits;
     }
 }
 
@@ -365,6 +404,75 @@ TEST_F(StrongFormat, DamageInALargeFileIsToldAtItsFirstChunk) {
     }
 }
 
+// Chunks of a mebibyte and more make runs of one chunk: a large file's runs then have no halves
+// to seal or open at once, and each chunk must still be sealed once, under its own number.
+TEST_F(StrongFormat, ALargeFileInLargeChunksSealsEachChunkOnce) {
+    constexpr std::uint64_t kPlain = (9ull << 20) + 12345;
+    const std::string plain = randomBytes(kPlain, 33);
+    writeAll("doc", plain);
+    for (const CipherCase& cipher : kCiphers) {
+        for (const std::uint8_t chunkLog : {std::uint8_t{20}, StrongLimits::MaxChunkLog}) {
+            SCOPED_TRACE(std::string(cipher.name) + ", chunks of 2^" + std::to_string(chunkLog));
+            sodium::Secret master(StrongFileKeys::KeySize);
+            randombytes_buf(master.data(), master.size());
+            StrongHeader::Salt salt{};
+            StrongHeader::FileValue fileValue{};
+            randombytes_buf(fileValue.data(), fileValue.size());
+            StrongHeader header = StrongHeader::compose({}, cipher.id, salt, fileValue, "Ann");
+            header.bytes()[StrongHeader::ChunkLogOffset] = chunkLog;
+            const StrongFileKeys keys(master, fileValue);
+            {
+                File source = File::openForReading("doc");
+                File target = File::createNew("doc.Tessel");
+                EXPECT_EQ(strongLock(source, kPlain, target, header, keys, [](std::uint64_t) {}), kPlain);
+            }
+            const std::string locked = readAll("doc.Tessel");
+            ASSERT_EQ(locked.size(), StrongLayout::lockedSize(kPlain, header));
+            // One thread's way, chunk by chunk, with nothing in the file's bytes but what it sealed.
+            const std::unique_ptr<ChunkOpener> opener = ChunkOpener::start(header, keys.streamKey());
+            ASSERT_TRUE(opener);
+            const std::size_t unit = header.chunkSize() + header.chunkOverhead();
+            const std::uint64_t chunks = (kPlain + header.chunkSize() - 1) / header.chunkSize();
+            std::string opened;
+            for (std::uint64_t chunk = 0; chunk < chunks; ++chunk) {
+                const std::size_t at = kBody + chunk * unit;
+                const std::size_t size = std::min<std::size_t>(unit, locked.size() - at);
+                std::vector<std::uint8_t> out(size - header.chunkOverhead());
+                const auto* sealed = reinterpret_cast<const std::uint8_t*>(locked.data() + at);
+                const std::span<const std::uint8_t> ad =
+                    chunk == 0 ? std::span<const std::uint8_t>(header.bytes()) : std::span<const std::uint8_t>();
+                ASSERT_EQ(opener->open(out.data(), sealed, size, ad, chunk + 1 == chunks),
+                          ChunkOpener::Opened::AsExpected)
+                    << "chunk " << chunk + 1;
+                opened.append(out.begin(), out.end());
+            }
+            EXPECT_EQ(opened, plain);
+            // And the large file's own way back.
+            File source = File::openForReading("doc.Tessel");
+            File into = File::createNew("doc.out");
+            const StrongRead read =
+                strongUnlock(source, locked.size(), header, keys, StrongSinks{&into}, [](std::uint64_t) {});
+            EXPECT_EQ(read.verdict, StrongRead::Verdict::Whole)
+                << describe(read.failure(Step::Check, "doc.Tessel", chunks));
+            EXPECT_EQ(readAll("doc.out"), plain);
+        }
+    }
+}
+
+// A last chunk holds 1 to C plain bytes; only an empty file's one chunk is empty, so that one
+// plain file has one locked form.
+TEST(StrongLayout, AnEmptyChunkEndsOnlyAnEmptyFile) {
+    constexpr std::size_t kOverhead = 17;
+    const auto empty = StrongLayout::of(StrongHeader::Size + kOverhead, kChunk, kOverhead);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->chunks, 1u);
+    EXPECT_EQ(empty->plainSize, 0u);
+    const std::uint64_t twoFull = StrongHeader::Size + 2 * (kChunk + kOverhead);
+    EXPECT_EQ(StrongLayout::of(twoFull, kChunk, kOverhead)->chunks, 2u);
+    EXPECT_FALSE(StrongLayout::of(twoFull + kOverhead, kChunk, kOverhead));
+    EXPECT_EQ(StrongLayout::of(twoFull + kOverhead + 1, kChunk, kOverhead)->plainSize, 2 * kChunk + 1);
+}
+
 // Every change to a strongly locked file is refused with the file kept and nothing written.
 struct Tampering {
     const char* name;
@@ -411,101 +519,110 @@ TEST_P(StrongTampering, IsRefusedAndTheFileKept) {
 
 const char* const kDamaged = TQuarnel::MsgDamaged;
 
-INSTANTIATE_TEST_SUITE_P(StrongFormat, StrongTampering,
-                         ::testing::Combine(::testing::ValuesIn(kCiphers),
-                                            ::testing::Values(Tampering{"marker",
-                                                                        [](std::string& b, std::size_t /*unit*/) {
-                                                                            flipBit(b, 1);
-                                                                        },
-                                                                        TQuarnel::MsgFileNotLocked, ""},
-                                                              Tampering{"cost",
-                                                                        [](std::string& b, std::size_t /*unit*/) {
-                                                                            flipBit(b, StrongHeader::PassesOffset);
-                                                                        },
-                                                                        kDamaged, "header"},
-                                                              Tampering{"salt",
-                                                                        [](std::string& b, std::size_t /*unit*/) {
-                                                                            flipBit(b, StrongHeader::SaltOffset + 3);
-                                                                        },
-                                                                        kDamaged, "header"},
-                                                              Tampering{"owner",
-                                                                        [](std::string& b, std::size_t /*unit*/) {
-                                                                            flipBit(b, StrongHeader::OwnerOffset);
-                                                                        },
-                                                                        kDamaged, "header"},
-                                                              Tampering{"key_check",
-                                                                        [](std::string& b, std::size_t /*unit*/) {
-                                                                            flipBit(b, StrongHeader::KeyCheckOffset);
-                                                                        },
-                                                                        kDamaged, "header"},
-                                                              Tampering{
-                                                                  "forged_owner",
-                                                                  forged(StrongHeader::OwnerOffset, 'X'),
-                                                                  TQuarnel::MsgPasswordIncorrect, ""},
-                                                              Tampering{"hostile_memory",
-                                                                        forged(StrongHeader::MemoryOffset + 3, 0x40),
-                                                                        TQuarnel::MsgTooCostly, "MiB"},
-                                                              Tampering{"hostile_passes",
-                                                                        forged(StrongHeader::PassesOffset + 2, 0x01),
-                                                                        TQuarnel::MsgTooCostly, "passes"},
-                                                              Tampering{
-                                                                  "huge_chunks",
-                                                                  forged(StrongHeader::ChunkLogOffset, 40), TQuarnel::MsgTooCostly,
-                                                                  "chunks"},
-                                                              Tampering{"unknown_version",
-                                                                        forged(StrongHeader::VersionOffset, 2),
-                                                                        TQuarnel::MsgUnknownKind, "version"},
-                                                              Tampering{
-                                                                  "chunk",
-                                                                  [](std::string& b,
-                                                                     std::size_t u) { flipBit(b, kBody + u + 7); },
-                                                                  kDamaged, "chunk 2 of 4"},
-                                                              Tampering{
-                                                                  "tag",
-                                                                  [](std::string& b,
-                                                                     std::size_t u) { flipBit(b, kBody + 2 * u - 1); },
-                                                                  kDamaged, "chunk 2 of 4"},
-                                                              Tampering{"swapped_chunks",
-                                                                        [](std::string& b, std::size_t u) {
-                                                                            const std::string first =
-                                                                                b.substr(kBody, u);
-                                                                            b.replace(kBody, u, b.substr(kBody + u, u));
-                                                                            b.replace(kBody + u, u, first);
-                                                                        },
-                                                                        kDamaged, "chunk 1 of 4"},
-                                                              Tampering{"cut_after_chunk_1",
-                                                                        [](std::string& b, std::size_t u) {
-                                                                            b.resize(kBody + u);
-                                                                        },
-                                                                        kDamaged, "cut short"},
-                                                              Tampering{"cut_after_chunk_3",
-                                                                        [](std::string& b, std::size_t u) {
-                                                                            b.resize(kBody + 3 * u);
-                                                                        },
-                                                                        kDamaged, "cut short"},
-                                                              Tampering{"cut_inside_a_chunk",
-                                                                        [](std::string& b, std::size_t u) {
-                                                                            b.resize(kBody + u + 9);
-                                                                        },
-                                                                        kDamaged, "ends inside a chunk"},
-                                                              Tampering{"cut_inside_the_header",
-                                                                        [](std::string& b, std::size_t /*unit*/) {
-                                                                            b.resize(100);
-                                                                        },
-                                                                        kDamaged, "header"},
-                                                              Tampering{"bytes_appended",
-                                                                        [](std::string& b, std::size_t /*unit*/) {
-                                                                            b += std::string(40, 'x');
-                                                                        },
-                                                                        kDamaged, "chunk 4 of 4"},
-                                                              Tampering{"a_chunk_appended",
-                                                                        [](std::string& b, std::size_t u) {
-                                                                            b += b.substr(kBody + u, u);
-                                                                        },
-                                                                        kDamaged, "chunk 4 of 5"})),
-                         [](const auto& row) {
-                             return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    StrongFormat, StrongTampering,
+    ::testing::
+        Combine(
+            ::testing::ValuesIn(kCiphers), ::testing::Values(Tampering{"marker",
+                                                                       [](std::string& b, std::size_t /*unit*/) {
+                                                                           flipBit(b, 1);
+                                                                       },
+                                                                       TQuarnel::MsgFileNotLocked, ""},
+                                                             Tampering{"cost",
+                                                                       [](std::string& b, std::size_t /*unit*/) {
+                                                                           flipBit(b, StrongHeader::PassesOffset);
+                                                                       },
+                                                                       kDamaged, "header"},
+                                                             Tampering{"salt",
+                                                                       [](std::string& b, std::size_t /*unit*/) {
+                                                                           flipBit(b, StrongHeader::SaltOffset + 3);
+                                                                       },
+                                                                       kDamaged, "header"},
+                                                             Tampering{"owner",
+                                                                       [](std::string& b, std::size_t /*unit*/) {
+                                                                           flipBit(b, StrongHeader::OwnerOffset);
+                                                                       },
+                                                                       kDamaged, "header"},
+                                                             Tampering{"key_check",
+                                                                       [](std::string& b, std::size_t /*unit*/) {
+                                                                           flipBit(b, StrongHeader::KeyCheckOffset);
+                                                                       },
+                                                                       kDamaged, "header"},
+                                                             Tampering{
+                                                                 "forged_owner", forged(StrongHeader::OwnerOffset, 'X'),
+                                                                 TQuarnel::MsgPasswordIncorrect, ""},
+                                                             Tampering{"hostile_memory",
+                                                                       forged(StrongHeader::MemoryOffset + 3, 0x40),
+                                                                       TQuarnel::MsgTooCostly, "MiB"},
+                                                             Tampering{"hostile_passes",
+                                                                       forged(StrongHeader::PassesOffset + 2, 0x01),
+                                                                       TQuarnel::MsgTooCostly, "passes"},
+                                                             Tampering{"huge_chunks",
+                                                                       forged(StrongHeader::ChunkLogOffset, 40), TQuarnel::MsgTooCostly,
+                                                                       "chunks"},
+                                                             Tampering{
+                                                                 "unknown_version",
+                                                                 forged(StrongHeader::VersionOffset, 2),
+                                                                 TQuarnel::MsgUnknownKind, "version"},
+                                                             // A later version's checksum may be elsewhere.
+                                                             Tampering{"unknown_version_unsealed",
+                                                                       [](std::string& b, std::size_t /*unit*/) {
+                                                                           b[StrongHeader::VersionOffset] = 2;
+                                                                       },
+                                                                       TQuarnel::MsgUnknownKind, "version 2"},
+                                                             Tampering{"owner_padding",
+                                                                       forged(StrongHeader::OwnerOffset + 19, 1),
+                                                                       TQuarnel::MsgUnknownKind, "zero bytes"},
+                                                             Tampering{"no_passes",
+                                                                       forged(StrongHeader::PassesOffset, 0),
+                                                                       TQuarnel::MsgUnknownKind, "cost"},
+                                                             Tampering{"chunk",
+                                                                       [](std::string& b,
+                                                                          std::size_t u) { flipBit(b, kBody + u + 7); },
+                                                                       kDamaged, "chunk 2 of 4"},
+                                                             Tampering{
+                                                                 "tag",
+                                                                 [](std::string& b,
+                                                                    std::size_t u) { flipBit(b, kBody + 2 * u - 1); },
+                                                                 kDamaged, "chunk 2 of 4"},
+                                                             Tampering{"swapped_chunks",
+                                                                       [](std::string& b, std::size_t u) {
+                                                                           const std::string first = b.substr(kBody, u);
+                                                                           b.replace(kBody, u, b.substr(kBody + u, u));
+                                                                           b.replace(kBody + u, u, first);
+                                                                       },
+                                                                       kDamaged, "chunk 1 of 4"},
+                                                             Tampering{"cut_after_chunk_1",
+                                                                       [](std::string& b, std::size_t u) {
+                                                                           b.resize(kBody + u);
+                                                                       },
+                                                                       kDamaged, "cut short"},
+                                                             Tampering{"cut_after_chunk_3",
+                                                                       [](std::string& b, std::size_t u) {
+                                                                           b.resize(kBody + 3 * u);
+                                                                       },
+                                                                       kDamaged, "cut short"},
+                                                             Tampering{"cut_inside_a_chunk",
+                                                                       [](std::string& b, std::size_t u) {
+                                                                           b.resize(kBody + u + 9);
+                                                                       },
+                                                                       kDamaged, "ends inside a chunk"},
+                                                             Tampering{"cut_inside_the_header",
+                                                                       [](std::string& b, std::size_t /*unit*/) {
+                                                                           b.resize(100);
+                                                                       },
+                                                                       kDamaged, "header"},
+                                                             Tampering{"bytes_appended",
+                                                                       [](std::string& b, std::size_t /*unit*/) {
+                                                                           b += std::string(40, 'x');
+                                                                       },
+                                                                       kDamaged, "chunk 4 of 4"},
+                                                             Tampering{"a_chunk_appended",
+                                                                       [](std::string& b, std::size_t u) {
+                                                                           b += b.substr(kBody + u, u);
+                                                                       },
+                                                                       kDamaged, "chunk 4 of 5"})),
+    [](const auto& row) { return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name; });
 
 } // namespace
 } // namespace tessel

@@ -87,6 +87,11 @@ class BadSize(Damaged):
         super().__init__(f"its size ({size} bytes) ends inside a chunk: cut short or added to")
 
 
+class EmptyLastChunk(Damaged):
+    def __init__(self, size):
+        super().__init__(f"its size ({size} bytes) leaves an empty chunk after full ones")
+
+
 class ChunkDamaged(Damaged):
     def __init__(self, number):
         super().__init__(f"chunk {number} does not open")
@@ -144,11 +149,22 @@ class Opened:
     plain: bytes
 
 
+# The five bytes Windows-1252 leaves undefined stand for the C1 controls of the same value, which
+# Python's codec refuses.
+UNDEFINED_IN_1252 = "\x81\x8d\x8f\x90\x9d"
+
+
 def windows_1252(text, what):
-    try:
-        return text.encode("cp1252")
-    except UnicodeEncodeError:
-        raise ValueError(f"{what} has a character outside Windows-1252") from None
+    out = bytearray()
+    for character in text:
+        if character in UNDEFINED_IN_1252:
+            out.append(ord(character))
+            continue
+        try:
+            out += character.encode("cp1252")
+        except UnicodeEncodeError:
+            raise ValueError(f"{what} has a character outside Windows-1252") from None
+    return bytes(out)
 
 
 def password(words):
@@ -180,14 +196,22 @@ def parse_header(data):
     raw = bytes(data[:HEADER_SIZE])
     if not raw.startswith(MARKER):
         raise UnknownKind("it does not start with the strong lock's marker")
+    # The version first: a later one may keep its checksum elsewhere.
+    if raw[8] != VERSION:
+        raise UnknownKind(f"version {raw[8]}")
     if blake2b(raw[:CHECKSUMMED_SIZE], 16) != raw[CHECKSUMMED_SIZE:]:
         raise DamagedHeader()
-    for offset, name, known in ((8, "version", (1,)), (9, "password hash", (1,)), (10, "body cipher", (1, 2))):
+    for offset, name, known in ((9, "password hash", (1,)), (10, "body cipher", (1, 2))):
         if raw[offset] not in known:
             raise UnknownKind(f"{name} {raw[offset]}")
     owner_length = raw[68]
     if owner_length > OWNER_FIELD_SIZE:
         raise UnknownKind(f"an owner of {owner_length} bytes")
+    # Canonical form: what version 1 leaves zero is zero.
+    if any(raw[69 + owner_length : 89]):
+        raise UnknownKind("bytes other than zero after the owner")
+    if raw[10] == CIPHER_AESGCM and any(raw[89:113]):
+        raise UnknownKind("bytes other than zero in the stream field under AES-256-GCM")
     header = Header(
         version=raw[8],
         password_hash=raw[9],
@@ -207,7 +231,9 @@ def parse_header(data):
         (header.memory_kib, MEMORY_KIB_RANGE, "KiB of memory"),
         (header.chunk_bits, CHUNK_BITS_RANGE, "as the chunk size's power of two"),
     ):
-        if not low <= value <= high:
+        if value < low:
+            raise UnknownKind(f"{value} {what} (at least {low})")
+        if value > high:
             raise TooCostly(f"{value} {what} (allowed: {low} to {high})")
     return header
 
@@ -223,6 +249,9 @@ def chunk_units(file_size, chunk_size, seal_size):
         return [unit] * full
     if rest < seal_size:
         raise BadSize(file_size)
+    # Canonical form: a last chunk holds 1 to C plain bytes; only an empty file's one chunk is empty.
+    if rest == seal_size and full > 0:
+        raise EmptyLastChunk(file_size)
     return [unit] * full + [rest]
 
 
@@ -308,9 +337,11 @@ def lock(
     chunk_bits=DEFAULT_CHUNK_BITS,
     tags=None,
     cipher=CIPHER_SECRETSTREAM,
+    extra_empty_chunk=False,
 ):
-    """A strong locked file of `plain`. `tags` replaces the chunks' marks, to make files a reader must
-    refuse (under AES-256-GCM, TAG_FINAL marks a chunk as the last and any other tag as not)."""
+    """A strong locked file of `plain`. `tags` replaces the chunks' marks, and `extra_empty_chunk` adds
+    an empty last chunk after full ones, to make files a reader must refuse (under AES-256-GCM,
+    TAG_FINAL marks a chunk as the last and any other tag as not)."""
     owner_bytes = windows_1252(owner, "the owner") if isinstance(owner, str) else bytes(owner)
     if len(owner_bytes) > OWNER_FIELD_SIZE:
         raise ValueError(f"an owner holds at most {OWNER_FIELD_SIZE} bytes")
@@ -337,7 +368,7 @@ def lock(
     assert len(head) == HEADER_SIZE
 
     chunk_size = 1 << chunk_bits
-    count = max(1, math.ceil(len(plain) / chunk_size))
+    count = max(1, math.ceil(len(plain) / chunk_size)) + (1 if extra_empty_chunk else 0)
     tags = tags or [TAG_MESSAGE] * (count - 1) + [TAG_FINAL]
     if len(tags) != count:
         raise ValueError(f"{count} chunks need {count} marks")

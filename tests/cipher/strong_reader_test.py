@@ -124,6 +124,10 @@ class Damage(Folder):
         def small(tags, cipher=strong.CIPHER_SECRETSTREAM):
             return strong.lock(pattern(3000), KNOWN_WORDS, chunk_bits=10, tags=tags, cipher=cipher, **CHEAP)
 
+        def empty_after_full(cipher=strong.CIPHER_SECRETSTREAM):
+            return strong.lock(pattern(2048), KNOWN_WORDS, chunk_bits=10, cipher=cipher, extra_empty_chunk=True,
+                               **CHEAP)
+
         message, final = strong.TAG_MESSAGE, strong.TAG_FINAL
         # name, file, error the reader raises, what Tessel says, refused before any hashing
         return [
@@ -135,13 +139,16 @@ class Damage(Folder):
             ("password hash 2", resealed(known, {9: b"\x02"}), strong.UnknownKind, UNKNOWN_KIND, True),
             ("body cipher 3", resealed(known, {10: b"\x03"}), strong.UnknownKind, UNKNOWN_KIND, True),
             ("owner of 21 bytes", resealed(known, {68: b"\x15"}), strong.UnknownKind, UNKNOWN_KIND, True),
-            ("no passes", resealed(known, {12: (0).to_bytes(4, "little")}), strong.TooCostly, TOO_COSTLY, True),
+            ("version 2 unsealed", known[:8] + b"\x02" + known[9:], strong.UnknownKind, UNKNOWN_KIND, True),
+            ("owner padding not zero", resealed(known, {80: b"\x01"}), strong.UnknownKind, UNKNOWN_KIND, True),
+            ("aes: stream field not zero", resealed(aes, {100: b"\x01"}), strong.UnknownKind, UNKNOWN_KIND, True),
+            ("no passes", resealed(known, {12: (0).to_bytes(4, "little")}), strong.UnknownKind, UNKNOWN_KIND, True),
             ("17 passes", resealed(known, {12: (17).to_bytes(4, "little")}), strong.TooCostly, TOO_COSTLY, True),
             ("2^32-1 passes", resealed(known, {12: b"\xff" * 4}), strong.TooCostly, TOO_COSTLY, True),
-            ("8191 KiB", resealed(known, {16: (8191).to_bytes(4, "little")}), strong.TooCostly, TOO_COSTLY, True),
+            ("8191 KiB", resealed(known, {16: (8191).to_bytes(4, "little")}), strong.UnknownKind, UNKNOWN_KIND, True),
             ("1 GiB + 1 KiB", resealed(known, {16: (2**20 + 1).to_bytes(4, "little")}), strong.TooCostly, TOO_COSTLY,
              True),
-            ("chunks of 2^9", resealed(known, {11: b"\x09"}), strong.TooCostly, TOO_COSTLY, True),
+            ("chunks of 2^9", resealed(known, {11: b"\x09"}), strong.UnknownKind, UNKNOWN_KIND, True),
             ("chunks of 2^23", resealed(known, {11: b"\x17"}), strong.TooCostly, TOO_COSTLY, True),
             ("ends 10 bytes into a chunk", known[: first_end + 10], strong.BadSize, DAMAGED, True),
             ("owner changed and resealed", resealed(known, {69: b"Bob"}), strong.WrongKeyWords, WRONG, False),
@@ -154,12 +161,17 @@ class Damage(Folder):
             ("cut 5 bytes short", known[:-5], strong.ChunkDamaged, DAMAGED, False),
             ("5 bytes appended", known + b"extra", strong.ChunkDamaged, DAMAGED, False),
             ("a chunk after the last", small([message, final, final]), strong.DataAfterEnd, DAMAGED, False),
+            ("an empty chunk after full ones", empty_after_full(), strong.EmptyLastChunk, DAMAGED, True),
+            ("aes: an empty chunk after full ones", empty_after_full(strong.CIPHER_AESGCM), strong.EmptyLastChunk,
+             DAMAGED, True),
             ("no last mark", small([message, message, message]), strong.CutShort, DAMAGED, False),
             ("aes: chunk 2 changed", flipped(aes, len(aes) - 1), strong.ChunkDamaged, DAMAGED, False),
             ("aes: chunks swapped", aes[:161] + aes[aes_first_end:] + aes[161:aes_first_end], strong.ChunkDamaged,
              DAMAGED, False),
             ("aes: last chunk gone", aes[:aes_first_end], strong.CutShort, DAMAGED, False),
-            ("aes: ciphers exchanged", resealed(known, {10: b"\x02"}), strong.WrongKeyWords, WRONG, False),
+            # A secret stream's header where AES-256-GCM leaves zero bytes.
+            ("aes: ciphers exchanged", resealed(known, {10: b"\x02"}), strong.UnknownKind, UNKNOWN_KIND, True),
+            ("ciphers exchanged the other way", resealed(aes, {10: b"\x01"}), strong.WrongKeyWords, WRONG, False),
             ("aes: a chunk after the last", small([message, final, final], strong.CIPHER_AESGCM), strong.DataAfterEnd,
              DAMAGED, False),
             ("aes: no last mark", small([message, message, message], strong.CIPHER_AESGCM), strong.CutShort, DAMAGED,
@@ -234,6 +246,21 @@ class TesselOpens(Folder):
                 self.assertEqual(len(locked), strong.HEADER_SIZE + len(plain) + seal * count)
                 self.assertEqual(strong.open_locked(locked, WORDS).plain, plain)
                 self.assert_tessel_opens(locked, WORDS, plain)
+
+    def test_bytes_windows_1252_leaves_undefined_are_their_c1_controls(self):
+        words = ("a\x81", "\x8db", "c\x8f\x90", "\x9d")
+        self.assertEqual(strong.password(words), b"\x02a\x81\x02\x8db\x03c\x8f\x90\x01\x9d")
+        locked = strong.lock(pattern(100), words, **CHEAP)
+        self.assert_tessel_opens(locked, words, pattern(100))
+        (self.folder / "plain").write_bytes(pattern(100))
+        result = tessel_cli(self.folder, "encode", "plain", "--strong", words=words)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertEqual(strong.open_locked((self.folder / "plain.Tessel").read_bytes(), words).plain, pattern(100))
+
+    def test_the_documented_password_bytes(self):
+        self.assertEqual(
+            strong.password(KNOWN_WORDS).hex(" "), "05 66 69 72 73 74 06 73 65 63 6f 6e 64 04 6f 66 66 32 04 6f 66 66 31"
+        )
 
     def test_wrong_key_words_are_refused_by_both(self):
         words = ("ab", "cd", "soff", "off")

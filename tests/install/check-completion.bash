@@ -55,13 +55,13 @@ tessel-cli d|decode
 tessel-cli -|--help --version -h
 tessel-cli --v|--version
 # Each command's own options; --owner only where a file gets one.
-tessel-cli encode -|--backup --output --owner --recursive --wipe -o -r
-tessel-cli decode --|--backup --output --recursive --wipe
+tessel-cli encode -|--backup --output --owner --recursive --strong --wipe -o -r
+tessel-cli decode --|--backup --output --recursive --strong-only --wipe
 tessel-cli status -|
 # An option given once is not offered again, in either of its forms; -o and -r exclude each other.
-tessel-cli encode plain.txt --wipe -o x -|--backup --owner
-tessel-cli decode -r -|--backup --wipe
-tessel-cli decode --output=x -|--backup --wipe
+tessel-cli encode plain.txt --wipe -o x -|--backup --owner --strong
+tessel-cli decode -r -|--backup --strong-only --wipe
+tessel-cli decode --output=x -|--backup --strong-only --wipe
 # Option values: paths for -o and --backup, nothing for the owner's name.
 tessel-cli encode plain.txt -o |-dash.txt locked.Tessel plain.txt sub
 tessel-cli encode plain.txt --output=p|plain.txt

@@ -636,7 +636,7 @@ private slots:
         const QByteArray locked = readFile(path("letter.txt.Tessel"));
         QCOMPARE(locked.size(), original.size() + 58);
         QVERIFY(locked.startsWith("LOCKEDZo\xEB \xC6r\xF8%"));
-        std::string key;
+        tessel::SecretText key;
         TQuarnel::DeriveKey("q", "x9z", key);
         QCOMPARE(quint8(locked[27]), TQuarnel::KeyCheckA(key));
         QCOMPARE(quint8(locked[28]), TQuarnel::KeyCheckB(key));
@@ -692,7 +692,9 @@ private slots:
 
         fillKeys("pass", "word", "1", "2");
         QVERIFY(!m_form->StrongLock->warning().isEmpty());
-        QVERIFY(m_form->StrongLock->toolTip().contains(QStringLiteral("easy")));
+        QVERIFY(m_form->StrongLock->toolTip().contains(QStringLiteral("longer, less common words")));
+        QVERIFY(m_form->StrongLock->toolTip().contains(
+            QStringLiteral("Key words also used for a file of the fixed format give the strong lock away")));
         QVERIFY2(m_form->Panel9->Caption().startsWith(QStringLiteral("Strong lock: these key words are")),
                  qPrintable(m_form->Panel9->Caption()));
         for (QLineEdit* key : {m_form->FirstPass, m_form->SecondPass, m_form->SOffSetNum, m_form->OffSetNum}) {
@@ -718,6 +720,43 @@ private slots:
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("letter.txt")), original);
         QVERIFY(!QFile::exists(path("letter.txt.Tessel")));
+    }
+
+    // "Open only strong files", in the strong lock's menu and the key fields', is remembered; while
+    // it is chosen Decode refuses a fixed file and changes nothing, and opens a strong one.
+    void openOnlyStrongFilesRefusesTheFixedKind() {
+        writeFile(path("letter.txt"), "Dear Zoë");
+        clickFile(QStringLiteral("letter.txt"));
+        fillKeys();
+        press(m_form->SpeedButton1);
+        QTRY_VERIFY(QFile::exists(path("letter.txt.Tessel")));
+        const QByteArray fixed = readFile(path("letter.txt.Tessel"));
+
+        QAction* strongOnly = m_form->findChild<QAction*>(QStringLiteral("StrongOnly"));
+        QVERIFY(strongOnly != nullptr);
+        QVERIFY(m_form->StrongLock->actions().contains(strongOnly));
+        QVERIFY(!strongOnly->isChecked());
+        strongOnly->trigger();
+        reopenWith("unrelated", 0);
+        strongOnly = m_form->findChild<QAction*>(QStringLiteral("StrongOnly"));
+        QVERIFY(strongOnly->isChecked());
+
+        clickFile(QStringLiteral("letter.txt.Tessel"));
+        // The status says so before anything is pressed, and follows the choice.
+        QCOMPARE(m_form->StatusNote->toolTip(), QString::fromLatin1(TQuarnel::MsgNotStrong));
+        strongOnly->trigger();
+        QCOMPARE(m_form->StatusNote->toolTip(), QString());
+        strongOnly->trigger();
+        fillKeys();
+        press(m_form->SpeedButton2);
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.front().text, QString::fromLatin1(TQuarnel::MsgNotStrong));
+        QVERIFY2(shown.front().cause.contains(QStringLiteral("not authenticated")), qPrintable(shown.front().cause));
+        QCOMPARE(readFile(path("letter.txt.Tessel")), fixed);
+        QVERIFY(!QFile::exists(path("letter.txt")));
+        strongOnly->trigger();
+        QVERIFY(!tessel::StrongLockBox(nullptr).strongOnly());
     }
 
     // Where the name the file had is taken again, Decode proposes a free one that says what it is,
@@ -756,7 +795,7 @@ private slots:
         QTRY_VERIFY(!m_form->running());
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"report.pdf"});
-        QCOMPARE(banner(), QStringLiteral("report.pdf locked as report.pdf.Tessel"));
+        QCOMPARE(banner(), QStringLiteral("report.pdf locked as report.pdf.Tessel with the fixed format"));
         // The new file takes the place of the one that went, with its status.
         QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("report.pdf.Tessel")));
         QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Locked"));
@@ -772,7 +811,7 @@ private slots:
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         // Decode does not ask again: a wrong key is refused and changes nothing.
         QVERIFY(KeyConfirmation::takeAsked().isEmpty());
-        QCOMPARE(banner(), QStringLiteral("report.pdf.Tessel opened as report.pdf"));
+        QCOMPARE(banner(), QStringLiteral("report.pdf.Tessel opened as report.pdf (fixed format: not authenticated)"));
         QCOMPARE(m_form->FileListBox->FileName(), plain(QStringLiteral("report.pdf")));
         QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Free"));
         m_form->CheckSecurity->click();
@@ -856,7 +895,7 @@ private slots:
         WindowInfoBox box(m_form.get());
         tessel::InfoBox& info = box;
         info.ShowFailure("Possible Internal problem, contact Pellworth",
-                         tessel::FailureWords{cause.toStdString(), left.toStdString()});
+                         tessel::FailureWords{cause.toStdString(), left.toStdString(), {}});
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Warning);
@@ -884,7 +923,7 @@ private slots:
         m_form->OuterFileName->setText(QStringLiteral("a.txt.Tessel"));
         press(m_form->SpeedButton1);
         QCOMPARE(MessageBoxSeam::takeShown().value(0).text, QString());
-        QCOMPARE(banner(), QStringLiteral("a.txt locked as a.txt.Tessel"));
+        QCOMPARE(banner(), QStringLiteral("a.txt locked as a.txt.Tessel with the fixed format"));
     }
 
     void opening_data() {
@@ -1011,7 +1050,7 @@ private slots:
         press(m_form->SpeedButton2);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(readFile(path("a.txt")), QByteArray("secret text"));
-        QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt"));
+        QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt (fixed format: not authenticated)"));
     }
 
     // What can be known before the work is said before the key words are asked again, with the
@@ -1684,7 +1723,8 @@ private slots:
         QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::About);
         QCOMPARE(shown[0].caption, QStringLiteral("About Tessel"));
         for (const char* words :
-             {"Tessel 1.0", "it is not strong encryption", "without the key words", "man tessel", "man tessel-cli"}) {
+             {"Tessel 1.0", "it is not strong encryption", "without the key words", "man tessel", "man tessel-cli",
+              "Key words also used for a file of the fixed format give the strong lock away"}) {
             QVERIFY2(shown[0].text.contains(QLatin1String(words)), words);
         }
         QVERIFY(banner().contains(QStringLiteral("F1")));
@@ -1831,8 +1871,10 @@ private slots:
         fillKeys();
         press(m_form->SpeedButton1);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
-        QCOMPARE(banner(), QStringLiteral("a.txt locked as a.txt.Tessel, copy kept as %1, the original overwritten")
-                               .arg(path("copies/a.txt.Backup")));
+        QCOMPARE(banner(),
+                 QStringLiteral(
+                     "a.txt locked as a.txt.Tessel with the fixed format, copy kept as %1, the original overwritten")
+                     .arg(path("copies/a.txt.Backup")));
         QCOMPARE(readFile(path("copies/a.txt.Backup")), QByteArray("keep me twice"));
         // The whole line is the footer's tooltip when the panel can't show it all.
         if (m_form->Panel9->fontMetrics().horizontalAdvance(banner()) > m_form->Panel9->contentsRect().width()) {
@@ -1861,7 +1903,8 @@ private slots:
                                                               "checked for damage")),
                  qPrintable(shown.first().text));
         QCOMPARE(readFile(path("a.txt")), QByteArray("open me"));
-        QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt (not checked for damage: the locked file "
+        QCOMPARE(banner(), QStringLiteral("a.txt.Tessel opened as a.txt (fixed format: not authenticated) (not checked "
+                                          "for damage: the locked file "
                                           "carries no checksum)"));
     }
 
@@ -1972,8 +2015,8 @@ private slots:
         QTRY_VERIFY(!m_form->running());
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"a.txt.Tessel"});
-        QCOMPARE(banner(),
-                 QStringLiteral("a.txt locked as a.txt.Tessel; too late to cancel: a.txt was already being removed"));
+        QCOMPARE(banner(), QStringLiteral("a.txt locked as a.txt.Tessel with the fixed format; too late to cancel: "
+                                          "a.txt was already being removed"));
     }
 
     // A batch's summary shows a refused file's name in its own letters, in the name and in the cause.
@@ -2014,10 +2057,10 @@ private slots:
         QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Warning);
-        QCOMPARE(shown[0].text, QStringLiteral("2 locked, 1 refused"));
+        QCOMPARE(shown[0].text, QStringLiteral("2 locked with the fixed format, 1 refused"));
         QVERIFY2(shown[0].detail.startsWith(QStringLiteral("c.txt: ")), qPrintable(shown[0].detail));
         QCOMPARE(shown[0].detail.count(QLatin1Char('\n')), 0);
-        QCOMPARE(banner(), QStringLiteral("2 locked, 1 refused"));
+        QCOMPARE(banner(), QStringLiteral("2 locked with the fixed format, 1 refused"));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
                  (QStringList{"a.txt.Tessel", "b.txt.Tessel", "c.txt", "c.txt.Tessel"}));
         QCOMPARE(readFile(path("c.txt.Tessel")), QByteArray("in the way"));
@@ -2030,7 +2073,7 @@ private slots:
         shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Information);
-        QCOMPARE(shown[0].text, QStringLiteral("2 opened"));
+        QCOMPARE(shown[0].text, QStringLiteral("2 opened (fixed format: not authenticated)"));
         // Outer File and the backup name are for one file: the box says the batch left them aside.
         QVERIFY2(shown[0].cause.startsWith(QStringLiteral("Each file took its own name back")),
                  qPrintable(shown[0].cause));
@@ -2129,7 +2172,7 @@ private slots:
         QCOMPARE(KeyConfirmation::takeAsked(), QList<QString>{"2 files from \"" + plain("photos") + "\""});
         const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].text, QStringLiteral("2 locked"));
+        QCOMPARE(shown[0].text, QStringLiteral("2 locked with the fixed format"));
         QCOMPARE(QDir(path("photos")).entryList(QDir::Files | QDir::System),
                  (QStringList{"a.jpg.Tessel", "b.jpg.Tessel", "link.jpg"}));
         QCOMPARE(readFile(path("photos/inner/c.jpg")), QByteArray("deeper"));

@@ -1,5 +1,6 @@
-#include "strong/Sodium.h"
+#include "secure/Sodium.h"
 
+#include <array>
 #include <new>
 #include <sodium.h>
 #include <stdexcept>
@@ -72,14 +73,34 @@ bool sameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
     return a.size() == b.size() && (a.empty() || sodium_memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
+namespace {
+
+// How deep the password hash's own frames reach below its caller's: its blocks and the final
+// hash of the key are made there.
+constexpr std::size_t kHashStack = std::size_t{32} * 1024;
+
+// Zeroes the stack below the caller's frame, where a call that just returned left its locals.
+// Not inlined: its frame must lie where that call's did.
+[[gnu::noinline]] void wipeStackBelow() {
+    std::array<std::uint8_t, kHashStack> below; // NOLINT(cppcoreguidelines-pro-type-member-init): wiped here
+    sodium_memzero(below.data(), below.size());
+}
+
+} // namespace
+
 bool passwordHash(std::span<std::uint8_t> out, std::span<const std::uint8_t> password,
                   std::span<const std::uint8_t> salt, std::uint32_t passes, std::uint32_t memoryKiB) {
     ensureReady();
     if (salt.size() != crypto_pwhash_SALTBYTES) {
         throw std::invalid_argument("Argon2id: the salt has the wrong size");
     }
-    return crypto_pwhash(out.data(), out.size(), reinterpret_cast<const char*>(password.data()), password.size(),
-                         salt.data(), passes, std::size_t{memoryKiB} * 1024, crypto_pwhash_ALG_ARGON2ID13) == 0;
+    const bool made =
+        crypto_pwhash(out.data(), out.size(), reinterpret_cast<const char*>(password.data()), password.size(),
+                      salt.data(), passes, std::size_t{memoryKiB} * 1024, crypto_pwhash_ALG_ARGON2ID13) == 0;
+    // The library works on the key in its own frames before it copies it into out: those copies
+    // go too.
+    wipeStackBelow();
+    return made;
 }
 
 } // namespace tessel::sodium
