@@ -226,8 +226,8 @@ constexpr std::array kUsageParagraphs{
        "  tessel-cli status FILE...\n"
        "  tessel-cli encode FILE [-o OUTPUT] [--owner NAME] [--backup PATH] [--wipe] [--strong]\n"
        "  tessel-cli encode [-r] FILE... [--owner NAME] [--backup DIR] [--wipe] [--strong]\n"
-       "  tessel-cli decode FILE [-o OUTPUT] [--backup PATH] [--wipe]\n"
-       "  tessel-cli decode [-r] FILE... [--backup DIR] [--wipe]\n"
+       "  tessel-cli decode FILE [-o OUTPUT] [--backup PATH] [--wipe] [--strong-only]\n"
+       "  tessel-cli decode [-r] FILE... [--backup DIR] [--wipe] [--strong-only]\n"
        "  tessel-cli --help | --version\n"),
     N_("Commands:\n"
        "  status   show for each FILE: File Free, File Locked (with its owner) or\n"
@@ -252,6 +252,10 @@ constexpr std::array kUsageParagraphs{
        "      --strong         lock with the strong format: authenticated encryption under keys\n"
        "                       made from the key words by a password hash (encode only;\n"
        "                       decode opens either kind)\n"
+       "      --strong-only    open only files of the strong format: a file of the fixed\n"
+       "                       format is refused and kept, since anyone who holds one fixed\n"
+       "                       file of yours can make another that opens with your key\n"
+       "                       words (decode only)\n"
        "  -h, --help           show this help\n"
        "      --version        show the version\n"),
     N_("Key words are never taken from the command line. encode and decode read four lines from\n"
