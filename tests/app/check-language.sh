@@ -33,7 +33,7 @@ d'
 
 help=$(in_german --help)
 expect "German --help" "Aufruf:" "$help"
-expect "German --help" "  tessel-cli decode DATEI [-o AUSGABE] [--backup PFAD] [--wipe]" "$help"
+expect "German --help" "  tessel-cli decode DATEI [-o AUSGABE] [--backup PFAD] [--wipe] [--strong-only]" "$help"
 expect "German --help" "      --wipe           überschreibt DATEI vor dem Löschen mit Nullbytes" "$help"
 expect "French --help" "Usage :" "$(in_french --help)"
 expect "English --help" "Usage:" "$(in_english --help)"
