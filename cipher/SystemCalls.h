@@ -49,6 +49,8 @@ void writeOutFileSystemsOf(const std::vector<int>& descriptors) noexcept;
 
 /// Asks the system to start writing a range of the file to the disk now, without waiting.
 void startWriteback(int fd, std::uint64_t offset, std::uint64_t length) noexcept;
+/// Waits until a range handed to the disk before is written (errors are the final flush's to tell).
+void awaitWriteback(int fd, std::uint64_t offset, std::uint64_t length) noexcept;
 
 /// Where the open file or folder is now, as an absolute path; empty where that can't be told
 /// (no /proc, or it was removed).
