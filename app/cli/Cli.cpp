@@ -335,12 +335,16 @@ int runOperation(const CommandLine& commandLine) {
     // walk (findFiles) has already raised the limit of open files as far as the system allows.
     // The plans of the files added whose outcome is not told yet, oldest first: each file is
     // planned when its turn comes, and forgotten once its outcome is told.
+    // A single file runs on its own: the batch's threads start only for a batch.
     std::deque<OperationPlan> pending;
-    Batch group(encode ? 'c' : 'd', [&](std::size_t, const OperationResult& result) {
-        const OperationPlan plan = std::move(pending.front());
-        pending.pop_front();
-        finished(plan, result);
-    });
+    std::optional<Batch> group;
+    if (batch) {
+        group.emplace(encode ? 'c' : 'd', [&](std::size_t, const OperationResult& result) {
+            const OperationPlan plan = std::move(pending.front());
+            pending.pop_front();
+            finished(plan, result);
+        });
+    }
     // One password hash for the run's new files, and one for each salt among the files opened.
     const auto keyring = std::make_shared<StrongKeyring>();
     // The walked folder looked at last, and where it is now when it was moved since the walk.
@@ -398,14 +402,16 @@ int runOperation(const CommandLine& commandLine) {
 
         if (batch) {
             pending.push_back(std::move(plan));
-            group.add(std::move(quarnel));
+            group->add(std::move(quarnel));
         } else {
             finished(plan, quarnel.Run(encode ? 'c' : 'd'));
         }
         report.flush();
         meter.fileDone();
     }
-    group.finish();
+    if (group) {
+        group->finish();
+    }
     report.flush();
     meter.clear();
     if (const auto stop = stopRequested()) {
