@@ -324,26 +324,50 @@ void FolderCursor::enter(const std::shared_ptr<const WalkedFolder>& walked, std:
 
 void FolderCursor::push(Link link) {
     m_chain.push_back(std::move(link));
-    // Only the deepest few stay open; a folder held for good stays open anyway.
+    // Only the deepest few stay open.
     if (m_chain.size() > m_window) {
-        Link& old = m_chain[m_chain.size() - 1 - m_window];
-        if (!old.walked->held()) {
-            old.folder.reset();
-        }
+        release(m_chain.size() - 1 - m_window);
+    }
+}
+
+// Lets the folder at index go, unless it is held for good or the last of the chain.
+void FolderCursor::release(std::size_t index) {
+    if (index + 1 < m_chain.size() && !m_chain[index].walked->held()) {
+        m_chain[index].folder.reset();
     }
 }
 
 // The folder at index in the chain, opened again where it was let go: as the parent of the
-// nearest open one below it (the last one always is), one step at a time.
+// nearest open one below it (the last one always is), one step at a time. Where a folder below
+// was moved since, its parent is another folder now: then it is reached down from the nearest
+// open one above (the first one always is, being held), by name.
 std::shared_ptr<const Folder> FolderCursor::openAt(std::size_t index) {
-    std::size_t open = index;
-    while (!m_chain[open].folder) {
-        ++open;
+    if (m_chain[index].folder) {
+        return m_chain[index].folder;
     }
-    while (open > index) {
-        Link& above = m_chain[open - 1];
-        above.folder = above.walked->check(m_chain[open].folder->parent());
-        --open;
+    try {
+        std::size_t open = index;
+        while (!m_chain[open].folder) {
+            ++open;
+        }
+        for (; open > index; --open) {
+            Link& above = m_chain[open - 1];
+            above.folder = above.walked->check(m_chain[open].folder->parent());
+            // Passed: let go on the way, but for the last one, which stays open.
+            release(open);
+        }
+    } catch (const FileError&) {
+        std::size_t open = index;
+        while (!m_chain[open].folder) {
+            --open;
+        }
+        for (; open < index; ++open) {
+            Link& below = m_chain[open + 1];
+            below.folder = below.walked->check(m_chain[open].folder->child(below.walked->name()));
+            if (index - open >= m_window) {
+                release(open);
+            }
+        }
     }
     return m_chain[index].folder;
 }
