@@ -311,12 +311,16 @@ int runOperation(const CommandLine& commandLine) {
     // walk (findFiles) has already raised the limit of open files as far as the system allows.
     // The plans of the files added whose outcome is not told yet, oldest first: each file is
     // planned when its turn comes, and forgotten once its outcome is told.
+    // A single file runs on its own: the batch's threads start only for a batch.
     std::deque<OperationPlan> pending;
-    Batch group([&](std::size_t, const OperationResult& result) {
-        const OperationPlan plan = std::move(pending.front());
-        pending.pop_front();
-        finished(plan, result);
-    });
+    std::optional<Batch> group;
+    if (batch) {
+        group.emplace([&](std::size_t, const OperationResult& result) {
+            const OperationPlan plan = std::move(pending.front());
+            pending.pop_front();
+            finished(plan, result);
+        });
+    }
     // One password hash for the run's new files, and one for each salt among the files opened.
     const auto keyring = std::make_shared<StrongKeyring>();
     // The walked folder looked at last, and where it is now when it was moved since the walk.
@@ -376,14 +380,16 @@ int runOperation(const CommandLine& commandLine) {
 
         if (batch) {
             pending.push_back(std::move(plan));
-            group.add(quarnel.request(encode ? Action::Encode : Action::Decode));
+            group->add(quarnel.request(encode ? Action::Encode : Action::Decode));
         } else {
             finished(plan, quarnel.Run(encode ? 'c' : 'd'));
         }
         report.flush();
         meter.fileDone();
     }
-    group.finish();
+    if (group) {
+        group->finish();
+    }
     report.flush();
     meter.clear();
     const bool allDone = told == files->size() && !cancelledAny;

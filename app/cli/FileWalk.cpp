@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <span>
@@ -29,6 +30,54 @@ std::size_t openFileLimit() {
     }
     return static_cast<std::size_t>(open.rlim_cur);
 }
+
+// A folder's names, sorted byte by byte, side by side in one string: a folder of a million names
+// takes a dozen megabytes rather than thirty-two.
+class NameList {
+public:
+    explicit NameList(const Folder& folder) {
+        folder.eachName([this](std::string_view name) {
+            m_starts.push_back(static_cast<std::uint32_t>(m_names.size()));
+            m_names.append(name);
+            m_names.push_back('\0');
+        });
+        std::sort(m_starts.begin(), m_starts.end(),
+                  [this](std::uint32_t a, std::uint32_t b) { return view(a) < view(b); });
+    }
+    NameList() = default;
+
+    std::size_t size() const { return m_starts.size(); }
+    std::string operator[](std::size_t index) const { return std::string(view(m_starts[index])); }
+
+    /// The names in order, each as a string of its own.
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = std::string;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string;
+        Iterator(const NameList& list, std::size_t at) : m_list(&list), m_at(at) {}
+        std::string operator*() const { return (*m_list)[m_at]; }
+        Iterator& operator++() {
+            ++m_at;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return m_at == other.m_at; }
+
+    private:
+        const NameList* m_list;
+        std::size_t m_at;
+    };
+    Iterator begin() const { return {*this, 0}; }
+    Iterator end() const { return {*this, size()}; }
+
+private:
+    std::string_view view(std::uint32_t start) const { return std::string_view(m_names.c_str() + start); }
+
+    std::string m_names;
+    std::vector<std::uint32_t> m_starts;
+};
 
 // Goes down the tree with a list of the folders on the way rather than by recursion, and holds
 // open only the few nearest the one being listed (FolderCursor): a tree tens of thousands of
@@ -67,7 +116,7 @@ private:
     // of ours could be made from there, gathered once the first name of that shape is met.
     struct Level {
         std::shared_ptr<const WalkedFolder> walked;
-        std::vector<std::string> names;
+        NameList names;
         std::size_t next = 0;
         std::optional<std::set<std::string>> ours;
     };
@@ -79,7 +128,7 @@ private:
         Level level;
         level.walked = std::make_shared<const WalkedFolder>(folder, std::move(parent), nameInParent, hold);
         try {
-            level.names = folder->names();
+            level.names = NameList(*folder);
         } catch (const FileError& error) {
             m_callbacks.failed(folder->path(), errorWords(error.errorNumber()));
             return;
@@ -301,26 +350,50 @@ void FolderCursor::enter(const std::shared_ptr<const WalkedFolder>& walked, std:
 
 void FolderCursor::push(Link link) {
     m_chain.push_back(std::move(link));
-    // Only the deepest few stay open; a folder held for good stays open anyway.
+    // Only the deepest few stay open.
     if (m_chain.size() > m_window) {
-        Link& old = m_chain[m_chain.size() - 1 - m_window];
-        if (!old.walked->held()) {
-            old.folder.reset();
-        }
+        release(m_chain.size() - 1 - m_window);
+    }
+}
+
+// Lets the folder at index go, unless it is held for good or the last of the chain.
+void FolderCursor::release(std::size_t index) {
+    if (index + 1 < m_chain.size() && !m_chain[index].walked->held()) {
+        m_chain[index].folder.reset();
     }
 }
 
 // The folder at index in the chain, opened again where it was let go: as the parent of the
-// nearest open one below it (the last one always is), one step at a time.
+// nearest open one below it (the last one always is), one step at a time. Where a folder below
+// was moved since, its parent is another folder now: then it is reached down from the nearest
+// open one above (the first one always is, being held), by name.
 std::shared_ptr<const Folder> FolderCursor::openAt(std::size_t index) {
-    std::size_t open = index;
-    while (!m_chain[open].folder) {
-        ++open;
+    if (m_chain[index].folder) {
+        return m_chain[index].folder;
     }
-    while (open > index) {
-        Link& above = m_chain[open - 1];
-        above.folder = above.walked->check(m_chain[open].folder->parent());
-        --open;
+    try {
+        std::size_t open = index;
+        while (!m_chain[open].folder) {
+            ++open;
+        }
+        for (; open > index; --open) {
+            Link& above = m_chain[open - 1];
+            above.folder = above.walked->check(m_chain[open].folder->parent());
+            // Passed: let go on the way, but for the last one, which stays open.
+            release(open);
+        }
+    } catch (const FileError&) {
+        std::size_t open = index;
+        while (!m_chain[open].folder) {
+            --open;
+        }
+        for (; open < index; ++open) {
+            Link& below = m_chain[open + 1];
+            below.folder = below.walked->check(m_chain[open].folder->child(below.walked->name()));
+            if (index - open >= m_window) {
+                release(open);
+            }
+        }
     }
     return m_chain[index].folder;
 }

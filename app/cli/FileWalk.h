@@ -62,6 +62,7 @@ private:
         std::shared_ptr<const Folder> folder;
     };
     void push(Link link);
+    void release(std::size_t index);
     std::shared_ptr<const Folder> openAt(std::size_t index);
 
     std::size_t m_window;

@@ -357,6 +357,12 @@ void File::startWriteback(std::uint64_t offset, std::uint64_t length) noexcept {
     }
 }
 
+void File::awaitWriteback(std::uint64_t offset, std::uint64_t length) noexcept {
+    if (isOpen()) {
+        sys::awaitWriteback(m_fd.get(), offset, length);
+    }
+}
+
 void File::close() {
     if (!isOpen()) {
         return;

@@ -116,6 +116,8 @@ public:
     /// Asks the system to start writing a range to the disk now, without waiting for it. Only
     /// advice: sync() is what makes the data durable and reports failures.
     void startWriteback(std::uint64_t offset, std::uint64_t length) noexcept;
+    /// Waits until a range handed to the disk before is written.
+    void awaitWriteback(std::uint64_t offset, std::uint64_t length) noexcept;
     void close();
 
     bool isOpen() const { return m_fd.get() >= 0; }

@@ -189,6 +189,13 @@ std::optional<std::string> Folder::currentPath() const {
 }
 
 std::vector<std::string> Folder::names() const {
+    std::vector<std::string> names;
+    eachName([&names](std::string_view name) { names.emplace_back(name); });
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void Folder::eachName(const std::function<void(std::string_view name)>& take) const {
     const std::string& shownPath = path();
     FaultInjection::checkpoint(Step::Folder, shownPath);
     // fdopendir takes its own descriptor, and reads from the start whatever was read before.
@@ -202,20 +209,17 @@ std::vector<std::string> Folder::names() const {
         ::close(fd);
         throw FileError(Step::Folder, shownPath, error);
     }
-    std::vector<std::string> names;
     errno = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
+        const std::string_view name = entry->d_name;
         if (name != "." && name != "..") {
-            names.push_back(name);
+            take(name);
         }
         errno = 0;
     }
     if (errno != 0) {
         raiseErrno(Step::Read, shownPath);
     }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 FileState Folder::state() const {

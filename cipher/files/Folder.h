@@ -7,10 +7,12 @@
 #include "files/File.h"
 #include "files/SystemCalls.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessel {
@@ -50,6 +52,8 @@ public:
     std::optional<std::string> currentPath() const;
     /// The names in the folder, "." and ".." left out, sorted byte by byte.
     std::vector<std::string> names() const;
+    /// Each name in the folder, "." and ".." left out, in the order the system gives them.
+    void eachName(const std::function<void(std::string_view name)>& take) const;
     /// What the folder itself is.
     FileState state() const;
     /// What stands at name, links not followed; empty when nothing does.

@@ -187,6 +187,11 @@ void writeBackDataOfOpenFiles() noexcept {
     }
 }
 
+void awaitWriteback(int fd, std::uint64_t offset, std::uint64_t length) noexcept {
+    ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length),
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+}
+
 std::optional<std::string> pathOf(int fd) {
     std::string buffer(PATH_MAX, '\0');
     const ssize_t n = ::readlink(procPath(fd).c_str(), buffer.data(), buffer.size());

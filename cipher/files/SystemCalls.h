@@ -52,6 +52,8 @@ void commitEverything() noexcept;
 
 /// Asks the system to start writing a range of the file to the disk now, without waiting.
 void startWriteback(int fd, std::uint64_t offset, std::uint64_t length) noexcept;
+/// Waits until a range handed to the disk before is written (errors are the final flush's to tell).
+void awaitWriteback(int fd, std::uint64_t offset, std::uint64_t length) noexcept;
 
 /// Writes the data of every regular file the process holds open to its device and waits for it,
 /// without flushing the file systems' journals or folders (sync_file_range): what the system's

@@ -7,26 +7,40 @@
 
 namespace tessel {
 
-void WrittenSoFar::advance(std::uint64_t n) {
+// Changes what one side tells the other, and wakes whoever waits.
+template <typename Change> void WrittenSoFar::tell(const Change& change) {
     {
         const std::lock_guard lock(m_mutex);
-        m_written = n;
+        change();
     }
     m_changed.notify_all();
 }
 
+void WrittenSoFar::advance(std::uint64_t n) {
+    tell([&] { m_written = n; });
+}
+
 void WrittenSoFar::end() {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_ended = true;
-    }
-    m_changed.notify_all();
+    tell([&] { m_ended = true; });
 }
 
 bool WrittenSoFar::await(std::uint64_t n) {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [&] { return m_written >= n || m_ended; });
     return m_written >= n;
+}
+
+void WrittenSoFar::consumed(std::uint64_t n) {
+    tell([&] { m_consumed = n; });
+}
+
+void WrittenSoFar::readerEnded() {
+    tell([&] { m_readerEnded = true; });
+}
+
+void WrittenSoFar::awaitReader(std::uint64_t n) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_consumed >= n || m_readerEnded; });
 }
 
 void writeWithReaderBeside(const std::function<void(WrittenSoFar&)>& write,
@@ -42,6 +56,8 @@ void writeWithReaderBeside(const std::function<void(WrittenSoFar&)>& write,
             // Raised on the writer's thread, once the reader has ended.
             readFailed = std::current_exception();
         }
+        // A writer waiting for the reader must not wait for ever.
+        written.readerEnded();
     });
     {
         const struct EndWriting {

@@ -18,12 +18,23 @@ public:
     void end();
     /// The reader: waits until the first n bytes are written. False when they never will be.
     bool await(std::uint64_t n);
+    /// The reader: it is done with the first n bytes.
+    void consumed(std::uint64_t n);
+    /// The reader: it reads no more.
+    void readerEnded();
+    /// The writer: waits until the reader is done with the first n bytes, or reads no more. A
+    /// writer that keeps near its reader finds what it reads still in memory when memory is short.
+    void awaitReader(std::uint64_t n);
 
 private:
+    template <typename Change> void tell(const Change& change);
+
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::uint64_t m_written = 0;
     bool m_ended = false;
+    std::uint64_t m_consumed = 0;
+    bool m_readerEnded = false;
 };
 
 /// Runs write on this thread and read on a second one that follows the writing through the

@@ -16,6 +16,9 @@ namespace {
 
 // How much written output is handed to the disk at a time.
 constexpr std::uint64_t kWriteBehindRun = 32 * kIoChunk;
+// How far a writer followed by a reader may go ahead of it: what lies between is read back from
+// memory, which a smaller cache than the file still holds.
+constexpr std::uint64_t kReaderLead = 16 * kIoChunk;
 
 // A run buffer has room for a pump's prefix in front of the run and for the byte read past its
 // end that tells whether a file ends there.
@@ -49,11 +52,15 @@ Pumped pump(File& source, std::uint64_t sourceOffset, File& target, const ChunkT
     std::span<const std::uint8_t> prefix = options.prefix;
     Pumped pumped;
     std::uint64_t handedToDisk = 0;
+    std::uint64_t awaitedWriteback = 0;
     std::uint64_t written = 0;
     while (toTheEnd || pumped.moved < options.length) {
         const std::size_t want =
             toTheEnd ? kIoChunk
                      : static_cast<std::size_t>(std::min<std::uint64_t>(kIoChunk, options.length - pumped.moved));
+        if (options.written != nullptr && written > kReaderLead) {
+            options.written->awaitReader(written - kReaderLead);
+        }
         const std::size_t n = source.readAt(run, want, sourceOffset + pumped.moved);
         if (n == 0) {
             break;
@@ -76,6 +83,13 @@ Pumped pump(File& source, std::uint64_t sourceOffset, File& target, const ChunkT
         if (options.writeBehind && pumped.moved - handedToDisk >= kWriteBehindRun) {
             // Ranges of the body; the few header bytes before it go with the final flush.
             target.startWriteback(handedToDisk, pumped.moved - handedToDisk);
+            if (options.written != nullptr) {
+                // Followed by a reader, the file is large: what was handed to the disk before is
+                // waited for, so that written pages don't fill the memory and push out those
+                // still to be read.
+                target.awaitWriteback(awaitedWriteback, handedToDisk - awaitedWriteback);
+                awaitedWriteback = handedToDisk;
+            }
             handedToDisk = pumped.moved;
         }
         done(n);
@@ -126,6 +140,11 @@ bool sameAfter(File& a, std::uint64_t aOffset, const ChunkTransform& transform, 
             return false;
         }
         compared += n;
+        for (const auto& [written, offset] : {std::pair{aWritten, aOffset}, std::pair{bWritten, bOffset}}) {
+            if (written != nullptr) {
+                written->consumed(offset + compared);
+            }
+        }
         done(n);
     } while (compared < length);
     return true;
