@@ -1,5 +1,6 @@
 #include "FileWalk.h"
 
+#include "Leftovers.h"
 #include "Quarnel.h"
 #include "Quote.h"
 #include "files/FileLayer.h"
@@ -27,6 +28,18 @@ std::size_t openFileLimit() {
         return SIZE_MAX / 2;
     }
     return static_cast<std::size_t>(open.rlim_cur);
+}
+
+// What runs of ours that are gone left in folder (names: what it holds), cleaned up where a record
+// of theirs is; true when there was one, and the names may have changed.
+bool cleanUp(const Folder& folder, const std::vector<std::string>& names, const WalkCallbacks& callbacks) {
+    if (std::none_of(names.begin(), names.end(), [](const std::string& name) { return isRunRecord(name); })) {
+        return false;
+    }
+    for (const Cleaned& cleaned : cleanAfterDeadRuns(folder, names)) {
+        callbacks.cleaned(cleaned.shown, describe(cleaned, quoteName));
+    }
+    return true;
 }
 
 // Goes down the tree with a list of the folders on the way rather than by recursion, and holds
@@ -79,6 +92,9 @@ private:
         level.walked = std::make_shared<const WalkedFolder>(folder, std::move(parent), nameInParent, hold);
         try {
             level.names = folder->names();
+            if (cleanUp(*folder, level.names, m_callbacks)) {
+                level.names = folder->names();
+            }
         } catch (const FileError& error) {
             m_callbacks.failed(folder->path(), std::strerror(error.errorNumber()));
             return;
@@ -165,6 +181,10 @@ private:
     // Takes level by reference: entering a folder below adds a level, after which it must not be
     // used any more.
     void visit(Level& level, const Folder& folder, const std::string& name) {
+        if (isRunRecord(name)) {
+            // A run's, still at work or gone: never a file of the user's to work on.
+            return;
+        }
         // Made when needed, and never kept per level: a deep tree would hold a path for each.
         const auto path = [&folder, &name] { return folder.shown(name); };
         std::optional<FileState> info;
@@ -340,6 +360,8 @@ std::size_t cursorWindow() {
 void findFiles(const std::vector<std::string>& files, bool recursive, const WalkCallbacks& callbacks) {
     raiseOpenFileLimit();
     Walker walker(callbacks, foldersToHold());
+    // The folders of the FILEs given, each cleaned up once.
+    std::set<std::string> looked;
     for (const auto& file : files) {
         std::optional<FileState> info;
         try {
@@ -356,6 +378,15 @@ void findFiles(const std::vector<std::string>& files, bool recursive, const Walk
             continue;
         }
         const bool regular = info && info->isRegular();
+        if (regular && looked.insert(directoryPart(file)).second) {
+            try {
+                const std::string dir = directoryPart(file);
+                const Folder folder = Folder::open(nullptr, dir, file.find('/') == std::string::npos ? "" : dir);
+                cleanUp(folder, folder.names(), callbacks);
+            } catch (const FileError&) {
+                // Not reached: the operation says why when it opens the file.
+            }
+        }
         FoundFile found{nullptr, file};
         if (regular) {
             found.size = info->size;

@@ -3,6 +3,7 @@
 #include "files/FaultInjection.h"
 #include "files/FileError.h"
 #include "files/Paths.h"
+#include "files/RunRecord.h"
 #include "files/SystemCalls.h"
 
 #include <algorithm>
@@ -277,7 +278,8 @@ void Folder::renameNoReplace(const std::string& from, const std::string& to) con
 std::string Folder::moveAside(const std::string& name) const {
     FaultInjection::checkpoint(Step::Remove, shown(name));
     for (int attempt = 1;; ++attempt) {
-        std::string aside = scratchName(name, randomTag());
+        // Listed in the run's record where the folder has one: there, a later run may clean it up.
+        std::string aside = runRecord::scratchNameIn(*this, name, false);
         if (sys::renameToFreshName(descriptor(), name.c_str(), aside.c_str()) == 0) {
             return aside;
         }

@@ -4,6 +4,7 @@
 // double quotes.
 #pragma once
 
+#include "facts/Cleaned.h"
 #include "facts/Failure.h"
 #include "facts/OperationResult.h"
 #include "facts/SettingsProblem.h"
@@ -43,6 +44,10 @@ bool showsMessage(const OperationResult& result);
 /// offending text (a character without a Windows-1252 byte, the owner) is quoted only where
 /// showText says the user can see it: a hidden key word gives away nothing of itself.
 std::string describe(const SettingsProblem& problem, const QuoteName& quote = {}, bool showText = false);
+
+/// What became of a file a run of ours that is gone left under a hidden name, said beside that
+/// name: "removed: a locked copy left by an interrupted run of Tessel; "a" is whole".
+std::string describe(const Cleaned& cleaned, const QuoteName& quote = {});
 
 /// Why a file is "File access denied", after GetFileStatus: the reason alone where there is one
 /// (the status line names the file already), else the failed step and the system's words.

@@ -989,20 +989,23 @@ INSTANTIATE_TEST_SUITE_P(CliUnderPressure, CliNearlyFullDisk, ::testing::Values(
                          [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
 
 // Where the file system makes no anonymous files, a new file stands under a hidden name until it
-// is named: a kill in the middle of a large batch leaves only the few files of the groups under
-// way so (groups are small there), and the next run names each of them and leaves them as they
-// are (no file of another run is removed).
+// is named, listed first in the run's record: a kill in the middle of a large batch leaves only the
+// few files of the groups under way so (groups are small there), and the next run cleans up what
+// the record lists, says so, and does the rest. Nothing hidden is left, and every file opens again.
 class CliWithoutAnonymousFiles : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(CliWithoutAnonymousFiles, AKillLeavesOnlyAFewHiddenNames) {
+TEST_P(CliWithoutAnonymousFiles, TheNextRunCleansUpWhatAKillLeft) {
     const std::string command = GetParam();
     const Sandbox box;
+    constexpr int kFiles = 2000;
+    const auto nameOf = [](int i) { return "tree/f" + std::to_string(10000 + i); };
+    const auto bytesOf = [](int i) { return sampleBytes(100 + static_cast<std::size_t>(i % 97)); };
     const int left = inChild([&] {
         if (!mountSmall(box, "bindfs")) {
             return static_cast<int>(NoMount);
         }
-        for (int i = 0; i < 2000; ++i) {
-            box.write("tree/f" + std::to_string(10000 + i), sampleBytes(100 + static_cast<std::size_t>(i % 97)));
+        for (int i = 0; i < kFiles; ++i) {
+            box.write(nameOf(i), bytesOf(i));
         }
         if (command == "decode" && box.run({"encode", "-r", "tree"}).exitCode != 0) {
             return 94;
@@ -1018,22 +1021,39 @@ TEST_P(CliWithoutAnonymousFiles, AKillLeavesOnlyAFewHiddenNames) {
         ::close(cli.keys);
         ::close(cli.out);
         ::waitpid(cli.pid, nullptr, 0);
-        std::size_t hidden = 0;
-        std::size_t notReached = 0;
-        for (const auto& entry : fs::directory_iterator(box.at("tree"))) {
-            const std::string name = entry.path().filename().string();
-            hidden += isScratchName(name) ? 1 : 0;
-            notReached += !isScratchName(name) && name.ends_with(".Tessel") == fromLocked ? 1 : 0;
-        }
+        const auto count = [&box](const auto& which) {
+            std::size_t n = 0;
+            for (const auto& entry : fs::directory_iterator(box.at("tree"))) {
+                n += which(entry.path().filename().string()) ? 1 : 0;
+            }
+            return n;
+        };
+        const std::size_t hidden = count([](const std::string& name) { return isScratchName(name); });
+        const std::size_t notReached = count([&](const std::string& name) {
+            return !isScratchName(name) && name.rfind(".tessel-run.", 0) != 0 &&
+                   name.ends_with(".Tessel") == fromLocked;
+        });
         const Result again = box.run({command, "-r", "tree"});
-        std::size_t named = 0;
-        for (std::size_t at = 0; (at = again.err.find("a temporary file left by", at)) != std::string::npos; ++at) {
-            ++named;
+        std::size_t cleaned = 0;
+        for (std::size_t at = 0; (at = again.err.find("left by an interrupted run", at)) != std::string::npos; ++at) {
+            ++cleaned;
+        }
+        for (std::size_t at = 0; (at = again.out.find("left by an interrupted run", at)) != std::string::npos; ++at) {
+            ++cleaned;
+        }
+        const std::size_t stillHidden = count([](const std::string& name) { return name.rfind(".tessel-", 0) == 0; });
+        // Every file opens again, whole (one the kill left in both forms is whole under its name).
+        if (command == "encode") {
+            box.run({"decode", "-r", "tree"});
+        }
+        bool whole = true;
+        for (int i = 0; i < kFiles && whole; ++i) {
+            whole = box.read(nameOf(i)) == bytesOf(i);
         }
         ::umount2(box.work().c_str(), MNT_DETACH);
         // Killed in the middle, the groups being written, flushed and destroyed at once, of 8 files
-        // each, are all it may leave under hidden names; the second run names each.
-        return notReached == 0 ? 93 : hidden > 24 ? 91 : named != hidden ? 92 : 0;
+        // each, are all it may leave under hidden names; the second run cleans up each.
+        return notReached == 0 ? 93 : hidden > 24 ? 91 : cleaned != hidden || stillHidden != 0 ? 92 : !whole ? 95 : 0;
     });
     if (left == NoMount) {
         GTEST_SKIP() << "mounting bindfs is not allowed here (or it is not installed)";
