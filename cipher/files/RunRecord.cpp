@@ -127,8 +127,14 @@ std::unique_ptr<Kept> makeRecord(const Folder& folder, const FileState& state) {
 } // namespace
 
 std::string scratchNameIn(const Folder& folder, const std::string& name, bool forNewFile) {
+    std::unique_lock<std::mutex> lock(g_mutex);
+    if (g_kept.empty() && !forNewFile) {
+        // Where files can be unnamed, as on most file systems, no record is kept anywhere.
+        return scratchName(name, randomTag());
+    }
+    lock.unlock();
     const FileState state = folder.state();
-    const std::lock_guard<std::mutex> lock(g_mutex);
+    lock.lock();
     auto found = std::find_if(g_kept.begin(), g_kept.end(), [&](const auto& kept) {
         return kept->device == state.device && kept->inode == state.inode;
     });
