@@ -83,10 +83,11 @@ bool overwriteWithZeros(const Folder& folder, const std::string& name) {
 }
 
 // One file a record lists: gone where its run's own and a whole copy is beside it.
-std::optional<Cleaned> cleanOne(const Folder& folder, const std::set<std::string>& names, const std::string& scratch) {
+std::optional<Cleaned> cleanOne(const Folder& folder, const std::set<std::string>& names, const std::string& scratch,
+                                uid_t owner) {
     const auto state = folder.stateOf(scratch);
-    // Another name for it, or no longer a file: not only that run's own.
-    if (!state || !state->isRegular() || state->links != 1) {
+    // Another name for it, another owner, or no longer a file: not only that run's own.
+    if (!state || !state->isRegular() || state->links != 1 || state->owner != owner) {
         return std::nullopt;
     }
     const auto whole = wholeBeside(folder, names, scratch);
@@ -124,7 +125,7 @@ std::vector<Cleaned> cleanAfterDeadRuns(const Folder& folder, const std::vector<
                 continue;
             }
             try {
-                if (auto one = cleanOne(folder, present, listed)) {
+                if (auto one = cleanOne(folder, present, listed, dead->owner)) {
                     cleaned.push_back(std::move(*one));
                 }
             } catch (const FileError&) {

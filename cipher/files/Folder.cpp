@@ -219,6 +219,14 @@ std::vector<std::string> Folder::names() const {
     return names;
 }
 
+std::pair<std::uint64_t, std::uint64_t> Folder::identity() const {
+    std::call_once(m_held->identified, [this] {
+        const FileState folder = state();
+        m_held->identity = {folder.device, folder.inode};
+    });
+    return m_held->identity;
+}
+
 FileState Folder::state() const {
     const std::string& shownPath = path();
     FaultInjection::checkpoint(Step::Status, shownPath);

@@ -71,15 +71,6 @@ bool namesLeft(const Kept& kept) {
     }
 }
 
-// Whether the record is still the one at its name in folder.
-bool standsIn(const Kept& kept, const Folder& folder) {
-    struct stat held {};
-    struct stat named {};
-    return ::fstat(kept.fd.get(), &held) == 0 &&
-           ::fstatat(folder.descriptor(), kept.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-}
-
 void removeIfDone(Kept& kept) noexcept {
     if (!namesLeft(kept)) {
         ::unlinkat(kept.folder.descriptor(), kept.name.c_str(), 0);
@@ -88,11 +79,11 @@ void removeIfDone(Kept& kept) noexcept {
 }
 
 // The record, locked and on the disk with its folder, before the first name it lists is given.
-std::unique_ptr<Kept> makeRecord(const Folder& folder, const FileState& state) {
+std::unique_ptr<Kept> makeRecord(const Folder& folder, std::pair<std::uint64_t, std::uint64_t> identity) {
     auto kept = std::make_unique<Kept>();
     kept->folder = folder.duplicate();
-    kept->device = state.device;
-    kept->inode = state.inode;
+    kept->device = identity.first;
+    kept->inode = identity.second;
     for (int attempt = 1;; ++attempt) {
         kept->id = randomTag().substr(0, kIdDigits);
         kept->name = kRecordPrefix + kept->id;
@@ -133,16 +124,12 @@ std::string scratchNameIn(const Folder& folder, const std::string& name, bool fo
         return scratchName(name, randomTag());
     }
     lock.unlock();
-    const FileState state = folder.state();
+    const auto identity = folder.identity();
     lock.lock();
+    // The folder of a record is held open, so no other folder can have its number meanwhile.
     auto found = std::find_if(g_kept.begin(), g_kept.end(), [&](const auto& kept) {
-        return kept->device == state.device && kept->inode == state.inode;
+        return kept->device == identity.first && kept->inode == identity.second;
     });
-    if (found != g_kept.end() && !standsIn(**found, folder)) {
-        // A folder removed since, whose number a new one got: its record went with it.
-        g_kept.erase(found);
-        found = g_kept.end();
-    }
     if (found == g_kept.end()) {
         if (!forNewFile) {
             return scratchName(name, randomTag());
@@ -155,7 +142,7 @@ std::string scratchNameIn(const Folder& folder, const std::string& name, bool fo
                 g_kept.erase(done);
             }
         }
-        g_kept.push_back(makeRecord(folder, state));
+        g_kept.push_back(makeRecord(folder, identity));
         found = std::prev(g_kept.end());
     }
     Kept& kept = **found;
@@ -190,10 +177,12 @@ std::optional<Dead> takeDead(const Folder& folder, const std::string& name) {
     }
     Dead dead;
     dead.name = name;
+    dead.owner = ::geteuid();
     dead.fd = Descriptor(::openat(folder.descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat held {};
+    // Another user's record is no run of ours: what it lists is not ours to remove.
     if (dead.fd.get() < 0 || ::fstat(dead.fd.get(), &held) != 0 || !S_ISREG(held.st_mode) ||
-        ::flock(dead.fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        held.st_uid != ::geteuid() || ::flock(dead.fd.get(), LOCK_EX | LOCK_NB) != 0) {
         return std::nullopt;
     }
     // Locked, it is still the one at the name: no run that ended cleaning it removed it first.

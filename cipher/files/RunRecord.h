@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace tessel {
@@ -32,6 +33,8 @@ bool isRecordName(const std::string& name);
 struct Dead {
     Descriptor fd;
     std::string name;
+    /// Whose run it was: only that user's files are its own.
+    uid_t owner = 0;
     /// The hidden names it lists, each carrying its run's ID.
     std::vector<std::string> names;
 };
