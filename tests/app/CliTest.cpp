@@ -5,6 +5,7 @@
 
 #include "Quarnel.h"
 #include "Version.h"
+#include "files/Descriptor.h"
 #include "files/Paths.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1063,6 +1065,40 @@ TEST_P(CliWithoutAnonymousFiles, TheNextRunCleansUpWhatAKillLeft) {
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliWithoutAnonymousFiles, ::testing::Values("encode", "decode"),
                          [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
+
+// A run given one FILE meets the records in its folder: what the record of a run that is gone lists
+// goes where the whole file is beside it (plain bytes overwritten first), and is said; a name of
+// ours that no record lists, and the record of a run still at work (its lock held) with what it
+// lists, stay as they were.
+TEST(Cli, ARunCleansUpOnlyWhatTheRecordOfAGoneRunLists) {
+    const Sandbox box;
+    box.write("a", "plain words");
+    const auto record = [&box](const std::string& id, const std::string& listed) {
+        box.write(".tessel-run." + id, std::string("Tessel run record\n") + '\0' + listed + '\0');
+        box.write(listed, "half of what was read");
+    };
+    record("0123abcd", ".tessel-a.Tessel.0123abcd00000000");
+    record("fedcba98", ".tessel-a.Tessel.fedcba9800000000");
+    const std::string unlisted = ".tessel-a.Tessel.0123abcd00000001";
+    box.write(unlisted, "not listed");
+    const Descriptor alive(::open(box.at(".tessel-run.fedcba98").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(alive.get(), LOCK_EX), 0);
+
+    const Result encoded = box.run({"encode", "a"});
+    ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+    EXPECT_NE(encoded.out.find(".tessel-a.Tessel.0123abcd00000000: overwritten and removed: plain bytes left by "
+                               "an interrupted run of Tessel"),
+              std::string::npos)
+        << encoded.out;
+    auto left = box.snapshot();
+    EXPECT_EQ(left.count("a.Tessel"), 1u);
+    left.erase("a.Tessel");
+    EXPECT_EQ(left, (std::map<std::string, std::string>{
+                        {".tessel-run.fedcba98",
+                         std::string("Tessel run record\n") + '\0' + ".tessel-a.Tessel.fedcba9800000000" + '\0'},
+                        {".tessel-a.Tessel.fedcba9800000000", "half of what was read"},
+                        {unlisted, "not listed"}}));
+}
 
 TEST(CliUnderPressure, FewDescriptorsAndManyFoldersLockEveryFile) {
     const Sandbox box;
