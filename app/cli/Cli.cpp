@@ -11,6 +11,7 @@
 #include "Quote.h"
 
 #include "Codepage.h"
+#include "Leftovers.h"
 #include "OperationSettings.h"
 #include "Quarnel.h"
 #include "Version.h"
@@ -390,6 +391,8 @@ int runOperation(const CommandLine& commandLine) {
     if (group) {
         group->finish();
     }
+    // Whatever this run left under hidden names was named in its lines: its records go now.
+    endRun();
     report.flush();
     meter.clear();
     const bool allDone = told == files->size() && !cancelledAny;

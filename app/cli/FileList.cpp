@@ -96,6 +96,7 @@ std::optional<FileList> listFiles(const CommandLine& commandLine, const std::str
     callbacks.skipped = lines.result;
     // Not a success: an interrupted run is not finished until somebody looked at it.
     callbacks.leftover = lines.failure;
+    callbacks.cleaned = lines.result;
     callbacks.failed = [&](const std::string& path, const std::string& reason) {
         lines.failure(path, "cannot be read: " + reason);
     };

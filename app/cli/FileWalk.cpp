@@ -1,5 +1,6 @@
 #include "FileWalk.h"
 
+#include "Leftovers.h"
 #include "Quarnel.h"
 #include "Quote.h"
 #include "files/FileLayer.h"
@@ -79,6 +80,18 @@ private:
     std::vector<std::uint32_t> m_starts;
 };
 
+// What runs of ours that are gone left in folder (names: what it holds), cleaned up where a record
+// of theirs is; true when there was one, and the names may have changed.
+bool cleanUp(const Folder& folder, const NameList& names, const WalkCallbacks& callbacks) {
+    if (std::none_of(names.begin(), names.end(), [](const std::string& name) { return isRunRecord(name); })) {
+        return false;
+    }
+    for (const Cleaned& cleaned : cleanAfterDeadRuns(folder, std::vector<std::string>(names.begin(), names.end()))) {
+        callbacks.cleaned(cleaned.shown, describe(cleaned, quoteName));
+    }
+    return true;
+}
+
 // Goes down the tree with a list of the folders on the way rather than by recursion, and holds
 // open only the few nearest the one being listed (FolderCursor): a tree tens of thousands of
 // folders deep needs no more than a few small things per level, and a few descriptors in all.
@@ -129,6 +142,9 @@ private:
         level.walked = std::make_shared<const WalkedFolder>(folder, std::move(parent), nameInParent, hold);
         try {
             level.names = NameList(*folder);
+            if (cleanUp(*folder, level.names, m_callbacks)) {
+                level.names = NameList(*folder);
+            }
         } catch (const FileError& error) {
             m_callbacks.failed(folder->path(), errorWords(error.errorNumber()));
             return;
@@ -212,6 +228,10 @@ private:
     // Takes level by reference: entering a folder below adds a level, after which it must not be
     // used any more.
     void visit(Level& level, const Folder& folder, const std::string& name) {
+        if (isRunRecord(name)) {
+            // A run's, still at work or gone: never a file of the user's to work on.
+            return;
+        }
         // Made when needed, and never kept per level: a deep tree would hold a path for each.
         const auto path = [&folder, &name] { return folder.shown(name); };
         std::optional<FileState> info;
@@ -411,6 +431,8 @@ std::size_t cursorWindow() {
 void findFiles(const std::vector<std::string>& files, bool recursive, const WalkCallbacks& callbacks) {
     raiseOpenFileLimit();
     Walker walker(callbacks, foldersToHold());
+    // The folders of the FILEs given, each cleaned up once.
+    std::set<std::string> looked;
     for (const auto& file : files) {
         std::optional<FileState> info;
         try {
@@ -427,6 +449,15 @@ void findFiles(const std::vector<std::string>& files, bool recursive, const Walk
             continue;
         }
         const bool regular = info && info->isRegular();
+        if (regular && looked.insert(directoryPart(file)).second) {
+            try {
+                const std::string dir = directoryPart(file);
+                const Folder folder = Folder::open(nullptr, dir, file.find('/') == std::string::npos ? "" : dir);
+                cleanUp(folder, NameList(folder), callbacks);
+            } catch (const FileError&) {
+                // Not reached: the operation says why when it opens the file.
+            }
+        }
         FoundFile found{nullptr, file};
         if (regular) {
             found.size = info->size;

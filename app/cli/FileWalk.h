@@ -104,6 +104,8 @@ struct WalkCallbacks {
     std::function<void(const std::string& path, const std::string& note)> skipped;
     /// A file of ours left by an interrupted run, never worked on.
     std::function<void(const std::string& path, const std::string& note)> leftover;
+    /// A file left by a run of ours that is gone, which its record named and this run cleaned up.
+    std::function<void(const std::string& path, const std::string& note)> cleaned;
     /// A folder (or an entry in it) that could not be read, with the system's words.
     std::function<void(const std::string& path, const std::string& reason)> failed;
     /// A file to work on, in order; path: how messages name it (the FILE as given, or the folder
@@ -117,7 +119,8 @@ struct WalkCallbacks {
 /// open parent and never through a link, so that each file is later worked on in the very folder it was found in
 /// (WalkedFolder). Our own temporary files, left by a run that was killed, are named and skipped: only a name of their
 /// exact shape beside a file it can belong to (the file it was made for, or that file's locked or opened name); any
-/// other name is an ordinary file.
+/// other name is an ordinary file. Before a folder is looked at (the folder of a FILE, or each walked one), what runs
+/// that are gone listed in their records there is cleaned up (Leftovers.h) and told (callbacks.cleaned).
 void findFiles(const std::vector<std::string>& files, bool recursive, const WalkCallbacks& callbacks);
 
 } // namespace tessel::cli

@@ -3,6 +3,7 @@
 #include "files/FaultInjection.h"
 #include "files/FileError.h"
 #include "files/Paths.h"
+#include "files/RunRecord.h"
 #include "files/SystemCalls.h"
 
 #include <algorithm>
@@ -222,6 +223,14 @@ void Folder::eachName(const std::function<void(std::string_view name)>& take) co
     }
 }
 
+std::pair<std::uint64_t, std::uint64_t> Folder::identity() const {
+    std::call_once(m_held->identified, [this] {
+        const FileState folder = state();
+        m_held->identity = {folder.device, folder.inode};
+    });
+    return m_held->identity;
+}
+
 FileState Folder::state() const {
     const std::string& shownPath = path();
     FaultInjection::checkpoint(Step::Status, shownPath);
@@ -281,7 +290,8 @@ void Folder::renameNoReplace(const std::string& from, const std::string& to) con
 std::string Folder::moveAside(const std::string& name) const {
     FaultInjection::checkpoint(Step::Remove, shown(name));
     for (int attempt = 1;; ++attempt) {
-        std::string aside = scratchName(name, randomTag());
+        // Listed in the run's record where the folder has one: there, a later run may clean it up.
+        std::string aside = runRecord::scratchNameIn(*this, name, false);
         if (sys::renameToFreshName(descriptor(), name.c_str(), aside.c_str()) == 0) {
             return aside;
         }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessel {
@@ -56,6 +57,9 @@ public:
     void eachName(const std::function<void(std::string_view name)>& take) const;
     /// What the folder itself is.
     FileState state() const;
+    /// Which folder this is (device and inode), looked at once for the descriptor: a folder held
+    /// open keeps its number, and no other folder can get it meanwhile.
+    std::pair<std::uint64_t, std::uint64_t> identity() const;
     /// What stands at name, links not followed; empty when nothing does.
     std::optional<FileState> stateOf(const std::string& name) const;
     /// Where the symbolic link name points, as written in the link.
@@ -103,6 +107,8 @@ private:
         // gives is made from it, and in a deep tree it is long.
         std::once_flag joined;
         std::string path;
+        std::once_flag identified;
+        std::pair<std::uint64_t, std::uint64_t> identity;
     };
 
     // How messages name a folder: the name of the one it was opened in and its own last part, so

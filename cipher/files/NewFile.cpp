@@ -3,6 +3,7 @@
 #include "files/FaultInjection.h"
 #include "files/FileError.h"
 #include "files/Paths.h"
+#include "files/RunRecord.h"
 #include "files/SystemCalls.h"
 
 #include <cerrno>
@@ -32,9 +33,10 @@ NewFile NewFile::createIn(const Folder& folder, const std::string& name) {
             raiseErrno(Step::Create, shown);
         }
     }
-    // Created exclusively, so it never opens what somebody planted at the name.
+    // Created exclusively, so it never opens what somebody planted at the name; listed in the run's
+    // record first, so that a later run knows it for this one's once this one is gone.
     for (int attempt = 1;; ++attempt) {
-        std::string scratch = scratchName(name, randomTag());
+        std::string scratch = runRecord::scratchNameIn(folder, name, true);
         const int fd =
             ::openat(folder.descriptor(), scratch.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {

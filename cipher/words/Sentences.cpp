@@ -271,4 +271,15 @@ std::string strongLockNotice(const KeyStrength& strength) {
     return "strong lock: " + strengthVerdict(strength) + "; " + reuseWarning();
 }
 
+std::string describe(const Cleaned& cleaned, const QuoteName& quote) {
+    const std::string whole = "; " + quoted(quote, cleaned.whole) + " is whole";
+    switch (cleaned.what) {
+    case Cleaned::What::LockedCopyRemoved:
+        return "removed: a locked copy left by an interrupted run of Tessel" + whole;
+    case Cleaned::What::PlainCopyWiped:
+        return "overwritten and removed: plain bytes left by an interrupted run of Tessel" + whole;
+    }
+    return {};
+}
+
 } // namespace tessel

@@ -4,6 +4,7 @@
 // double quotes.
 #pragma once
 
+#include "facts/Cleaned.h"
 #include "facts/Failure.h"
 #include "facts/KeyStrengthVerdict.h"
 #include "facts/OperationResult.h"
@@ -106,6 +107,10 @@ std::string reuseWarning();
 /// The command line's word before it locks with the strong lock: "strong lock: " and the verdict,
 /// then the reuse warning.
 std::string strongLockNotice(const KeyStrength& strength);
+
+/// What became of a file a run of ours that is gone left under a hidden name, said beside that
+/// name: "removed: a locked copy left by an interrupted run of Tessel; "a" is whole".
+std::string describe(const Cleaned& cleaned, const QuoteName& quote = {});
 
 /// Why a file is "File access denied", after GetFileStatus: the reason alone where there is one
 /// (the status line names the file already), else the failed step and the system's words.

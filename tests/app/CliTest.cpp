@@ -5,6 +5,7 @@
 
 #include "Quarnel.h"
 #include "Version.h"
+#include "files/Descriptor.h"
 #include "files/Paths.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1030,20 +1032,23 @@ INSTANTIATE_TEST_SUITE_P(CliUnderPressure, CliNearlyFullDisk, ::testing::Values(
                          [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
 
 // Where the file system makes no anonymous files, a new file stands under a hidden name until it
-// is named: a kill in the middle of a large batch leaves only the few files of the groups under
-// way so (groups are small there), and the next run names each of them and leaves them as they
-// are (no file of another run is removed).
+// is named, listed first in the run's record: a kill in the middle of a large batch leaves only the
+// few files of the groups under way so (groups are small there), and the next run cleans up what
+// the record lists, says so, and does the rest. Nothing hidden is left, and every file opens again.
 class CliWithoutAnonymousFiles : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(CliWithoutAnonymousFiles, AKillLeavesOnlyAFewHiddenNames) {
+TEST_P(CliWithoutAnonymousFiles, TheNextRunCleansUpWhatAKillLeft) {
     const std::string command = GetParam();
     const Sandbox box;
+    constexpr int kFiles = 2000;
+    const auto nameOf = [](int i) { return "tree/f" + std::to_string(10000 + i); };
+    const auto bytesOf = [](int i) { return sampleBytes(100 + static_cast<std::size_t>(i % 97)); };
     const int left = inChild([&] {
         if (!mountSmall(box, "bindfs")) {
             return static_cast<int>(NoMount);
         }
-        for (int i = 0; i < 2000; ++i) {
-            box.write("tree/f" + std::to_string(10000 + i), sampleBytes(100 + static_cast<std::size_t>(i % 97)));
+        for (int i = 0; i < kFiles; ++i) {
+            box.write(nameOf(i), bytesOf(i));
         }
         if (command == "decode" && box.run({"encode", "-r", "tree"}).exitCode != 0) {
             return 94;
@@ -1059,22 +1064,39 @@ TEST_P(CliWithoutAnonymousFiles, AKillLeavesOnlyAFewHiddenNames) {
         ::close(cli.keys);
         ::close(cli.out);
         ::waitpid(cli.pid, nullptr, 0);
-        std::size_t hidden = 0;
-        std::size_t notReached = 0;
-        for (const auto& entry : fs::directory_iterator(box.at("tree"))) {
-            const std::string name = entry.path().filename().string();
-            hidden += isScratchName(name) ? 1 : 0;
-            notReached += !isScratchName(name) && name.ends_with(".Tessel") == fromLocked ? 1 : 0;
-        }
+        const auto count = [&box](const auto& which) {
+            std::size_t n = 0;
+            for (const auto& entry : fs::directory_iterator(box.at("tree"))) {
+                n += which(entry.path().filename().string()) ? 1 : 0;
+            }
+            return n;
+        };
+        const std::size_t hidden = count([](const std::string& name) { return isScratchName(name); });
+        const std::size_t notReached = count([&](const std::string& name) {
+            return !isScratchName(name) && name.rfind(".tessel-run.", 0) != 0 &&
+                   name.ends_with(".Tessel") == fromLocked;
+        });
         const Result again = box.run({command, "-r", "tree"});
-        std::size_t named = 0;
-        for (std::size_t at = 0; (at = again.err.find("a temporary file left by", at)) != std::string::npos; ++at) {
-            ++named;
+        std::size_t cleaned = 0;
+        for (std::size_t at = 0; (at = again.err.find("left by an interrupted run", at)) != std::string::npos; ++at) {
+            ++cleaned;
+        }
+        for (std::size_t at = 0; (at = again.out.find("left by an interrupted run", at)) != std::string::npos; ++at) {
+            ++cleaned;
+        }
+        const std::size_t stillHidden = count([](const std::string& name) { return name.rfind(".tessel-", 0) == 0; });
+        // Every file opens again, whole (one the kill left in both forms is whole under its name).
+        if (command == "encode") {
+            box.run({"decode", "-r", "tree"});
+        }
+        bool whole = true;
+        for (int i = 0; i < kFiles && whole; ++i) {
+            whole = box.read(nameOf(i)) == bytesOf(i);
         }
         ::umount2(box.work().c_str(), MNT_DETACH);
         // Killed in the middle, the groups being written, flushed and destroyed at once, of 8 files
-        // each, are all it may leave under hidden names; the second run names each.
-        return notReached == 0 ? 93 : hidden > 24 ? 91 : named != hidden ? 92 : 0;
+        // each, are all it may leave under hidden names; the second run cleans up each.
+        return notReached == 0 ? 93 : hidden > 24 ? 91 : cleaned != hidden || stillHidden != 0 ? 92 : !whole ? 95 : 0;
     });
     if (left == NoMount) {
         GTEST_SKIP() << "mounting bindfs is not allowed here (or it is not installed)";
@@ -1084,6 +1106,40 @@ TEST_P(CliWithoutAnonymousFiles, AKillLeavesOnlyAFewHiddenNames) {
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliWithoutAnonymousFiles, ::testing::Values("encode", "decode"),
                          [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
+
+// A run given one FILE meets the records in its folder: what the record of a run that is gone lists
+// goes where the whole file is beside it (plain bytes overwritten first), and is said; a name of
+// ours that no record lists, and the record of a run still at work (its lock held) with what it
+// lists, stay as they were.
+TEST(Cli, ARunCleansUpOnlyWhatTheRecordOfAGoneRunLists) {
+    const Sandbox box;
+    box.write("a", "plain words");
+    const auto record = [&box](const std::string& id, const std::string& listed) {
+        box.write(".tessel-run." + id, std::string("Tessel run record\n") + '\0' + listed + '\0');
+        box.write(listed, "half of what was read");
+    };
+    record("0123abcd", ".tessel-a.Tessel.0123abcd00000000");
+    record("fedcba98", ".tessel-a.Tessel.fedcba9800000000");
+    const std::string unlisted = ".tessel-a.Tessel.0123abcd00000001";
+    box.write(unlisted, "not listed");
+    const Descriptor alive(::open(box.at(".tessel-run.fedcba98").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(alive.get(), LOCK_EX), 0);
+
+    const Result encoded = box.run({"encode", "a"});
+    ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+    EXPECT_NE(encoded.out.find(".tessel-a.Tessel.0123abcd00000000: overwritten and removed: plain bytes left by "
+                               "an interrupted run of Tessel"),
+              std::string::npos)
+        << encoded.out;
+    auto left = box.snapshot();
+    EXPECT_EQ(left.count("a.Tessel"), 1u);
+    left.erase("a.Tessel");
+    EXPECT_EQ(left, (std::map<std::string, std::string>{
+                        {".tessel-run.fedcba98",
+                         std::string("Tessel run record\n") + '\0' + ".tessel-a.Tessel.fedcba9800000000" + '\0'},
+                        {".tessel-a.Tessel.fedcba9800000000", "half of what was read"},
+                        {unlisted, "not listed"}}));
+}
 
 TEST(CliUnderPressure, FewDescriptorsAndManyFoldersLockEveryFile) {
     const Sandbox box;

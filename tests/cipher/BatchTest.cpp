@@ -1,5 +1,6 @@
 // A batch commits many operations in groups; every file keeps the guarantees of a single Run.
 #include "batch/Batch.h"
+#include "Leftovers.h"
 #include "Quarnel.h"
 #include "TestSupport.h"
 #include "files/FileLayer.h"
@@ -12,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tessel {
@@ -479,7 +481,71 @@ TEST(BatchWithoutAnonymousFiles, AKillLeavesOnlyAFewHiddenNames) {
         const auto hidden =
             std::count_if(names.begin(), names.end(), [](const std::string& name) { return isScratchName(name); });
         EXPECT_LE(static_cast<std::size_t>(hidden), 3 * kFewest);
+        // The next run cleans up what the record of the killed one lists: nothing hidden is left,
+        // and every file is whole under its own name or locked.
+        const auto cleaned = cleanAfterDeadRuns(Folder::current(), names);
+        EXPECT_EQ(cleaned.size(), static_cast<std::size_t>(hidden));
+        for (const std::string& name : listDir(".")) {
+            EXPECT_FALSE(isScratchName(name) || isRunRecord(name)) << name;
+        }
+        for (std::size_t i = 0; i < kFiles; ++i) {
+            if (fileExists(plainName(i))) {
+                EXPECT_EQ(readAll(plainName(i)), randomBytes(300, static_cast<std::uint32_t>(i))) << i;
+            } else {
+                EXPECT_TRUE(fileExists(lockedName(i))) << i;
+            }
+        }
     }
+}
+
+// A record whose run is alive (its lock is held) is left alone with all it lists, and so is a name
+// of ours that no record lists, even one carrying a gone run's ID; once the run is gone, what its
+// record lists goes where a whole copy is beside it, and so does the record.
+TEST(BatchWithoutAnonymousFiles, OnlyWhatTheRecordOfAGoneRunListsIsCleanedUp) {
+    const ScratchDir dir;
+    writeAll("a", "plain words");
+    int ready[2];
+    int hold[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t run = ::fork();
+    ASSERT_GE(run, 0);
+    if (run == 0) {
+        ::close(hold[1]);
+        NewFile::useOwnNamesOnly(true);
+        NewFile file = NewFile::createIn(Folder::current(), "a.Tessel");
+        char byte = 1;
+        (void)!::write(ready[1], &byte, 1);
+        // Alive until the test lets go; then gone as a kill leaves it, the new file unnamed.
+        (void)!::read(hold[0], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(hold[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    const auto names = listDir(".");
+    ASSERT_EQ(names.size(), 3u);
+    const auto record = std::find_if(names.begin(), names.end(), [](const auto& name) { return isRunRecord(name); });
+    ASSERT_NE(record, names.end());
+    EXPECT_TRUE(cleanAfterDeadRuns(Folder::current(), names).empty());
+    EXPECT_EQ(listDir("."), names) << "a live run's record and files are its own";
+
+    ::close(hold[1]);
+    ::waitpid(run, nullptr, 0);
+    // The gone run's ID, on a name its record never listed.
+    const std::string unlisted = scratchName("a.Tessel", record->substr(record->size() - 8) + "ffffffff");
+    writeAll(unlisted, "not listed");
+    const auto cleaned = cleanAfterDeadRuns(Folder::current(), listDir("."));
+    ASSERT_EQ(cleaned.size(), 1u);
+    EXPECT_EQ(cleaned[0].what, Cleaned::What::PlainCopyWiped);
+    EXPECT_EQ(cleaned[0].whole, "a");
+    std::vector<std::string> left{"a", unlisted};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(listDir("."), left);
+    EXPECT_EQ(readAll(unlisted), "not listed");
+    EXPECT_EQ(readAll("a"), "plain words");
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 // A stop leaves every file whose new file is not named yet as it was, with no new file: the

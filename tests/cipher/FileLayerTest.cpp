@@ -1,5 +1,6 @@
 #include "files/FileLayer.h"
 #include "TestSupport.h"
+#include "files/RunRecord.h"
 #include "words/Sentences.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,8 @@ TEST_F(FileLayer, NewFileIsInvisibleUntilPublishedAndNeverReplaces) {
             }
         }
         EXPECT_EQ(readAll("taken"), "user's");
+        // The run's record goes as it ends.
+        runRecord::endRun();
         EXPECT_EQ(listDir("."), std::vector<std::string>{"taken"}) << "nothing of ours is left";
         ::unlink("taken");
     }

@@ -1,6 +1,7 @@
 #include "Quarnel.h"
 #include "TestSupport.h"
 #include "files/FileLayer.h"
+#include "files/RunRecord.h"
 #include "fixed/Integrity.h"
 
 #include <gtest/gtest.h>
@@ -637,10 +638,18 @@ TEST_P(FaultInjectionSweep, EveryFailureKeepsTheDataWhole) {
         },
         [&](std::uint64_t n, bool fired) {
             const std::vector<std::string> messages = shown();
+            // The run ends here: its records go.
+            runRecord::endRun();
 
             // Nothing of ours is left: no unnamed file got a name, no partial backup. Only an input
             // overwritten already that could not be removed stays, under our name, and is said.
             for (const std::string& name : listDir(".")) {
+                if (runRecord::isRecordName(name) &&
+                    messages == std::vector<std::string>{TQuarnel::MsgWipedNotRemoved}) {
+                    // Kept while a name it lists is left, for a later run to clean up.
+                    ::unlink(name.c_str());
+                    continue;
+                }
                 if (isScratchName(name) && messages == std::vector<std::string>{TQuarnel::MsgWipedNotRemoved}) {
                     EXPECT_EQ(readAll(name), std::string(original.size(), '\0')) << name;
                     ::unlink(name.c_str());
