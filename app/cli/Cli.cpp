@@ -220,194 +220,239 @@ std::optional<OperationPlan> planAgain(const CommandLine& commandLine, const std
     return std::nullopt;
 }
 
-int runOperation(const CommandLine& commandLine) {
-    const bool encode = commandLine.command == Command::Encode;
-    const bool batch = commandLine.isBatch();
-    const std::string cwd = currentDirectory();
-    ProgressMeter meter(stderr, isatty(STDERR_FILENO) != 0, encode ? _("Encoding") : _("Decoding"));
-    FileReport report(&meter);
-    std::string usage;
-    std::optional<FileList> files;
-    const FileLines said{[&report](const std::string& file, const std::string& what) { report.result(file, what); },
-                         [&report](const std::string& file, const std::string& what) { report.failure(file, what); }};
-    try {
-        checkBatchBackup(commandLine, cwd);
-        files = listFiles(commandLine, cwd, said, usage);
-    } catch (const UsageError& error) {
-        return usageError(error.what());
-    } catch (const FileError& error) {
-        printError(error.what());
-        return ExitFailed;
-    }
-    if (!files) {
-        return usageError(usage);
-    }
-    report.flush();
-    if (const auto stop = stopRequested()) {
-        // Nobody reads what we would say: no key words are asked for work nobody follows.
-        printError(fill(_("%1: nothing was changed"), {stop->cause}));
-        return stop->status;
-    }
-    if (files->empty()) {
-        printError(encode ? _("no file to encode") : _("no file to decode"));
-        return finishStdout(report.failed() ? ExitFailed : ExitDone);
+// One Encode or Decode of a command line's files: listed first, the key words asked once, then
+// each file run (alone, or in the batch's groups) and what came of it said.
+class FileRun {
+public:
+    explicit FileRun(const CommandLine& commandLine)
+        : m_line(commandLine), m_encode(commandLine.command == Command::Encode), m_batch(commandLine.isBatch()),
+          m_cwd(currentDirectory()),
+          m_meter(stderr, isatty(STDERR_FILENO) != 0, m_encode ? _("Encoding") : _("Decoding")), m_report(&m_meter),
+          m_infoBox(stderr) {}
+
+    int run() {
+        if (const auto ended = list()) {
+            return *ended;
+        }
+        if (const auto ended = askKeyWords()) {
+            return *ended;
+        }
+        work();
+        return end();
     }
 
-    // Before the key words are asked for: nobody should type them for an operation that can't start.
-    if (const int why = batch ? 0 : whyNotDirectory(files->first.outputDir); why != 0) {
-        printError("cannot work in the output's directory " + quoteName(files->first.outputDir) + ": " +
-                   folderProblem(why));
-        return ExitFailed;
-    }
-
-    std::string error;
-    const auto lines = readKeyWordLines(STDIN_FILENO, error, encode ? Confirm::AtTerminal : Confirm::No);
-    if (!lines) {
-        printError(error);
-        return ExitUsage;
-    }
-    // The same settings and the same check as the window's.
-    OperationSettings settings;
-    putKeyWords(*lines, settings);
-    settings[Entry::Owner] = encode ? files->first.owner : std::string();
-    if (const auto problem = checkSettings(settings)) {
-        printError(describe(*problem));
-        return ExitUsage;
-    }
-    if (encode && commandLine.strong) {
-        // Told, never refused: the user may have reasons, and the file is theirs.
-        printError(strongLockNotice(keyStrengthOf(settings)));
-    }
-
-    ConsoleInfoBox infoBox(stderr);
-    infoBox.setProgressMeter(&meter);
-    if (batch) {
-        meter.startBatch(files->size(), files->bytes());
-    }
-    int status = report.failed() ? ExitFailed : ExitDone;
-    // A stop that came once every file was done stops nothing: the run says what it did.
-    std::size_t told = 0;
-    bool cancelledAny = false;
-    catchCancelSignals();
-    // What became of a file: said at once for one file, and once its group is done in a batch.
-    const auto finished = [&](const OperationPlan& plan, const OperationResult& result) {
-        infoBox.setSubject(plan.shownInput);
-        if (showsMessage(result)) {
-            report.flush();
-            // Names in the cause are quoted as in the result lines, so a shell reads them back.
-            const FailureWords detail = result.words(quoteName);
-            detail.empty() ? infoBox.Show(result.message) : infoBox.ShowFailure(result.message, detail);
-        }
-        status = worse(status, exitStatusOf(result));
-        told += 1;
-        if (result.kind == OperationResult::Kind::Cancelled) {
-            cancelledAny = true;
-            report.failure(plan.shownInput, "cancelled: " + cancelledLine(plan.shownInput, result, quoteName));
-        } else if (result.ok()) {
-            report.result(plan.shownInput, resultLine(encode, plan.shownOutput, result, quoteName));
-        }
-    };
-    // Many files are committed in groups: their new files flushed together, their inputs removed
-    // together once all of those are on the disk. A group holds its files open until then; the
-    // walk (findFiles) has already raised the limit of open files as far as the system allows.
-    // The plans of the files added whose outcome is not told yet, oldest first: each file is
-    // planned when its turn comes, and forgotten once its outcome is told.
-    // A single file runs on its own: the batch's threads start only for a batch.
-    std::deque<OperationPlan> pending;
-    std::optional<Batch> group;
-    if (batch) {
-        group.emplace([&](std::size_t, const OperationResult& result) {
-            const OperationPlan plan = std::move(pending.front());
-            pending.pop_front();
-            finished(plan, result);
-        });
-    }
-    // One password hash for the run's new files, and one for each salt among the files opened.
-    const auto keyring = std::make_shared<StrongKeyring>();
-    // The walked folder looked at last, and where it is now when it was moved since the walk.
-    const WalkedFolder* lookedAt = nullptr;
-    FolderCursor cursor(cursorWindow());
-    std::optional<std::string> movedTo;
-    for (std::size_t index = 0; index < files->size() && status != ExitCancelled; ++index) {
-        if (cancelRequested()) {
-            break;
-        }
-        const FileList::Listed found = files->at(index);
-        // A file found by the walk is worked on in the folder it was found in, opened again from
-        // the one before where it is not held; a FILE as given is looked up once from here, as typed.
-        std::shared_ptr<const Folder> folder;
+private:
+    // Lists every file before the key words are asked for; the exit status where the run ends here.
+    std::optional<int> list() {
+        std::string usage;
+        const FileLines said{
+            [this](const std::string& file, const std::string& what) { m_report.result(file, what); },
+            [this](const std::string& file, const std::string& what) { m_report.failure(file, what); }};
         try {
-            folder = found.folder ? cursor.open(found.folder) : nullptr;
-        } catch (const FileError& unreachable) {
-            report.failure(joinPath(found.folder->path(), found.name),
-                           "cannot be reached: " + describe(unreachable.failure(), quoteName));
-            status = worse(status, ExitFailed);
-            told += 1;
-            continue;
+            checkBatchBackup(m_line, m_cwd);
+            m_files = listFiles(m_line, m_cwd, said, usage);
+        } catch (const UsageError& error) {
+            return usageError(error.what());
+        } catch (const FileError& error) {
+            printError(describe(error, quoteName));
+            return ExitFailed;
         }
-        const std::optional<OperationPlan> planned =
-            planAgain(commandLine, folder ? folder->shown(found.name) : found.name, cwd, report);
-        if (!planned) {
-            status = worse(status, ExitFailed);
-            continue;
+        if (!m_files) {
+            return usageError(usage);
         }
-        OperationPlan plan = *planned;
-        if (folder && found.folder.get() != lookedAt) {
-            lookedAt = found.folder.get();
-            movedTo = movedSince(*folder);
-        }
-        if (folder && movedTo) {
-            // Work goes on in the folder itself; its lines say where it is now.
-            plan.shownInput = joinPath(*movedTo, found.name);
-            plan.shownOutput = joinPath(*movedTo, plan.outputName);
-        }
-        meter.beginFile(found.size);
-        infoBox.setSubject(plan.shownInput);
-        TQuarnel quarnel(infoBox);
-        settings[Entry::Owner] = encode ? plan.owner : std::string();
-        quarnel.SetFolder(folder);
-        settings.input = found.folder ? found.name : plan.shownInput;
-        settings.output = found.folder ? plan.outputName : plan.shownOutput;
-        settings.backup = plan.backup;
-        settings.backupDir = plan.backupDir;
-        settings.backupFileName = plan.backupFileName;
-        settings.wipe = plan.wipe;
-        settings.strong = commandLine.strong;
-        settings.strongOnly = commandLine.strongOnly;
-        applySettings(settings, quarnel);
-        quarnel.SetStrongKeyring(keyring);
-        quarnel.SetProgress([&meter](std::uint64_t done, std::uint64_t total) { meter.update(done, total); });
-        quarnel.SetCancelCheck([] { return cancelRequested(); });
-
-        if (batch) {
-            pending.push_back(std::move(plan));
-            group->add(quarnel.request(encode ? Action::Encode : Action::Decode));
-        } else {
-            finished(plan, quarnel.Run(encode ? 'c' : 'd'));
-        }
-        report.flush();
-        meter.fileDone();
-    }
-    if (group) {
-        group->finish();
-    }
-    // Whatever this run left under hidden names was named in its lines: its records go now.
-    endRun();
-    report.flush();
-    meter.clear();
-    const bool allDone = told == files->size() && !cancelledAny;
-    // A closed standard output lost the lines of the files done, even when they all were.
-    if (const auto stop = stopRequested(); stop && (!allDone || stop->status == ExitOutputClosed)) {
-        // Said even where every file's own stop was told: this says why.
-        printError(allDone ? stop->cause
-                           : (stop->cause.empty() ? "" : stop->cause + ": ") +
-                                 "cancelled: the files not yet reached were not changed");
-        if (stop->status == ExitOutputClosed) {
+        m_report.flush();
+        if (const auto stop = stopRequested()) {
+            // Nobody reads what we would say: no key words are asked for work nobody follows.
+            printError(fill(_("%1: nothing was changed"), {stop->cause}));
             return stop->status;
         }
-        return finishStdout(stop->status);
+        if (m_files->empty()) {
+            printError(m_encode ? _("no file to encode") : _("no file to decode"));
+            return finishStdout(m_report.failed() ? ExitFailed : ExitDone);
+        }
+        // Before the key words are asked for: nobody should type them for an operation that can't start.
+        if (const int why = m_batch ? 0 : whyNotDirectory(m_files->first.outputDir); why != 0) {
+            printError("cannot work in the output's directory " + quoteName(m_files->first.outputDir) + ": " +
+                       folderProblem(why));
+            return ExitFailed;
+        }
+        return std::nullopt;
     }
-    return finishStdout(status);
+
+    // Reads the key words and checks them as the window does; the exit status where they are refused.
+    std::optional<int> askKeyWords() {
+        std::string error;
+        const auto lines = readKeyWordLines(STDIN_FILENO, error, m_encode ? Confirm::AtTerminal : Confirm::No);
+        if (!lines) {
+            printError(error);
+            return ExitUsage;
+        }
+        putKeyWords(*lines, m_settings);
+        m_settings[Entry::Owner] = m_encode ? m_files->first.owner : std::string();
+        if (const auto problem = checkSettings(m_settings)) {
+            printError(describe(*problem));
+            return ExitUsage;
+        }
+        if (m_encode && m_line.strong) {
+            // Told, never refused: the user may have reasons, and the file is theirs.
+            printError(strongLockNotice(keyStrengthOf(m_settings)));
+        }
+        return std::nullopt;
+    }
+
+    void work() {
+        m_infoBox.setProgressMeter(&m_meter);
+        if (m_batch) {
+            m_meter.startBatch(m_files->size(), m_files->bytes());
+            // Many files are committed in groups: their new files flushed together, their inputs
+            // removed together once all of those are on the disk. A group holds its files open until
+            // then; the walk has already raised the limit of open files as far as the system allows.
+            m_group.emplace([this](std::size_t, const OperationResult& result) {
+                const OperationPlan plan = std::move(m_pending.front());
+                m_pending.pop_front();
+                finished(plan, result);
+            });
+        }
+        m_status = m_report.failed() ? ExitFailed : ExitDone;
+        catchCancelSignals();
+        for (std::size_t index = 0; index < m_files->size() && m_status != ExitCancelled && !cancelRequested();
+             ++index) {
+            workOn(m_files->at(index));
+        }
+        if (m_group) {
+            m_group->finish();
+        }
+        // Whatever this run left under hidden names was named in its lines: its records go now.
+        endRun();
+    }
+
+    // One file: planned again when its turn comes, in the folder it was found in, opened again from
+    // the one before where it is not held; a FILE as given is looked up once from here, as typed.
+    void workOn(const FileList::Listed& found) {
+        std::shared_ptr<const Folder> folder;
+        try {
+            folder = found.folder ? m_cursor.open(found.folder) : nullptr;
+        } catch (const FileError& unreachable) {
+            m_report.failure(joinPath(found.folder->path(), found.name),
+                             "cannot be reached: " + describe(unreachable.failure(), quoteName));
+            m_status = worse(m_status, ExitFailed);
+            m_told += 1;
+            return;
+        }
+        const std::optional<OperationPlan> planned =
+            planAgain(m_line, folder ? folder->shown(found.name) : found.name, m_cwd, m_report);
+        if (!planned) {
+            m_status = worse(m_status, ExitFailed);
+            return;
+        }
+        OperationPlan plan = *planned;
+        if (folder && found.folder.get() != m_lookedAt) {
+            m_lookedAt = found.folder.get();
+            m_movedTo = movedSince(*folder);
+        }
+        if (folder && m_movedTo) {
+            // Work goes on in the folder itself; its lines say where it is now.
+            plan.shownInput = joinPath(*m_movedTo, found.name);
+            plan.shownOutput = joinPath(*m_movedTo, plan.outputName);
+        }
+        m_meter.beginFile(found.size);
+        m_infoBox.setSubject(plan.shownInput);
+        TQuarnel quarnel(m_infoBox);
+        setUp(quarnel, plan, folder, found);
+        if (m_group) {
+            m_pending.push_back(std::move(plan));
+            m_group->add(quarnel.request(m_encode ? Action::Encode : Action::Decode));
+        } else {
+            finished(plan, quarnel.Run(m_encode ? 'c' : 'd'));
+        }
+        m_report.flush();
+        m_meter.fileDone();
+    }
+
+    // The same settings, and the same way into the component, as the window's.
+    void setUp(TQuarnel& quarnel, const OperationPlan& plan, const std::shared_ptr<const Folder>& folder,
+               const FileList::Listed& found) {
+        m_settings[Entry::Owner] = m_encode ? plan.owner : std::string();
+        quarnel.SetFolder(folder);
+        m_settings.input = found.folder ? found.name : plan.shownInput;
+        m_settings.output = found.folder ? plan.outputName : plan.shownOutput;
+        m_settings.backup = plan.backup;
+        m_settings.backupDir = plan.backupDir;
+        m_settings.backupFileName = plan.backupFileName;
+        m_settings.wipe = plan.wipe;
+        m_settings.strong = m_line.strong;
+        m_settings.strongOnly = m_line.strongOnly;
+        applySettings(m_settings, quarnel);
+        quarnel.SetStrongKeyring(m_keyring);
+        quarnel.SetProgress([this](std::uint64_t done, std::uint64_t total) { m_meter.update(done, total); });
+        quarnel.SetCancelCheck([] { return cancelRequested(); });
+    }
+
+    // What became of a file: said at once for one file, and once its group is done in a batch.
+    void finished(const OperationPlan& plan, const OperationResult& result) {
+        m_infoBox.setSubject(plan.shownInput);
+        if (showsMessage(result)) {
+            m_report.flush();
+            // Names in the cause are quoted as in the result lines, so a shell reads them back.
+            const FailureWords detail = result.words(quoteName);
+            detail.empty() ? m_infoBox.Show(result.message) : m_infoBox.ShowFailure(result.message, detail);
+        }
+        m_status = worse(m_status, exitStatusOf(result));
+        m_told += 1;
+        if (result.kind == OperationResult::Kind::Cancelled) {
+            m_cancelledAny = true;
+            m_report.failure(plan.shownInput, "cancelled: " + cancelledLine(plan.shownInput, result, quoteName));
+        } else if (result.ok()) {
+            m_report.result(plan.shownInput, resultLine(m_encode, plan.shownOutput, result, quoteName));
+        }
+    }
+
+    int end() {
+        m_report.flush();
+        m_meter.clear();
+        // A stop that came once every file was done stops nothing: the run says what it did.
+        const bool allDone = m_told == m_files->size() && !m_cancelledAny;
+        // A closed standard output lost the lines of the files done, even when they all were.
+        if (const auto stop = stopRequested(); stop && (!allDone || stop->status == ExitOutputClosed)) {
+            // Said even where every file's own stop was told: this says why.
+            printError(allDone ? stop->cause
+                               : (stop->cause.empty() ? "" : stop->cause + ": ") +
+                                     "cancelled: the files not yet reached were not changed");
+            if (stop->status == ExitOutputClosed) {
+                return stop->status;
+            }
+            return finishStdout(stop->status);
+        }
+        return finishStdout(m_status);
+    }
+
+    const CommandLine& m_line;
+    const bool m_encode;
+    const bool m_batch;
+    const std::string m_cwd;
+    ProgressMeter m_meter;
+    FileReport m_report;
+    ConsoleInfoBox m_infoBox;
+    std::optional<FileList> m_files;
+    OperationSettings m_settings;
+    int m_status = ExitDone;
+    std::size_t m_told = 0;
+    bool m_cancelledAny = false;
+    // The plans of the files added whose outcome is not told yet, oldest first: each file is
+    // planned when its turn comes, and forgotten once its outcome is told.
+    std::deque<OperationPlan> m_pending;
+    // One password hash for the run's new files, and one for each salt among the files opened.
+    std::shared_ptr<StrongKeyring> m_keyring = std::make_shared<StrongKeyring>();
+    // The walked folder looked at last, and where it is now when it was moved since the walk.
+    const WalkedFolder* m_lookedAt = nullptr;
+    FolderCursor m_cursor{cursorWindow()};
+    std::optional<std::string> m_movedTo;
+    // Last: it is finished, or dropped, before anything it tells of goes.
+    std::optional<Batch> m_group;
+};
+
+int runOperation(const CommandLine& commandLine) {
+    return FileRun(commandLine).run();
 }
 
 } // namespace

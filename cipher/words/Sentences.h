@@ -116,17 +116,4 @@ std::string describe(const Cleaned& cleaned, const QuoteName& quote = {});
 /// (the status line names the file already), else the failed step and the system's words.
 std::string whyInaccessible(const Failure& cause, const QuoteName& quote = {});
 
-/// How hard key words are to guess, for the strong lock: "these key words are easy to guess
-/// (about 2^N tries)" and the like.
-std::string strengthVerdict(const KeyStrength& strength);
-
-/// Why the strong lock's key words must not also lock fixed files: a fixed file gives away enough
-/// of its words to sort guesses at a strong one without the password hash. Said beside every
-/// verdict; never a refusal.
-std::string reuseWarning();
-
-/// The command line's word before it locks with the strong lock: "strong lock: " and the verdict,
-/// then the reuse warning.
-std::string strongLockNotice(const KeyStrength& strength);
-
 } // namespace tessel
