@@ -120,8 +120,16 @@ cutOnce() {
     sync -f "$tmp/work"
     status=0
     "$driver" "$@" "${keys[@]}" >"$tmp/run.out" 2>&1 || status=$?
-    # The power cut: the disk as the file system has handed it to its device so far.
-    cp --sparse=always "$image" "$cut"
+    # The power cut: the disk as the file system has handed it to its device so far. A copy taken
+    # while the system still writes to the image (its journal, the dead run's data) could hold
+    # blocks of two moments, which no power cut leaves: it is taken again until the image held still
+    # while it was copied, which is the disk of a moment a little later, as a cut could be.
+    for ((copies = 0; copies < 20; copies++)); do
+        cp --sparse=always "$image" "$cut"
+        if cmp -s "$image" "$cut"; then
+            break
+        fi
+    done
     case $status in
     0) state=finished ;;
     86) state=crashed ;;
