@@ -5,16 +5,13 @@
 #include "files/Paths.h"
 #include "files/RunRecord.h"
 #include "operation/LockedKind.h"
+#include "operation/OperationSupport.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <fcntl.h>
 #include <optional>
 #include <set>
 #include <span>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tessel {
 
@@ -33,14 +30,13 @@ bool startsLocked(const Folder& folder, const std::string& name) {
 std::optional<std::string> wholeBeside(const Folder& folder, const std::set<std::string>& names,
                                        const std::string& scratch) {
     const auto source = scratchNameSource(scratch);
-    const std::string suffix = kLockedSuffix;
     for (const auto& name : names) {
         if (name == scratch || isScratchName(name) || runRecord::isRecordName(name)) {
             continue;
         }
-        const bool plainOne = scratchNamePart(name + suffix) == *source;
-        const bool lockedOne = name.size() > suffix.size() && name.ends_with(suffix) &&
-                               scratchNamePart(name.substr(0, name.size() - suffix.size())) == *source;
+        const bool plainOne = scratchNamePart(lockedNameOf(name)) == *source;
+        const auto plain = plainNameOf(name);
+        const bool lockedOne = plain && scratchNamePart(*plain) == *source;
         if (!plainOne && !lockedOne) {
             continue;
         }
@@ -52,34 +48,26 @@ std::optional<std::string> wholeBeside(const Folder& folder, const std::set<std:
     return std::nullopt;
 }
 
-// Whether name in folder is still the file held.
-bool stillThere(const Folder& folder, const std::string& name, const struct stat& held) {
+// Whether name in folder is still the file that was looked at.
+bool stillThere(const Folder& folder, const std::string& name, const FileState& looked) {
     const auto named = folder.stateOf(name);
-    return named && named->device == held.st_dev && named->inode == held.st_ino;
+    return named && named->sameFile(looked);
 }
 
-// Zeros over every byte of the file at name, on the disk before it goes; false when any of it
-// failed, and the file stays.
-bool overwriteWithZeros(const Folder& folder, const std::string& name) {
-    const Descriptor fd(::openat(folder.descriptor(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat held {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode) || held.st_nlink != 1 ||
-        !stillThere(folder, name, held)) {
-        return false;
-    }
-    const std::vector<char> zeros(std::size_t{1} << 20, 0);
-    for (off_t at = 0; at < held.st_size;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<off_t>(held.st_size - at, 1 << 20));
-        const ssize_t written = ::pwrite(fd.get(), zeros.data(), n, at);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
+// Zeros over the file at name, on the disk before it goes, through the file layer as every wipe;
+// false when any of it failed, and the file stays.
+bool overwriteWithZeros(const Folder& folder, const std::string& name, const FileState& looked) {
+    try {
+        File file = folder.openInput(name);
+        if (!file.openedState().sameFile(looked) || file.openedState().links != 1) {
             return false;
         }
-        at += written;
+        detail::wipeInPlace(file, [](std::uint64_t) {});
+        file.close();
+        return true;
+    } catch (const FileError&) {
+        return false;
     }
-    return ::fdatasync(fd.get()) == 0;
 }
 
 // One file a record lists: gone where its run's own and a whole copy is beside it.
@@ -97,14 +85,16 @@ std::optional<Cleaned> cleanOne(const Folder& folder, const std::set<std::string
     Cleaned cleaned{Cleaned::What::LockedCopyRemoved, folder.shown(scratch), folder.shown(*whole)};
     if (!startsLocked(folder, scratch)) {
         cleaned.what = Cleaned::What::PlainCopyWiped;
-        if (!overwriteWithZeros(folder, scratch)) {
+        if (!overwriteWithZeros(folder, scratch, *state)) {
             return std::nullopt;
         }
     }
-    struct stat held {};
-    held.st_dev = static_cast<dev_t>(state->device);
-    held.st_ino = static_cast<ino_t>(state->inode);
-    if (!stillThere(folder, scratch, held) || ::unlinkat(folder.descriptor(), scratch.c_str(), 0) != 0) {
+    if (!stillThere(folder, scratch, *state)) {
+        return std::nullopt;
+    }
+    try {
+        folder.remove(scratch);
+    } catch (const FileError&) {
         return std::nullopt;
     }
     return cleaned;
