@@ -1,5 +1,7 @@
 #include "Quarnel.h"
 
+#include "FileLook.h"
+
 #include "Version.h"
 #include "files/FileLayer.h"
 #include "files/SystemCalls.h"
@@ -111,43 +113,12 @@ std::uint8_t TQuarnel::KeyCheckB(std::string_view key) {
 }
 
 std::uint8_t TQuarnel::GetFileStatus(const std::string& fileName) const noexcept {
-    return statusOf(fileName, nullptr);
+    return lookAt(fileName).status;
 }
 
 std::optional<Failure> TQuarnel::FileStatusCause(const std::string& fileName) const noexcept {
-    std::optional<Failure> cause;
-    statusOf(fileName, &cause);
-    return cause;
-}
-
-std::uint8_t TQuarnel::statusOf(const std::string& fileName, std::optional<Failure>* cause) const noexcept {
-    // Whatever keeps us from reading the marker makes the file unusable for an operation.
-    const auto inaccessible = [cause](Failure failure) {
-        if (cause != nullptr) {
-            *cause = detail::explained(std::move(failure));
-        }
-        return StatusInaccessible;
-    };
-    try {
-        if (fileName.empty()) {
-            return inaccessible(failureOf(Step::Open, {}, Reason::NoFileChosen));
-        }
-        File file = File::openExisting(fileName);
-        std::array<std::uint8_t, kKindBytes> start{};
-        const std::size_t n = file.readAtLeast(start.data(), MarkerSize, start.size(), 0);
-        file.close();
-        if (n < MarkerSize) {
-            return inaccessible(detail::tooShort(fileName));
-        }
-        return lockedKindOf(std::span(start.data(), n)) == LockedKind::None ? StatusFree : StatusLocked;
-    } catch (const FileError& error) {
-        return inaccessible(error.failure());
-    } catch (const std::exception& error) {
-        // Out of memory for a name: nothing more precise to say.
-        Failure failure = failureOf(Step::Open, fileName, Reason::Library);
-        failure.text = error.what();
-        return inaccessible(failure);
-    }
+    FileLook look = lookAt(fileName);
+    return look.status == StatusInaccessible ? std::move(look.cause) : std::nullopt;
 }
 
 void TQuarnel::ReadOwner(const std::string& fileName, ByteString& owner) const {

@@ -211,7 +211,6 @@ private:
     void writePassword(SecretText& stored, std::string_view value, const SecretText& offset, SecretText& key,
                        bool& derived);
     LockedHeader composeHeader(std::string_view key);
-    std::uint8_t statusOf(const std::string& fileName, std::optional<Failure>* cause) const noexcept;
     void report(std::uint64_t bytes);
 
     InfoBox* m_infoBox;

@@ -11,6 +11,7 @@
 #include "Quote.h"
 
 #include "Codepage.h"
+#include "FileLook.h"
 #include "Leftovers.h"
 #include "OperationSettings.h"
 #include "Quarnel.h"
@@ -128,30 +129,27 @@ int finishStdout(int status) {
 }
 
 int runStatus(const std::vector<std::string>& files) {
-    ConsoleInfoBox infoBox(stderr);
-    const TQuarnel quarnel(infoBox);
     FileReport report;
     for (const auto& file : files) {
-        switch (quarnel.GetFileStatus(file)) {
+        // One look at each file: its status, its kind and its owner from one open.
+        const FileLook look = lookAt(file);
+        switch (look.status) {
         case StatusFree:
             report.result(file, _(StatusWords::Free));
             break;
         case StatusLocked:
-            try {
-                ByteString owner;
-                quarnel.ReadOwner(file, owner);
-                const bool strong = quarnel.GetLockedKind(file) == LockedKind::Strong;
+            if (look.owner) {
+                const bool strong = look.kind == LockedKind::Strong;
                 report.result(file, fill(strong ? _("%1 (strong lock, owner: %2)") : _("%1 (owner: %2)"),
-                                         {_(StatusWords::Locked), cp1252ToUtf8(owner)}));
-            } catch (const FileError& error) {
-                // Starts with the marker but is too short for a header: say why and go on.
-                report.failure(file, fill(_("cannot read the owner: %1"), {describe(error, quoteName)}));
+                                         {_(StatusWords::Locked), cp1252ToUtf8(*look.owner)}));
+            } else {
+                // Starts with the marker but ends before the owner.
+                report.failure(file, fill(_("cannot read the owner: %1"), {describe(*look.cause, quoteName)}));
             }
             break;
         default: {
-            const std::optional<Failure> cause = quarnel.FileStatusCause(file);
             const std::string words = _(StatusWords::Inaccessible);
-            report.result(file, cause ? words + " (" + whyInaccessible(*cause, quoteName) + ")" : words);
+            report.result(file, look.cause ? words + " (" + whyInaccessible(*look.cause, quoteName) + ")" : words);
             break;
         }
         }

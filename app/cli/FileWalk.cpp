@@ -17,20 +17,10 @@
 #include <set>
 #include <span>
 #include <string_view>
-#include <sys/resource.h>
 
 namespace tessel::cli {
 
 namespace {
-
-// How many descriptors the process may open (as good as no limit when there is none).
-std::size_t openFileLimit() {
-    struct rlimit open {};
-    if (::getrlimit(RLIMIT_NOFILE, &open) != 0 || open.rlim_cur == RLIM_INFINITY) {
-        return SIZE_MAX / 2;
-    }
-    return static_cast<std::size_t>(open.rlim_cur);
-}
 
 // A folder's names, sorted byte by byte, side by side in one string: a folder of a million names
 // takes a dozen megabytes rather than thirty-two.
@@ -418,19 +408,13 @@ std::shared_ptr<const Folder> FolderCursor::openAt(std::size_t index) {
     return m_chain[index].folder;
 }
 
-std::size_t foldersToHold() {
-    // Each costs a descriptor and a little memory for the whole batch: a few hundred save
-    // opening them again, more would save little now that the others are near at hand.
-    return std::min<std::size_t>(openFileLimit() / 4, 256);
-}
-
 std::size_t cursorWindow() {
-    return std::clamp<std::size_t>(openFileLimit() / 32, 2, 64);
+    return descriptors::walkCursor();
 }
 
 void findFiles(const std::vector<std::string>& files, bool recursive, const WalkCallbacks& callbacks) {
-    raiseOpenFileLimit();
-    Walker walker(callbacks, foldersToHold());
+    descriptors::raiseToHardLimit();
+    Walker walker(callbacks, descriptors::walkHeld());
     // The folders of the FILEs given, each cleaned up once.
     std::set<std::string> looked;
     for (const auto& file : files) {

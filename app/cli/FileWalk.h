@@ -70,9 +70,7 @@ private:
     std::vector<Link> m_chain;
 };
 
-/// A share of the descriptors the process may open: for folders held for good (the walk's first
-/// ones), and for the cursors' windows.
-std::size_t foldersToHold();
+/// The folders a cursor keeps open: its share of the descriptors the process may open.
 std::size_t cursorWindow();
 
 struct FoundFile {

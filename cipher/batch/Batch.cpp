@@ -1,6 +1,7 @@
 #include "batch/Batch.h"
 
 #include "batch/GroupIo.h"
+#include "files/DescriptorBudget.h"
 #include "files/SystemCalls.h"
 #include "operation/Operation.h"
 
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <mutex>
 #include <optional>
-#include <sys/resource.h>
 #include <thread>
 #include <utility>
 
@@ -72,13 +72,7 @@ constexpr std::size_t kAsideAtOnce = 16;
 // is grown for those groups here, before the batch's threads start: grown while they run, each
 // growth would wait for the kernel.
 Batch::Limits fitToDescriptors(Batch::Limits limits) {
-    const std::size_t forTheRest = 64 + sys::openDescriptorCount();
-    struct rlimit open {};
-    if (::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY) {
-        const std::size_t fit = open.rlim_cur > forTheRest ? (open.rlim_cur - forTheRest) / kDescriptorsPerFile : 1;
-        limits.files = std::clamp<std::size_t>(fit, 1, std::max<std::size_t>(limits.files, 1));
-    }
-    sys::reserveDescriptorTable(forTheRest + limits.files * kDescriptorsPerFile);
+    limits.files = descriptors::batchGroup(limits.files, kDescriptorsPerFile);
     return limits;
 }
 

@@ -374,4 +374,37 @@ void File::close() {
     }
 }
 
+// The owner and group the new file can keep, and the permission bits that go with them: set-id
+// bits only stay with the owner (and group) they were given for, as cp does.
+void File::takeAttributesOf(const FileState& input) {
+    const uid_t me = ::geteuid();
+    bool ownerKept = input.owner == me;
+    bool groupKept = false;
+    if (me == 0 || input.owner == me) {
+        try {
+            setOwner(me == 0 ? input.owner : static_cast<uid_t>(-1), input.group);
+            ownerKept = true;
+            groupKept = true;
+        } catch (const FileError& error) {
+            // Not allowed here (a group we are not in, a file system that keeps one owner): the
+            // file stays ours, which is what any copy we make would be.
+            if (error.errorNumber() != EPERM && error.errorNumber() != EINVAL) {
+                throw;
+            }
+        }
+    }
+    if (!groupKept) {
+        groupKept = state().group == input.group;
+    }
+    mode_t mode = input.mode & 07777;
+    if (!ownerKept) {
+        mode &= ~static_cast<mode_t>(S_ISUID);
+    }
+    if (!groupKept) {
+        mode &= ~static_cast<mode_t>(S_ISGID);
+    }
+    setMode(mode);
+    setTimes(input.accessed, input.modified);
+}
+
 } // namespace tessel

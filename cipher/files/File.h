@@ -94,6 +94,10 @@ public:
     void setMode(mode_t mode);
     /// Gives the file an owner and group (either may be -1: unchanged).
     void setOwner(uid_t owner, gid_t group);
+    /// Gives this new file what it can keep of input's: owner and group where we may give them,
+    /// the permission bits (set-id bits only with the owner or group they were given for, as cp
+    /// does) and the times.
+    void takeAttributesOf(const FileState& input);
     /// Gives the file these access and modification times.
     void setTimes(const struct timespec& accessed, const struct timespec& modified);
     /// Whether chattr made the file immutable or append-only (None where the file system can't).

@@ -4,6 +4,7 @@
 // and beneath them all the calls only Linux answers (SystemCalls).
 #pragma once
 
+#include "files/DescriptorBudget.h"
 #include "files/FaultInjection.h"
 #include "files/File.h"
 #include "files/FileError.h"

@@ -38,7 +38,7 @@ void makeBackup(File& source, const FileState& sourceState, const Place& target,
             progress.pollCancel();
         });
     progress.carryOver();
-    giveInputsAttributes(copy.file(), sourceState);
+    copy.file().takeAttributesOf(sourceState);
     // A copy of a locked file can be checked for damage as the file itself can.
     if (const auto record = source.attribute(kIntegrityAttribute)) {
         copy.file().setAttribute(kIntegrityAttribute, *record);

@@ -272,7 +272,7 @@ std::optional<OperationResult> FixedTransform::write(StageWork& work) {
     }
 
     work.progress.pollCancel();
-    giveInputsAttributes(out, input.state);
+    out.takeAttributesOf(input.state);
     copyUserAttributes(input.file, out);
     if (encoding) {
         // Where the file system keeps no such attributes the file still locks; the user is told

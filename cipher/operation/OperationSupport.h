@@ -27,8 +27,6 @@ Failure notAuthenticated(const std::string& shown);
 OperationResult make(OperationResult::Kind kind, const char* message, std::optional<Failure> failure = {},
                      std::vector<Left> left = {});
 OperationResult refused(const char* message, std::optional<Failure> failure = {});
-// The input's owner, group, permission bits and dates, as far as they can be kept.
-void giveInputsAttributes(File& out, const FileState& input);
 // The user's own extended attributes go with the data, as cp -a takes them; ours (the checksum)
 // belongs to a locked file alone and is made anew for each.
 void copyUserAttributes(File& from, File& to);

@@ -238,7 +238,7 @@ std::optional<OperationResult> StrongTransform::write(StageWork& work) {
         return ended;
     }
     work.progress.pollCancel();
-    giveInputsAttributes(out, input.state);
+    out.takeAttributesOf(input.state);
     copyUserAttributes(input.file, out);
     return std::nullopt;
 }
