@@ -3,8 +3,6 @@
 #include "Codepage.h"
 #include "FileLook.h"
 #include "MainUnitSupport.h"
-#include "OutputName.h"
-#include "Preflight.h"
 #include "files/Folder.h"
 #include "strong/StrongKeys.h"
 #include "words/Sentences.h"
@@ -24,11 +22,16 @@ QString said(const std::string& text) {
 
 } // namespace
 
-BatchRun::BatchRun(const TQuarnel& model, char action, const std::vector<BatchFile>& files) : m_action(action) {
+BatchRun::BatchRun(const TQuarnel& model, char action, const std::vector<BatchFile>& files)
+    : m_action(action),
+      m_plan(std::make_unique<WorkPlan>(action, true, [this](std::size_t index, const OperationResult& result) {
+          m_files[m_taken[index]].result = result;
+      })) {
     // One password hash for the batch's new files, and one for each salt among the files opened.
     const auto keyring = std::make_shared<StrongKeyring>();
     const bool oneFolder = std::all_of(files.begin(), files.end(),
                                        [&files](const BatchFile& file) { return file.where == files.front().where; });
+    m_files.reserve(files.size());
     for (const auto& [folder, name, where] : files) {
         const QString shown = oneFolder ? name : where + QLatin1Char('/') + name;
         // Worked on in the folder it was chosen in, held open, whatever is browsed meanwhile.
@@ -36,28 +39,26 @@ BatchRun::BatchRun(const TQuarnel& model, char action, const std::vector<BatchFi
         const std::string input = localName(name);
         const FileLook look = lookAt(*folder, input);
         const bool locked = look.status == StatusLocked;
-        const QString output =
-            action == 'c' ? name + QLatin1String(kLockedSuffix) : proposedOutputName(name, locked, nameTakenIn(folder));
         quarnel.SetFile_In(input);
-        quarnel.SetFile_Out(localName(output));
+        quarnel.SetFile_Out(proposedOutputName(input, action == 'd' && locked, nameTakenIn(folder)));
         quarnel.SetBackupFileName(localName(name + QStringLiteral(".Backup")));
         quarnel.SetFolder(folder);
         quarnel.SetStrongKeyring(keyring);
-        // Encode of a locked file with a backup asked for copies first and then refuses, as one file does.
-        if (action == 'd' || !quarnel.Backup() || !locked) {
-            OperationResult check = Preflight(quarnel, action, folder.get());
-            if (!check.ok()) {
-                m_refused.emplace_back(shown, std::move(check));
-                continue;
-            }
-        }
         m_files.push_back({shown, where, std::move(quarnel), look.size, {}});
+        if (auto refusal = WorkPlan::refusal(action, m_files.back().quarnel, folder.get(), locked)) {
+            m_files.back().refused = true;
+            m_taken.push_back(m_files.size() - 1);
+            m_plan->refuse(std::move(*refusal));
+        }
     }
 }
 
 QStringList BatchRun::plannedPaths() const {
     QStringList paths;
     for (const File& file : m_files) {
+        if (file.refused) {
+            continue;
+        }
         paths << file.where + QLatin1Char('/') + QFile::decodeName(QByteArray::fromStdString(file.quarnel.File_In()));
     }
     return paths;
@@ -66,63 +67,33 @@ QStringList BatchRun::plannedPaths() const {
 void BatchRun::run(OperationRunner::Worker& worker) {
     std::uint64_t total = 0;
     for (const File& file : m_files) {
-        total += file.size;
+        total += file.refused ? 0 : file.size;
     }
-    Batch batch([this](std::size_t index, const OperationResult& result) { m_files[index].result = result; });
     std::uint64_t before = 0;
+    std::size_t number = 0;
+    const int count = planned();
     for (std::size_t index = 0; index < m_files.size(); ++index) {
         File& file = m_files[index];
-        worker.setCurrent(QStringLiteral("file %1 of %2: %3").arg(index + 1).arg(m_files.size()).arg(file.name));
+        if (file.refused) {
+            continue;
+        }
+        worker.setCurrent(QStringLiteral("file %1 of %2: %3").arg(++number).arg(count).arg(file.name));
         TQuarnel quarnel = file.quarnel;
         quarnel.SetProgress([&worker, before, total, size = file.size](std::uint64_t done, std::uint64_t of) {
             worker.report(before + (of == 0 ? size : size * std::min(done, of) / of), total);
         });
         quarnel.SetCancelCheck([&worker] { return worker.cancelled(); });
         worker.report(before, total);
-        batch.add(quarnel.request(m_action == 'c' ? Action::Encode : Action::Decode));
+        m_taken.push_back(index);
+        m_plan->run(quarnel);
         before += file.size;
     }
-    batch.finish();
+    m_plan->finish();
     worker.report(total, total);
 }
 
 QString BatchRun::summary() const {
-    int done = 0;
-    std::size_t strong = 0;
-    int refused = static_cast<int>(m_refused.size());
-    int failed = 0;
-    int cancelled = 0;
-    for (const File& file : m_files) {
-        switch (file.result.kind) {
-        case OperationResult::Kind::Done:
-        case OperationResult::Kind::DoneWithWarning:
-            ++done;
-            strong += file.result.strong ? 1 : 0;
-            break;
-        case OperationResult::Kind::Refused:
-            ++refused;
-            break;
-        case OperationResult::Kind::Failed:
-            ++failed;
-            break;
-        case OperationResult::Kind::Cancelled:
-            ++cancelled;
-            break;
-        }
-    }
-    const std::string kinds = batchKinds(m_action == 'c', strong, static_cast<std::size_t>(done) - strong);
-    QStringList parts{QStringLiteral("%1 %2%3").arg(done).arg(
-        m_action == 'c' ? QStringLiteral("locked") : QStringLiteral("opened"), QString::fromStdString(kinds))};
-    if (refused > 0) {
-        parts << QStringLiteral("%1 refused").arg(refused);
-    }
-    if (failed > 0) {
-        parts << QStringLiteral("%1 failed").arg(failed);
-    }
-    if (cancelled > 0) {
-        parts << QStringLiteral("%1 cancelled, unchanged").arg(cancelled);
-    }
-    return parts.join(QStringLiteral(", "));
+    return QString::fromStdString(batchSummary(m_action == 'c', m_plan->tally()));
 }
 
 QString BatchRun::details() const {
@@ -137,9 +108,6 @@ QString BatchRun::details() const {
                      .arg(name, said(result.message),
                           detail.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(detail)));
     };
-    for (const auto& [name, result] : m_refused) {
-        line(name, result);
-    }
     for (const File& file : m_files) {
         line(file.name, file.result);
     }
@@ -147,9 +115,8 @@ QString BatchRun::details() const {
 }
 
 bool BatchRun::allDone() const {
-    return m_refused.empty() && std::all_of(m_files.begin(), m_files.end(), [](const File& file) {
-               return file.result.kind == OperationResult::Kind::Done;
-           });
+    const Tally& tally = m_plan->tally();
+    return tally.counted() == m_files.size() && tally.worst == OperationResult::Kind::Done;
 }
 
 QStringList BatchRun::outputs() const {

@@ -5,7 +5,7 @@
 
 #include "OperationRunner.h"
 #include "Quarnel.h"
-#include "batch/Batch.h"
+#include "WorkPlan.h"
 #include "facts/OperationResult.h"
 
 #include <QString>
@@ -30,15 +30,16 @@ class BatchRun {
 public:
     /// Plans action ('c' or 'd') for the files, each looked up in its own folder, with the
     /// settings of model (key words, owner, backup folder, security): Encode names each new file
-    /// with the locked-file ending, Decode gives each its name back (or a free one beside it), and
+    /// with the locked-file ending (or a free one beside a taken one), Decode gives each its name
+    /// back (or a free one beside it), and
     /// a backup copy is called after its file. Files refused as things stand (Preflight) are
     /// refused here, before a key word is asked for again or a byte is read.
     BatchRun(const TQuarnel& model, char action, const std::vector<BatchFile>& files);
 
     char action() const { return m_action; }
     /// How many files the batch will work on, and how many were refused before it starts.
-    int planned() const { return static_cast<int>(m_files.size()); }
-    int refusedBefore() const { return static_cast<int>(m_refused.size()); }
+    int planned() const { return static_cast<int>(m_files.size() - m_plan->tally().refused); }
+    int refusedBefore() const { return static_cast<int>(m_plan->tally().refused); }
     /// The paths of the files the batch will work on, where they were chosen.
     QStringList plannedPaths() const;
     /// On the operation's thread: runs the planned files, reporting bytes of input over the whole
@@ -62,10 +63,14 @@ private:
         TQuarnel quarnel;
         std::uint64_t size;
         OperationResult result;
+        bool refused = false;
     };
     char m_action;
+    // Every file chosen, the refused ones with their refusal, in the order they were chosen.
     std::vector<File> m_files;
-    std::vector<std::pair<QString, OperationResult>> m_refused;
+    // Which of m_files each of the plan's files is: the plan counts them as it takes them.
+    std::vector<std::size_t> m_taken;
+    std::unique_ptr<WorkPlan> m_plan;
 };
 
 } // namespace tessel

@@ -4,12 +4,12 @@
 #include "DirectoryChooser.h"
 #include "FileBrowser.h"
 #include "MainUnitSupport.h"
-#include "OutputName.h"
 #include "Panel.h"
 #include "ProgressDisplay.h"
 #include "StrongLockBox.h"
 #include "TesselApplication.h"
 #include "VellSplitter.h"
+#include "WorkPlan.h"
 #include "files/FileError.h"
 
 #include <QAction>
@@ -203,8 +203,8 @@ void TMainForm::FileListBoxClick() {
     }
     refreshStatus();
     // Decode gives the file its name back: a locked file proposes its name without the ending.
-    OuterFileName->setText(
-        proposedOutputName(fileNamePart(path), m_shownLocked, nameTakenIn(DirectoryListBox->folder())));
+    OuterFileName->setText(QFile::decodeName(QByteArray::fromStdString(
+        proposedOutputName(localName(fileNamePart(path)), m_shownLocked, nameTakenIn(DirectoryListBox->folder())))));
 }
 
 void TMainForm::DirectoryListBoxChange() {

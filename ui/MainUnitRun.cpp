@@ -8,10 +8,10 @@
 #include "KeyEdit.h"
 #include "MainUnitSupport.h"
 #include "MessageBoxSeam.h"
-#include "Preflight.h"
 #include "ProgressDisplay.h"
 #include "ShownName.h"
 #include "TesselApplication.h"
+#include "WorkPlan.h"
 #include "files/Folder.h"
 #include "words/Sentences.h"
 
@@ -65,13 +65,10 @@ void TMainForm::runOperation(char action) {
     Quarnel.SetBackupDir(settings.backupDir);
     Quarnel.SetBackupFileName(settings.backupFileName);
     const std::uint8_t status = lookAt(*folder, settings.input).status;
-    if (action == 'd' || !settings.backup || status != StatusLocked) {
-        const OperationResult check = Preflight(Quarnel, action, folder.get());
-        if (!check.ok()) {
-            refreshStatus();
-            Quarnel.ShowResult(check);
-            return;
-        }
+    if (const auto refusal = WorkPlan::refusal(action, Quarnel, folder.get(), status == StatusLocked)) {
+        refreshStatus();
+        Quarnel.ShowResult(*refusal);
+        return;
     }
     if (!applyAcceptedSettings(settings)) {
         return;
@@ -88,7 +85,7 @@ void TMainForm::runOperation(char action) {
     startOperation(action, input, [job = std::move(job), result, action](OperationRunner::Worker& worker) mutable {
         job.SetProgress([&worker](std::uint64_t done, std::uint64_t total) { worker.report(done, total); });
         job.SetCancelCheck([&worker] { return worker.cancelled(); });
-        *result = job.Run(action);
+        WorkPlan(action, false, [&result](std::size_t, const OperationResult& told) { *result = told; }).run(job);
     });
 }
 

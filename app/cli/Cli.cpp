@@ -16,7 +16,7 @@
 #include "OperationSettings.h"
 #include "Quarnel.h"
 #include "Version.h"
-#include "batch/Batch.h"
+#include "WorkPlan.h"
 #include "files/FileLayer.h"
 #include "strong/StrongKeys.h"
 #include "words/Sentences.h"
@@ -159,8 +159,8 @@ int runStatus(const std::vector<std::string>& files) {
 }
 
 // The exit status a batch ends with: the worst of its files.
-int exitStatusOf(const OperationResult& result) {
-    switch (result.kind) {
+int exitStatusOf(OperationResult::Kind kind) {
+    switch (kind) {
     case OperationResult::Kind::Done:
         return ExitDone;
     case OperationResult::Kind::DoneWithWarning:
@@ -172,23 +172,6 @@ int exitStatusOf(const OperationResult& result) {
         break;
     }
     return ExitFailed;
-}
-
-int worse(int a, int b) {
-    // Cancelled over failed over warned over done.
-    const auto rank = [](int status) {
-        switch (status) {
-        case ExitCancelled:
-            return 3;
-        case ExitFailed:
-            return 2;
-        case ExitWarning:
-            return 1;
-        default:
-            return 0;
-        }
-    };
-    return rank(a) >= rank(b) ? a : b;
 }
 
 // Where a walked folder is now when its path no longer leads to it (renamed, or replaced by a
@@ -305,21 +288,19 @@ private:
             // Many files are committed in groups: their new files flushed together, their inputs
             // removed together once all of those are on the disk. A group holds its files open until
             // then; the walk has already raised the limit of open files as far as the system allows.
-            m_group.emplace([this](std::size_t, const OperationResult& result) {
-                const OperationPlan plan = std::move(m_pending.front());
-                m_pending.pop_front();
-                finished(plan, result);
-            });
         }
-        m_status = m_report.failed() ? ExitFailed : ExitDone;
+        m_plan.emplace(m_encode ? 'c' : 'd', m_batch, [this](std::size_t, const OperationResult& result) {
+            const OperationPlan plan = std::move(m_pending.front());
+            m_pending.pop_front();
+            finished(plan, result);
+        });
+        m_worst = m_report.failed() ? OperationResult::Kind::Failed : OperationResult::Kind::Done;
         catchCancelSignals();
-        for (std::size_t index = 0; index < m_files->size() && m_status != ExitCancelled && !cancelRequested();
-             ++index) {
+        for (std::size_t index = 0;
+             index < m_files->size() && m_worst != OperationResult::Kind::Cancelled && !cancelRequested(); ++index) {
             workOn(m_files->at(index));
         }
-        if (m_group) {
-            m_group->finish();
-        }
+        m_plan->finish();
         // Whatever this run left under hidden names was named in its lines: its records go now.
         endRun();
     }
@@ -333,14 +314,14 @@ private:
         } catch (const FileError& unreachable) {
             m_report.failure(joinPath(found.folder->path(), found.name),
                              "cannot be reached: " + describe(unreachable.failure(), quoteName));
-            m_status = worse(m_status, ExitFailed);
+            m_worst = moreSerious(m_worst, OperationResult::Kind::Failed);
             m_told += 1;
             return;
         }
         const std::optional<OperationPlan> planned =
             planAgain(m_line, folder ? folder->shown(found.name) : found.name, m_cwd, m_report);
         if (!planned) {
-            m_status = worse(m_status, ExitFailed);
+            m_worst = moreSerious(m_worst, OperationResult::Kind::Failed);
             return;
         }
         OperationPlan plan = *planned;
@@ -357,12 +338,8 @@ private:
         m_infoBox.setSubject(plan.shownInput);
         TQuarnel quarnel(m_infoBox);
         setUp(quarnel, plan, folder, found);
-        if (m_group) {
-            m_pending.push_back(std::move(plan));
-            m_group->add(quarnel.request(m_encode ? Action::Encode : Action::Decode));
-        } else {
-            finished(plan, quarnel.Run(m_encode ? 'c' : 'd'));
-        }
+        m_pending.push_back(std::move(plan));
+        m_plan->run(quarnel);
         m_report.flush();
         m_meter.fileDone();
     }
@@ -395,7 +372,7 @@ private:
             const FailureWords detail = result.words(quoteName);
             detail.empty() ? m_infoBox.Show(result.message) : m_infoBox.ShowFailure(result.message, detail);
         }
-        m_status = worse(m_status, exitStatusOf(result));
+        m_worst = moreSerious(m_worst, result.kind);
         m_told += 1;
         if (result.kind == OperationResult::Kind::Cancelled) {
             m_cancelledAny = true;
@@ -421,7 +398,7 @@ private:
             }
             return finishStdout(stop->status);
         }
-        return finishStdout(m_status);
+        return finishStdout(exitStatusOf(m_worst));
     }
 
     const CommandLine& m_line;
@@ -433,7 +410,8 @@ private:
     ConsoleInfoBox m_infoBox;
     std::optional<FileList> m_files;
     OperationSettings m_settings;
-    int m_status = ExitDone;
+    // The most serious outcome so far: the exit status follows it.
+    OperationResult::Kind m_worst = OperationResult::Kind::Done;
     std::size_t m_told = 0;
     bool m_cancelledAny = false;
     // The plans of the files added whose outcome is not told yet, oldest first: each file is
@@ -446,7 +424,7 @@ private:
     FolderCursor m_cursor{cursorWindow()};
     std::optional<std::string> m_movedTo;
     // Last: it is finished, or dropped, before anything it tells of goes.
-    std::optional<Batch> m_group;
+    std::optional<WorkPlan> m_plan;
 };
 
 int runOperation(const CommandLine& commandLine) {

@@ -251,6 +251,20 @@ std::string batchKinds(bool encoding, std::size_t strong, std::size_t fixed) {
            " fixed format: not authenticated)";
 }
 
+std::string batchSummary(bool encoding, const Tally& tally) {
+    std::string said = fill(encoding ? _("%1 locked%2") : _("%1 opened%2"),
+                            {std::to_string(tally.done()), batchKinds(encoding, tally.strong, tally.fixed)});
+    const auto add = [&said](std::size_t count, const char* words) {
+        if (count > 0) {
+            said += fill(words, {std::to_string(count)});
+        }
+    };
+    add(tally.refused, _(", %1 refused"));
+    add(tally.failed, _(", %1 failed"));
+    add(tally.cancelled, _(", %1 cancelled, unchanged"));
+    return said;
+}
+
 std::string strengthVerdict(const KeyStrength& strength) {
     const int bits = static_cast<int>(strength.bits);
     if (strength.weak() && bits < 10) {

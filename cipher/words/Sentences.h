@@ -9,6 +9,7 @@
 #include "facts/KeyStrengthVerdict.h"
 #include "facts/OperationResult.h"
 #include "facts/SettingsProblem.h"
+#include "facts/Tally.h"
 
 #include <exception>
 #include <string>
@@ -85,6 +86,9 @@ std::string cancelledLine(const std::string& input, const OperationResult& resul
 /// " with the fixed format", " (strong lock: every chunk checked)", " (1 strong lock: every chunk
 /// checked; 2 fixed format: not authenticated)" and the like; empty when none were.
 std::string batchKinds(bool encoding, std::size_t strong, std::size_t fixed);
+
+/// The summing up of a batch: "3 locked with the strong lock, 1 refused, 1 cancelled, unchanged".
+std::string batchSummary(bool encoding, const Tally& tally);
 
 /// Whether the user is shown the component's message for this outcome: every outcome but a
 /// plain Done and a cancel has one to tell.

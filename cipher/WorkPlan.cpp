@@ -1,0 +1,135 @@
+#include "WorkPlan.h"
+
+#include "Preflight.h"
+#include "batch/Batch.h"
+#include "files/FileError.h"
+#include "files/Folder.h"
+
+#include <utility>
+
+namespace tessel {
+
+namespace {
+
+// Enough to step past the copies a user keeps; beyond that the user types a name.
+constexpr int kMaxNumbered = 99;
+
+struct StemAndEnding {
+    std::string stem;
+    std::string ending;
+};
+
+// "letter.txt" is "letter" and ".txt"; a leading dot starts a name, not an ending.
+StemAndEnding splitEnding(const std::string& name, bool hasEnding) {
+    const std::size_t dot = hasEnding ? name.rfind('.') : std::string::npos;
+    if (dot == std::string::npos || dot == 0) {
+        return {name, {}};
+    }
+    return {name.substr(0, dot), name.substr(dot)};
+}
+
+// A free name for the locked file beside a taken one: "letter (2).txt.Tessel", the number before
+// the ending so that Decode gives the file its type back.
+std::string freeLockedName(const std::string& name, const NameTaken& taken) {
+    std::string candidate = lockedNameOf(name);
+    if (!taken(candidate)) {
+        return candidate;
+    }
+    const auto [stem, ending] = splitEnding(name, true);
+    for (int n = 2; n <= kMaxNumbered; ++n) {
+        candidate = lockedNameOf(stem + " (" + std::to_string(n) + ")" + ending);
+        if (!taken(candidate)) {
+            break;
+        }
+    }
+    return candidate;
+}
+
+} // namespace
+
+std::string proposedOutputName(const std::string& name, bool locked, const NameTaken& taken) {
+    if (name.empty()) {
+        return {};
+    }
+    if (!locked) {
+        return freeLockedName(name, taken);
+    }
+    const std::optional<std::string> plain = plainNameOf(name);
+    if (plain && !taken(*plain)) {
+        return *plain;
+    }
+    // The mark goes before the ending, so the file keeps its type; a name that never had
+    // ".Tessel" may end in anything, so nothing of it is taken for a type.
+    const auto [stem, ending] = splitEnding(plain.value_or(name), plain.has_value());
+    std::string candidate;
+    for (int n = 1; n <= kMaxNumbered; ++n) {
+        candidate = stem + (n == 1 ? std::string(" (opened)") : " (opened " + std::to_string(n) + ")") + ending;
+        if (!taken(candidate)) {
+            break;
+        }
+    }
+    return candidate;
+}
+
+NameTaken nameTakenIn(std::shared_ptr<const Folder> folder) {
+    return [folder = std::move(folder)](const std::string& name) {
+        try {
+            return folder->stateOf(name).has_value();
+        } catch (const FileError&) {
+            return true;
+        }
+    };
+}
+
+WorkPlan::WorkPlan(char action, bool several, Told told) : m_action(action), m_told(std::move(told)) {
+    if (several) {
+        m_batch = std::make_unique<Batch>([this](std::size_t, const OperationResult& result) {
+            const std::size_t index = m_inBatch.front();
+            m_inBatch.pop_front();
+            tell(index, result);
+        });
+    }
+}
+
+WorkPlan::~WorkPlan() = default;
+
+std::optional<OperationResult> WorkPlan::refusal(char action, TQuarnel& quarnel, const Folder* base, bool locked) {
+    if (action == 'c' && quarnel.Backup() && locked) {
+        return std::nullopt;
+    }
+    OperationResult check = Preflight(quarnel, action, base);
+    if (check.ok()) {
+        return std::nullopt;
+    }
+    return check;
+}
+
+std::size_t WorkPlan::refuse(OperationResult refusal) {
+    const std::size_t index = m_taken++;
+    tell(index, refusal);
+    return index;
+}
+
+std::size_t WorkPlan::run(TQuarnel& quarnel) {
+    const std::size_t index = m_taken++;
+    if (m_batch) {
+        m_inBatch.push_back(index);
+        m_batch->add(quarnel.request(m_action == 'c' ? Action::Encode : Action::Decode));
+    } else {
+        tell(index, quarnel.Run(m_action));
+    }
+    return index;
+}
+
+void WorkPlan::finish() {
+    if (m_batch) {
+        m_batch->finish();
+    }
+}
+
+void WorkPlan::tell(std::size_t index, const OperationResult& result) {
+    m_tally.count(result);
+    m_told(index, result);
+}
+
+} // namespace tessel
