@@ -4,6 +4,7 @@
 #include "batch/Batch.h"
 #include "files/FileError.h"
 #include "files/Folder.h"
+#include "strong/StrongKeys.h"
 
 #include <utility>
 
@@ -81,7 +82,8 @@ NameTaken nameTakenIn(std::shared_ptr<const Folder> folder) {
     };
 }
 
-WorkPlan::WorkPlan(char action, bool several, Told told) : m_action(action), m_told(std::move(told)) {
+WorkPlan::WorkPlan(char action, bool several, Told told)
+    : m_action(action), m_told(std::move(told)), m_keyring(std::make_shared<StrongKeyring>()) {
     if (several) {
         m_batch = std::make_unique<Batch>([this](std::size_t, const OperationResult& result) {
             const std::size_t index = m_inBatch.front();
@@ -112,6 +114,7 @@ std::size_t WorkPlan::refuse(OperationResult refusal) {
 
 std::size_t WorkPlan::run(TQuarnel& quarnel) {
     const std::size_t index = m_taken++;
+    quarnel.SetStrongKeyring(m_keyring);
     if (m_batch) {
         m_inBatch.push_back(index);
         m_batch->add(quarnel.request(m_action == 'c' ? Action::Encode : Action::Decode));

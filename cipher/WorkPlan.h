@@ -19,6 +19,7 @@ namespace tessel {
 
 class Batch;
 class Folder;
+class StrongKeyring;
 
 /// Whether a name is taken (by anything: a file, a folder, a link).
 using NameTaken = std::function<bool(const std::string& name)>;
@@ -59,6 +60,8 @@ public:
     /// Takes a file refused before the work: told at once and counted. Its index.
     std::size_t refuse(OperationResult refusal);
     /// Runs the file set up in quarnel: at once when alone, in its group in a batch. Its index.
+    /// The plan's files share one password hash for the new strong files, and one for each salt
+    /// among the files opened.
     std::size_t run(TQuarnel& quarnel);
     /// Waits for the files still in a group; every outcome is told when it returns.
     void finish();
@@ -72,6 +75,7 @@ private:
     char m_action;
     Told m_told;
     Tally m_tally;
+    std::shared_ptr<StrongKeyring> m_keyring;
     std::size_t m_taken = 0;
     // The indices of the files in the batch whose outcome is not told yet, oldest first.
     std::deque<std::size_t> m_inBatch;

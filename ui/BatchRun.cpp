@@ -4,7 +4,6 @@
 #include "FileLook.h"
 #include "MainUnitSupport.h"
 #include "files/Folder.h"
-#include "strong/StrongKeys.h"
 #include "words/Sentences.h"
 
 #include <QFile>
@@ -27,8 +26,6 @@ BatchRun::BatchRun(const TQuarnel& model, char action, const std::vector<BatchFi
       m_plan(std::make_unique<WorkPlan>(action, true, [this](std::size_t index, const OperationResult& result) {
           m_files[m_taken[index]].result = result;
       })) {
-    // One password hash for the batch's new files, and one for each salt among the files opened.
-    const auto keyring = std::make_shared<StrongKeyring>();
     const bool oneFolder = std::all_of(files.begin(), files.end(),
                                        [&files](const BatchFile& file) { return file.where == files.front().where; });
     m_files.reserve(files.size());
@@ -43,7 +40,6 @@ BatchRun::BatchRun(const TQuarnel& model, char action, const std::vector<BatchFi
         quarnel.SetFile_Out(proposedOutputName(input, action == 'd' && locked, nameTakenIn(folder)));
         quarnel.SetBackupFileName(localName(name + QStringLiteral(".Backup")));
         quarnel.SetFolder(folder);
-        quarnel.SetStrongKeyring(keyring);
         m_files.push_back({shown, where, std::move(quarnel), look.size, {}});
         if (auto refusal = WorkPlan::refusal(action, m_files.back().quarnel, folder.get(), locked)) {
             m_files.back().refused = true;

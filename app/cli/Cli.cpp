@@ -18,7 +18,6 @@
 #include "Version.h"
 #include "WorkPlan.h"
 #include "files/FileLayer.h"
-#include "strong/StrongKeys.h"
 #include "words/Sentences.h"
 #include "words/Translation.h"
 
@@ -358,7 +357,6 @@ private:
         m_settings.strong = m_line.strong;
         m_settings.strongOnly = m_line.strongOnly;
         applySettings(m_settings, quarnel);
-        quarnel.SetStrongKeyring(m_keyring);
         quarnel.SetProgress([this](std::uint64_t done, std::uint64_t total) { m_meter.update(done, total); });
         quarnel.SetCancelCheck([] { return cancelRequested(); });
     }
@@ -417,8 +415,6 @@ private:
     // The plans of the files added whose outcome is not told yet, oldest first: each file is
     // planned when its turn comes, and forgotten once its outcome is told.
     std::deque<OperationPlan> m_pending;
-    // One password hash for the run's new files, and one for each salt among the files opened.
-    std::shared_ptr<StrongKeyring> m_keyring = std::make_shared<StrongKeyring>();
     // The walked folder looked at last, and where it is now when it was moved since the walk.
     const WalkedFolder* m_lookedAt = nullptr;
     FolderCursor m_cursor{cursorWindow()};

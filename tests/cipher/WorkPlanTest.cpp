@@ -91,7 +91,6 @@ TEST(WorkPlan, RefusesBeforeTheWorkAndTellsEachFileUnderItsIndex) {
     for (const std::string name : {"a.txt", "b.txt", "c.txt"}) {
         TQuarnel quarnel(box);
         test::setKeyWords(quarnel, "first", "second", "off1", "off2");
-        quarnel.SetStrongKeyring(test::cheapKeyring());
         quarnel.SetFolder(folder);
         quarnel.SetFile_In(name);
         // The plain name for b's output is taken: a front end that types it is refused.
