@@ -29,6 +29,13 @@ StemAndEnding splitEnding(const std::string& name, bool hasEnding) {
     return {name.substr(0, dot), name.substr(dot)};
 }
 
+// "letter (2).txt": the mark between the stem and the ending.
+std::string marked(const std::string& stem, const std::string& mark, const std::string& ending) {
+    std::string name = stem;
+    name.append(" (").append(mark).append(")").append(ending);
+    return name;
+}
+
 // A free name for the locked file beside a taken one: "letter (2).txt.Tessel", the number before
 // the ending so that Decode gives the file its type back.
 std::string freeLockedName(const std::string& name, const NameTaken& taken) {
@@ -38,7 +45,7 @@ std::string freeLockedName(const std::string& name, const NameTaken& taken) {
     }
     const auto [stem, ending] = splitEnding(name, true);
     for (int n = 2; n <= kMaxNumbered; ++n) {
-        candidate = lockedNameOf(stem + " (" + std::to_string(n) + ")" + ending);
+        candidate = lockedNameOf(marked(stem, std::to_string(n), ending));
         if (!taken(candidate)) {
             break;
         }
@@ -64,7 +71,7 @@ std::string proposedOutputName(const std::string& name, bool locked, const NameT
     const auto [stem, ending] = splitEnding(plain.value_or(name), plain.has_value());
     std::string candidate;
     for (int n = 1; n <= kMaxNumbered; ++n) {
-        candidate = stem + (n == 1 ? std::string(" (opened)") : " (opened " + std::to_string(n) + ")") + ending;
+        candidate = marked(stem, n == 1 ? std::string("opened") : "opened " + std::to_string(n), ending);
         if (!taken(candidate)) {
             break;
         }
@@ -106,7 +113,7 @@ std::optional<OperationResult> WorkPlan::refusal(char action, TQuarnel& quarnel,
     return check;
 }
 
-std::size_t WorkPlan::refuse(OperationResult refusal) {
+std::size_t WorkPlan::refuse(const OperationResult& refusal) {
     const std::size_t index = m_taken++;
     tell(index, refusal);
     return index;

@@ -58,7 +58,7 @@ public:
     static std::optional<OperationResult> refusal(char action, TQuarnel& quarnel, const Folder* base, bool locked);
 
     /// Takes a file refused before the work: told at once and counted. Its index.
-    std::size_t refuse(OperationResult refusal);
+    std::size_t refuse(const OperationResult& refusal);
     /// Runs the file set up in quarnel: at once when alone, in its group in a batch. Its index.
     /// The plan's files share one password hash for the new strong files, and one for each salt
     /// among the files opened.

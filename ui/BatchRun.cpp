@@ -44,7 +44,7 @@ BatchRun::BatchRun(const TQuarnel& model, char action, const std::vector<BatchFi
         if (auto refusal = WorkPlan::refusal(action, m_files.back().quarnel, folder.get(), locked)) {
             m_files.back().refused = true;
             m_taken.push_back(m_files.size() - 1);
-            m_plan->refuse(std::move(*refusal));
+            m_plan->refuse(*refusal);
         }
     }
 }

@@ -96,7 +96,7 @@ TEST(WorkPlan, RefusesBeforeTheWorkAndTellsEachFileUnderItsIndex) {
         // The plain name for b's output is taken: a front end that types it is refused.
         quarnel.SetFile_Out(lockedNameOf(name));
         if (auto refusal = WorkPlan::refusal('c', quarnel, folder.get(), false)) {
-            indexOf[name] = plan.refuse(std::move(*refusal));
+            indexOf[name] = plan.refuse(*refusal);
         } else {
             planned.push_back(quarnel);
         }
