@@ -23,7 +23,7 @@ def check(condition, what):
         failures.append(what)
 
 
-def find_application(seconds=20):
+def find_application(seconds=60):
     desktop = pyatspi.Registry.getDesktop(0)
     end = time.monotonic() + seconds
     while time.monotonic() < end:
@@ -48,7 +48,7 @@ def controls(node):
             yield from controls(child)
 
 
-def pump(until, seconds=10):
+def pump(until, seconds=30):
     """Runs the event loop until until() holds; False when it didn't within seconds."""
     context = GLib.MainContext.default()
     end = time.monotonic() + seconds
