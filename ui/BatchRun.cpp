@@ -36,8 +36,8 @@ BatchRun::BatchRun(const TQuarnel& model, char action, const std::vector<BatchFi
         const std::string input = localName(name);
         const FileLook look = lookAt(*folder, input);
         const bool locked = look.status == StatusLocked;
-        const QString output =
-            action == 'c' ? name + QLatin1String(kLockedSuffix) : proposedOutputName(name, locked, nameTakenIn(folder));
+        // Beside a taken name Encode takes a free one, as it proposes for one file.
+        const QString output = proposedOutputName(name, action == 'd' && locked, nameTakenIn(folder));
         quarnel.SetFile_In(input);
         quarnel.SetFile_Out(localName(output));
         quarnel.SetBackupFileName(localName(name + QStringLiteral(".Backup")));
@@ -122,7 +122,18 @@ QString BatchRun::summary() const {
     if (cancelled > 0) {
         parts << QStringLiteral("%1 cancelled, unchanged").arg(cancelled);
     }
-    return parts.join(QStringLiteral(", "));
+    QStringList said{parts.join(QStringLiteral(", "))};
+    // A file locked under a free name is named, so the user finds it.
+    const QuoteName bare = [](const std::string& name) { return name; };
+    for (const File& file : m_files) {
+        const std::string taken = lockedNameOf(file.quarnel.File_In());
+        if (m_action == 'c' && file.result.ok() && file.quarnel.File_Out() != taken) {
+            const QString folder = file.name.chopped(fileNamePart(file.name).size());
+            said << QFile::decodeName(QByteArray::fromStdString(lockedUnderFreeName(
+                localName(file.name), localName(folder) + file.quarnel.File_Out(), localName(folder) + taken, bare)));
+        }
+    }
+    return said.join(QStringLiteral("; "));
 }
 
 QString BatchRun::details() const {

@@ -1,8 +1,7 @@
 #include "OutputName.h"
 
+#include "FileLook.h"
 #include "Quarnel.h"
-#include "files/FileError.h"
-#include "files/Folder.h"
 
 #include <QFile>
 
@@ -15,24 +14,13 @@ namespace {
 // Enough to step past the copies a user keeps; beyond that the user types a name.
 constexpr int MaxNumbered = 99;
 
-// A free name for the locked file beside a taken one: "letter (2).txt.Tessel", the number before
-// the ending so that Decode gives the file its type back.
-QString freeLockedName(const QString& name, const QString& suffix, const NameTaken& taken) {
-    QString candidate = name + suffix;
-    if (!taken(candidate)) {
-        return candidate;
-    }
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const bool hasEnding = dot > 0;
-    const QString stem = hasEnding ? name.left(dot) : name;
-    const QString ending = hasEnding ? name.mid(dot) : QString();
-    for (int n = 2; n <= MaxNumbered; ++n) {
-        candidate = stem + QStringLiteral(" (%1)").arg(n) + ending + suffix;
-        if (!taken(candidate)) {
-            break;
-        }
-    }
-    return candidate;
+// The name as the disk knows it, and back.
+std::string onDisk(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
+
+QString shown(const std::string& name) {
+    return QFile::decodeName(QByteArray::fromStdString(name));
 }
 
 } // namespace
@@ -43,7 +31,8 @@ QString proposedOutputName(const QString& name, bool locked, const NameTaken& ta
         return {};
     }
     if (!locked) {
-        return freeLockedName(name, suffix, taken);
+        return shown(
+            freeLockedName(onDisk(name), [&taken](const std::string& candidate) { return taken(shown(candidate)); }));
     }
     const bool hasSuffix = name.size() > suffix.size() && name.endsWith(suffix);
     QString restored = hasSuffix ? name.chopped(suffix.size()) : name;
@@ -68,13 +57,7 @@ QString proposedOutputName(const QString& name, bool locked, const NameTaken& ta
 }
 
 NameTaken nameTakenIn(std::shared_ptr<const Folder> folder) {
-    return [folder = std::move(folder)](const QString& name) {
-        try {
-            return folder->stateOf(QFile::encodeName(name).toStdString()).has_value();
-        } catch (const FileError&) {
-            return true;
-        }
-    };
+    return [folder = std::move(folder)](const QString& name) { return tessel::nameTakenIn(*folder, onDisk(name)); };
 }
 
 } // namespace tessel

@@ -11,6 +11,7 @@
 #include "Quote.h"
 
 #include "Codepage.h"
+#include "FileLook.h"
 #include "Leftovers.h"
 #include "OperationSettings.h"
 #include "Quarnel.h"
@@ -346,6 +347,11 @@ private:
             return;
         }
         OperationPlan plan = *planned;
+        if (m_batch && m_encode) {
+            takeFreeOutput(plan, [&](const std::string& name) {
+                return folder ? nameTakenIn(*folder, name) : exists(joinPath(plan.outputDir, name));
+            });
+        }
         if (folder && found.folder.get() != m_lookedAt) {
             m_lookedAt = found.folder.get();
             m_movedTo = movedSince(*folder);

@@ -251,6 +251,11 @@ std::string batchKinds(bool encoding, std::size_t strong, std::size_t fixed) {
            " fixed format: not authenticated)";
 }
 
+std::string lockedUnderFreeName(const std::string& input, const std::string& output, const std::string& taken,
+                                const QuoteName& quote) {
+    return fill(_("%1 locked as %2: %3 was taken"), {input, quoted(quote, output), quoted(quote, taken)});
+}
+
 std::string strengthVerdict(const KeyStrength& strength) {
     const int bits = static_cast<int>(strength.bits);
     if (strength.weak() && bits < 10) {

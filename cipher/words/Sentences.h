@@ -86,6 +86,11 @@ std::string cancelledLine(const std::string& input, const OperationResult& resul
 /// checked; 2 fixed format: not authenticated)" and the like; empty when none were.
 std::string batchKinds(bool encoding, std::size_t strong, std::size_t fixed);
 
+/// A file of several that Encode locked under a free name, as the name it would have had was
+/// taken: "plan.txt locked as "plan (2).txt.Tessel": "plan.txt.Tessel" was taken".
+std::string lockedUnderFreeName(const std::string& input, const std::string& output, const std::string& taken,
+                                const QuoteName& quote = {});
+
 /// Whether the user is shown the component's message for this outcome: every outcome but a
 /// plain Done and a cancel has one to tell.
 bool showsMessage(const OperationResult& result);

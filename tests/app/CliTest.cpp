@@ -726,6 +726,36 @@ TEST(Cli, TheSameFileTwiceIsDoneOnce) {
     EXPECT_EQ(box.snapshot().size(), 2u) << "tree/ and tree/a.Tessel";
 }
 
+// Several files, one whose locked name is taken: it gets a free one beside it, as the window
+// proposes for one file, and its line names it; the taken file and a file that might be locked to
+// the first free name are left alone, whether named one by one or found in a tree.
+TEST(Cli, SeveralFilesBesideTakenNamesAreLockedUnderFreeOnes) {
+    const Sandbox box;
+    for (const char* folder : {"", "tree/"}) {
+        box.write(std::string(folder) + "plan.txt", "the plan");
+        // Locked already, so the walk leaves it be too.
+        box.write("older", "not ours to replace");
+        box.encode("older");
+        fs::rename(box.at("older.Tessel"), box.at(std::string(folder) + "plan.txt.Tessel"));
+        box.write(std::string(folder) + "plan (2).txt", "a copy of it");
+    }
+    const Result named = box.run({"encode", "plan.txt", "plan (2).txt"});
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(named.out, "plan.txt: locked as 'plan (3).txt.Tessel' with the fixed format\n"
+                         "'plan (2).txt': locked as 'plan (2).txt.Tessel' with the fixed format\n");
+    const Result walked = box.run({"encode", "-r", "tree"});
+    EXPECT_EQ(walked.exitCode, 0) << walked.err;
+    EXPECT_NE(walked.out.find("tree/plan.txt: locked as 'tree/plan (3).txt.Tessel' with the fixed format\n"),
+              std::string::npos)
+        << walked.out;
+    for (const char* folder : {"", "tree/"}) {
+        EXPECT_EQ(box.run({"status", std::string(folder) + "plan.txt.Tessel"}).exitCode, 0);
+        EXPECT_FALSE(fs::exists(box.at(std::string(folder) + "plan.txt")));
+        EXPECT_EQ(box.run({"decode", std::string(folder) + "plan (3).txt.Tessel"}).exitCode, 0);
+        EXPECT_EQ(box.read(std::string(folder) + "plan (3).txt"), "the plan");
+    }
+}
+
 // In one tree a file is met again only by another of its names: the second is said to be the
 // first, which the operation refuses for having other names.
 TEST(Cli, AFileWithTwoNamesInOneTreeIsTakenOnce) {

@@ -2043,8 +2043,7 @@ private slots:
     void severalFilesAtOnce() {
         writeFile(path("a.txt"), "first letter");
         writeFile(path("b.txt"), QByteArray(70000, 'b'));
-        writeFile(path("c.txt"), "third");
-        writeFile(path("c.txt.Tessel"), "in the way");
+        writeFile(path("c.txt"), "LOCKED note, 20 b.\n");
         clickFile(QStringLiteral("a.txt"));
         clickFile(QStringLiteral("b.txt"), Qt::ControlModifier);
         clickFile(QStringLiteral("c.txt"), Qt::ControlModifier);
@@ -2061,9 +2060,7 @@ private slots:
         QVERIFY2(shown[0].detail.startsWith(QStringLiteral("c.txt: ")), qPrintable(shown[0].detail));
         QCOMPARE(shown[0].detail.count(QLatin1Char('\n')), 0);
         QCOMPARE(banner(), QStringLiteral("2 locked with the fixed format, 1 refused"));
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
-                 (QStringList{"a.txt.Tessel", "b.txt.Tessel", "c.txt", "c.txt.Tessel"}));
-        QCOMPARE(readFile(path("c.txt.Tessel")), QByteArray("in the way"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), (QStringList{"a.txt.Tessel", "b.txt.Tessel", "c.txt"}));
         QCOMPARE(m_form->FirstPass->text(), QString("ab1"));
 
         QTRY_COMPARE(m_form->FileListBox->FileNames(),
@@ -2082,6 +2079,29 @@ private slots:
         QVERIFY(!QFile::exists(path("a.txt.Tessel")));
         // All went well: the key words went with the success.
         QCOMPARE(m_form->FirstPass->text(), QString());
+    }
+
+    // A file of several whose locked name is taken is locked under a free one, as one file is,
+    // passing over the name another file chosen might be locked to; the summary names it.
+    void severalFilesBesideTakenNamesGetFreeOnes() {
+        writeFile(path("plan.txt"), "the plan");
+        writeFile(path("plan.txt.Tessel"), "in the way");
+        writeFile(path("plan (2).txt"), "a copy of it");
+        clickFile(QStringLiteral("plan (2).txt"));
+        clickFile(QStringLiteral("plan.txt"), Qt::ControlModifier);
+        fillKeys();
+        press(m_form->SpeedButton1);
+        QCOMPARE(KeyConfirmation::takeAsked().size(), 1);
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Information);
+        const QString said = QStringLiteral(
+            "2 locked with the fixed format; plan.txt locked as plan (3).txt.Tessel: plan.txt.Tessel was taken");
+        QCOMPARE(shown[0].text, said);
+        QCOMPARE(banner(), said);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+                 (QStringList{"plan (2).txt.Tessel", "plan (3).txt.Tessel", "plan.txt.Tessel"}));
+        QCOMPARE(readFile(path("plan.txt.Tessel")), QByteArray("in the way"));
     }
 
     // A batch shows one progress for all its files, with the file it is on, and Cancel leaves
