@@ -104,13 +104,20 @@ std::string describe(const SettingsProblem& problem, const QuoteName& quote = {}
 /// (about 2^N tries)" and the like.
 std::string strengthVerdict(const KeyStrength& strength);
 
+/// The words of the strength meter beside its bar: "very weak", "weak", "good", "strong".
+std::string strengthWords(StrengthLevel level);
+
+/// What the user is warned of before the strong lock with weak key words: "strong lock: " and the
+/// verdict, then what keeps the file safer; empty for words that are not weak.
+std::string strengthWarning(const KeyStrength& strength);
+
 /// Why the strong lock's key words must not also lock fixed files: a fixed file gives away enough
 /// of its words to sort guesses at a strong one without the password hash. Said beside every
 /// verdict; never a refusal.
 std::string reuseWarning();
 
-/// The command line's word before it locks with the strong lock: "strong lock: " and the verdict,
-/// then the reuse warning.
+/// The command line's word before it locks with the strong lock: the warning for weak words, or
+/// "strong lock: " and the verdict, then the reuse warning.
 std::string strongLockNotice(const KeyStrength& strength);
 
 /// What became of a file a run of ours that is gone left under a hidden name, said beside that

@@ -647,6 +647,29 @@ TEST(Cli, StrongLockIsWrittenWhenAskedAndOpenedWithoutAsking) {
     EXPECT_EQ(box.snapshot(), expected);
 }
 
+// Weak key words for the strong lock get the window's warning on standard error, never a refusal:
+// the file is locked and the exit status is that of the work; hard ones get the verdict alone.
+TEST(Cli, StrongLockWarnsOfWeakKeyWordsAndLocksAllTheSame) {
+    const struct {
+        const char* keys;
+        bool weak;
+    } cases[] = {{"abc\ndef\nghi\njkl\n", true}, {"q7#Lx2\nZr9!vw\nm3K&p0\nTy8@nb\n", false}};
+    for (const auto& c : cases) {
+        const Sandbox box;
+        box.write("a.txt", "a letter");
+        const Result encoded = box.run({"encode", "--strong", "a.txt"}, c.keys);
+        EXPECT_EQ(encoded.exitCode, 0) << encoded.err;
+        EXPECT_EQ(encoded.out, "a.txt: locked as a.txt.Tessel with the strong lock\n");
+        const std::string warned = "tessel-cli: strong lock: these key words are ";
+        EXPECT_EQ(firstLine(encoded.err).starts_with(warned), c.weak) << encoded.err;
+        EXPECT_EQ(encoded.err.find("; longer, less common words keep the file safer; ") != std::string::npos, c.weak)
+            << encoded.err;
+        EXPECT_EQ(box.read("a.txt.Tessel").substr(0, 4), "\x89TSL");
+        EXPECT_EQ(box.run({"decode", "a.txt.Tessel"}, c.keys).exitCode, 0);
+        EXPECT_EQ(box.read("a.txt"), "a letter");
+    }
+}
+
 // --strong-only: a fixed file is refused and kept, with the reason; strong files beside it open.
 TEST(Cli, StrongOnlyRefusesFixedFilesAndOpensStrongOnes) {
     const Sandbox box;
