@@ -3,7 +3,6 @@
 #include "StrongLockBox.h"
 #include "words/Sentences.h"
 
-#include <QAccessible>
 #include <QFontMetrics>
 
 #include <algorithm>
@@ -61,13 +60,9 @@ void StrengthMeter::showStrength(const std::optional<KeyStrength>& strength) {
     m_words = words;
     m_verdict = verdict;
     setToolTip(verdict);
+    // A new description and a new value are each announced by Qt itself.
     setAccessibleDescription(verdict);
-    // The bar's value change is announced by the bar itself; its words change with it.
     setValue(strength ? std::clamp(static_cast<int>(std::lround(strength->bits)), 0, FullBits) : 0);
-    if (QAccessible::isActive()) {
-        QAccessibleEvent changed(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&changed);
-    }
     update();
 }
 
