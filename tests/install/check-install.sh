@@ -234,6 +234,7 @@ check_filemanagers() {
     lock_entry "$nemo" "Nemo Action"
     grep -q '^Selection=notnone$' "$nemo" && grep -q '^Extensions=nodirs;$' "$nemo" ||
         fail "$nemo is not offered for every file"
+    grep -q '^Quote=double$' "$nemo" || fail "$nemo would split a path with a space in it"
     python3 -B "$(dirname "$0")/check-nautilus-extension.py" "$dir/tessel-lock-nautilus.py" ||
         fail "the Nautilus extension does not offer Lock with Tessel"
     echo "Lock with Tessel: in the desktop entry, Dolphin, Nemo, Thunar and Nautilus"
