@@ -74,4 +74,35 @@ FileLook lookAt(const std::string& path) noexcept {
     return look(path, [&] { return File::openExisting(path); });
 }
 
+bool nameTakenIn(const Folder& folder, const std::string& name) noexcept {
+    try {
+        return folder.stateOf(name).has_value();
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+std::string freeLockedName(const std::string& name, const std::function<bool(const std::string&)>& taken) {
+    // Enough to step past the copies a user keeps; beyond that the user names the file.
+    constexpr int MaxNumbered = 99;
+    std::string candidate = lockedNameOf(name);
+    if (!taken(candidate)) {
+        return candidate;
+    }
+    // A leading dot starts a hidden name, not an ending.
+    const std::size_t dot = name.rfind('.');
+    const bool hasEnding = dot != std::string::npos && dot > 0;
+    const std::string stem = hasEnding ? name.substr(0, dot) : name;
+    const std::string ending = hasEnding ? name.substr(dot) : std::string();
+    for (int n = 2; n <= MaxNumbered; ++n) {
+        std::string plain = stem;
+        plain.append(" (").append(std::to_string(n)).append(")").append(ending);
+        candidate = lockedNameOf(plain);
+        if (!taken(candidate) && !taken(plain)) {
+            break;
+        }
+    }
+    return candidate;
+}
+
 } // namespace tessel

@@ -7,6 +7,7 @@
 #include "operation/LockedKind.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,5 +33,16 @@ struct FileLook {
 FileLook lookAt(const Folder& folder, const std::string& name) noexcept;
 /// The same for a path, relative to the current directory.
 FileLook lookAt(const std::string& path) noexcept;
+
+/// Whether anything (a file, a folder, a link) stands at name in folder, looked at without
+/// following a link; a name that can't be looked at counts as taken.
+bool nameTakenIn(const Folder& folder, const std::string& name) noexcept;
+
+/// The name Encode gives the locked file of name: lockedNameOf(name) where that is free, else a
+/// number before name's ending, "plan (2).txt.Tessel", "plan (3).txt.Tessel", ..., so Decode gives
+/// the file its type back. A numbered name is passed over also where its plain name is taken:
+/// that file may be locked to it next. The last one tried where all are taken (the operation
+/// then refuses it).
+std::string freeLockedName(const std::string& name, const std::function<bool(const std::string&)>& taken);
 
 } // namespace tessel

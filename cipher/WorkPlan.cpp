@@ -1,8 +1,8 @@
 #include "WorkPlan.h"
 
+#include "FileLook.h"
 #include "Preflight.h"
 #include "batch/Batch.h"
-#include "files/FileError.h"
 #include "files/Folder.h"
 #include "strong/StrongKeys.h"
 
@@ -29,28 +29,11 @@ StemAndEnding splitEnding(const std::string& name, bool hasEnding) {
     return {name.substr(0, dot), name.substr(dot)};
 }
 
-// "letter (2).txt": the mark between the stem and the ending.
+// "letter (opened 2).txt": the mark between the stem and the ending.
 std::string marked(const std::string& stem, const std::string& mark, const std::string& ending) {
     std::string name = stem;
     name.append(" (").append(mark).append(")").append(ending);
     return name;
-}
-
-// A free name for the locked file beside a taken one: "letter (2).txt.Tessel", the number before
-// the ending so that Decode gives the file its type back.
-std::string freeLockedName(const std::string& name, const NameTaken& taken) {
-    std::string candidate = lockedNameOf(name);
-    if (!taken(candidate)) {
-        return candidate;
-    }
-    const auto [stem, ending] = splitEnding(name, true);
-    for (int n = 2; n <= kMaxNumbered; ++n) {
-        candidate = lockedNameOf(marked(stem, std::to_string(n), ending));
-        if (!taken(candidate)) {
-            break;
-        }
-    }
-    return candidate;
 }
 
 } // namespace
@@ -80,13 +63,7 @@ std::string proposedOutputName(const std::string& name, bool locked, const NameT
 }
 
 NameTaken nameTakenIn(std::shared_ptr<const Folder> folder) {
-    return [folder = std::move(folder)](const std::string& name) {
-        try {
-            return folder->stateOf(name).has_value();
-        } catch (const FileError&) {
-            return true;
-        }
-    };
+    return [folder = std::move(folder)](const std::string& name) { return nameTakenIn(*folder, name); };
 }
 
 WorkPlan::WorkPlan(char action, bool several, Told told)

@@ -36,6 +36,7 @@ BatchRun::BatchRun(const TQuarnel& model, char action, const std::vector<BatchFi
         const std::string input = localName(name);
         const FileLook look = lookAt(*folder, input);
         const bool locked = look.status == StatusLocked;
+        // Beside a taken name Encode takes a free one, as it proposes for one file.
         quarnel.SetFile_In(input);
         quarnel.SetFile_Out(proposedOutputName(input, action == 'd' && locked, nameTakenIn(folder)));
         quarnel.SetBackupFileName(localName(name + QStringLiteral(".Backup")));
@@ -89,7 +90,18 @@ void BatchRun::run(OperationRunner::Worker& worker) {
 }
 
 QString BatchRun::summary() const {
-    return QString::fromStdString(batchSummary(m_action == 'c', m_plan->tally()));
+    QStringList said{QString::fromStdString(batchSummary(m_action == 'c', m_plan->tally()))};
+    // A file locked under a free name is named, so the user finds it.
+    const QuoteName bare = [](const std::string& name) { return name; };
+    for (const File& file : m_files) {
+        const std::string taken = lockedNameOf(file.quarnel.File_In());
+        if (m_action == 'c' && file.result.ok() && file.quarnel.File_Out() != taken) {
+            const QString folder = file.name.chopped(fileNamePart(file.name).size());
+            said << QFile::decodeName(QByteArray::fromStdString(lockedUnderFreeName(
+                localName(file.name), localName(folder) + file.quarnel.File_Out(), localName(folder) + taken, bare)));
+        }
+    }
+    return said.join(QStringLiteral("; "));
 }
 
 QString BatchRun::details() const {

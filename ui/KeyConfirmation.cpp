@@ -5,6 +5,8 @@
 #include "MessageBoxSeam.h"
 #include "Quarnel.h"
 #include "ShownName.h"
+#include "StrengthMeter.h"
+#include "StrongLockBox.h"
 #include "words/Sentences.h"
 
 #include <QDialogButtonBox>
@@ -31,6 +33,7 @@ struct ConfirmationState {
     bool armed = false;
     QQueue<std::optional<KeyWords>> answers;
     QList<QString> asked;
+    QList<QString> strengthSaid;
 };
 
 ConfirmationState& state() {
@@ -90,26 +93,33 @@ QTreeWidget* fileList(const QStringList& files, QWidget* parent) {
 } // namespace
 
 bool KeyConfirmation::confirm(QWidget* parent, const QString& file, const KeyWords& typed, bool wipe,
-                              std::optional<std::size_t>* firstDiffering) {
+                              std::optional<std::size_t>* firstDiffering, const std::optional<KeyStrength>& strong) {
     return ask(
-        parent, file, [&] { return std::make_unique<TKeyConfirmationDialog>(parent, file, wipe); }, typed,
-        firstDiffering);
+        parent, file, strong, [&] { return std::make_unique<TKeyConfirmationDialog>(parent, file, wipe, strong); },
+        typed, firstDiffering);
 }
 
 bool KeyConfirmation::confirmSeveral(QWidget* parent, const QStringList& files, const QStringList& folders,
-                                     const KeyWords& typed, bool wipe, std::optional<std::size_t>* firstDiffering) {
+                                     const KeyWords& typed, bool wipe, std::optional<std::size_t>* firstDiffering,
+                                     const std::optional<KeyStrength>& strong) {
     return ask(
-        parent, severalFiles(static_cast<int>(files.size()), folders, QFont()),
-        [&] { return std::make_unique<TKeyConfirmationDialog>(parent, files, folders, wipe); }, typed, firstDiffering);
+        parent, severalFiles(static_cast<int>(files.size()), folders, QFont()), strong,
+        [&] { return std::make_unique<TKeyConfirmationDialog>(parent, files, folders, wipe, strong); }, typed,
+        firstDiffering);
 }
 
-bool KeyConfirmation::ask(QWidget* parent, const QString& asked,
+QString KeyConfirmation::strengthSaid(const KeyStrength& strength) {
+    return sentenceStart(QString::fromStdString(strongLockNotice(strength))) + QLatin1Char('.');
+}
+
+bool KeyConfirmation::ask(QWidget* parent, const QString& asked, const std::optional<KeyStrength>& strong,
                           const std::function<std::unique_ptr<TKeyConfirmationDialog>()>& dialog, const KeyWords& typed,
                           std::optional<std::size_t>* firstDiffering) {
     std::optional<KeyWords> again;
     ConfirmationState& s = state();
     if (s.armed) {
         s.asked.append(asked);
+        s.strengthSaid.append(strong ? strengthSaid(*strong) : QString());
         again = s.answers.isEmpty() ? std::optional<KeyWords>(typed) : s.answers.dequeue();
     } else {
         const std::unique_ptr<TKeyConfirmationDialog> shown = dialog();
@@ -160,14 +170,21 @@ QList<QString> KeyConfirmation::takeAsked() {
     return std::exchange(state().asked, {});
 }
 
-TKeyConfirmationDialog::TKeyConfirmationDialog(QWidget* parent, const QString& file, bool wipe) : QDialog(parent) {
+QList<QString> KeyConfirmation::takeStrengthSaid() {
+    return std::exchange(state().strengthSaid, {});
+}
+
+TKeyConfirmationDialog::TKeyConfirmationDialog(QWidget* parent, const QString& file, bool wipe,
+                                               const std::optional<KeyStrength>& strong)
+    : QDialog(parent) {
     build(QStringLiteral("Type the four key words again to lock \"%1\".\nA file locked with a slip of the finger "
                          "can't be opened again.\n%2")
-              .arg(shownName(file, font()), QString::fromStdString(originalFate(wipe))));
+              .arg(shownName(file, font()), QString::fromStdString(originalFate(wipe))),
+          {}, strong);
 }
 
 TKeyConfirmationDialog::TKeyConfirmationDialog(QWidget* parent, const QStringList& files, const QStringList& folders,
-                                               bool wipe)
+                                               bool wipe, const std::optional<KeyStrength>& strong)
     : QDialog(parent) {
     const int count = static_cast<int>(files.size());
     build(QStringLiteral("Type the four key words again to lock %1.\nA file locked with a slip of the finger "
@@ -175,10 +192,11 @@ TKeyConfirmationDialog::TKeyConfirmationDialog(QWidget* parent, const QStringLis
                          "the backup File Name are for one file.\n%3")
               .arg(severalFiles(count, folders, font()), QLatin1String(kLockedSuffix),
                    QString::fromStdString(originalFate(wipe, count))),
-          files);
+          files, strong);
 }
 
-void TKeyConfirmationDialog::build(const QString& introText, const QStringList& files) {
+void TKeyConfirmationDialog::build(const QString& introText, const QStringList& files,
+                                   const std::optional<KeyStrength>& strong) {
     setObjectName(QStringLiteral("KeyConfirmation"));
     setWindowTitle(QStringLiteral("Confirm the key words"));
     setModal(true);
@@ -210,6 +228,22 @@ void TKeyConfirmationDialog::build(const QString& introText, const QStringList& 
         layout->addWidget(fileList(files, this));
     }
     layout->addLayout(form);
+    if (strong) {
+        // What the window's meter showed, said again where the words are confirmed: the warning
+        // must not go when the question comes.
+        auto* meter = new StrengthMeter(this);
+        meter->setObjectName(QStringLiteral("StrengthBar"));
+        meter->setMinimumSize(meter->fontMetrics().horizontalAdvance(QStringLiteral("very weak")) * 2,
+                              meter->fontMetrics().height() + 4);
+        meter->showStrength(strong);
+        auto* said = new QLabel(KeyConfirmation::strengthSaid(*strong), this);
+        said->setObjectName(QStringLiteral("Strength"));
+        said->setTextFormat(Qt::PlainText);
+        said->setWordWrap(true);
+        said->setAccessibleName(said->text());
+        layout->addWidget(meter);
+        layout->addWidget(said);
+    }
     layout->addWidget(capsLock);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -40,6 +40,7 @@ class QToolButton;
 
 namespace tessel {
 
+class StrengthMeter;
 class StrongLockBox;
 class TDirectoryListBox;
 class TDriveComboBox;
@@ -161,6 +162,8 @@ public:
     QLineEdit* BckFileName;
     TPanel* Panel7;
     QLabel* Label5;
+    /// How hard the key words are to guess, beside them while the strong lock is chosen.
+    StrengthMeter* StrengthBar;
     QLineEdit* FirstPass;
     QLabel* Label6;
     QLineEdit* SecondPass;

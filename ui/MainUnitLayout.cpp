@@ -6,6 +6,7 @@
 #include "MainUnitSupport.h"
 #include "Panel.h"
 #include "ProgressDisplay.h"
+#include "StrengthMeter.h"
 #include "StrongLockBox.h"
 #include "TesselApplication.h"
 #include "VellSplitter.h"
@@ -74,6 +75,8 @@ constexpr Place Form[] = {
     {"BckFileName", {122, 31, 210, 21}, Wider},
     {"Panel7", {345, 5, 140, 313}, Right | Taller},
     {"Label5", {10, 9, 44, 13}},
+    // On the first key word's row, right of its label, while the strong lock is chosen.
+    {"StrengthBar", {64, 8, 67, 15}},
     {"FirstPass", {10, 24, 121, 21}},
     {"Label6", {10, 54, 62, 13}},
     {"SecondPass", {10, 68, 121, 21}},
@@ -227,6 +230,7 @@ void TMainForm::buildControls() {
 
     Panel7 = makePanel(Panel1, "Panel7");
     Label5 = makeLabel(Panel7, "Label5", "First Part:");
+    StrengthBar = place(new StrengthMeter(Panel7), "StrengthBar");
     FirstPass = makeKeyEdit(Panel7, "FirstPass");
     Label6 = makeLabel(Panel7, "Label6", "Second Part:");
     SecondPass = makeKeyEdit(Panel7, "SecondPass");
@@ -287,9 +291,9 @@ void TMainForm::fitLabels() {
         QLabel* label;
         const QWidget* next;
     };
-    const Row rows[] = {{Label1, OuterFileName}, {Label2, StrongLock}, {Label9, nullptr},  {Label3, BckDirectory},
-                        {Label4, BckFileName},   {Label5, nullptr},    {Label6, nullptr},  {Label7, nullptr},
-                        {Label8, nullptr},       {Label11, nullptr},   {Label10, nullptr}, {Label12, ExecutePanel}};
+    const Row rows[] = {{Label1, OuterFileName}, {Label2, StrongLock},  {Label9, nullptr},  {Label3, BckDirectory},
+                        {Label4, BckFileName},   {Label5, StrengthBar}, {Label6, nullptr},  {Label7, nullptr},
+                        {Label8, nullptr},       {Label11, nullptr},    {Label10, nullptr}, {Label12, ExecutePanel}};
     for (const Row& row : rows) {
         const QWidget* panel = row.label->parentWidget();
         const int left = panel->contentsRect().left() + 1;
@@ -404,6 +408,12 @@ void TMainForm::buildKeyHelpers() {
         Quarnel.SetStrongOnly(on);
         TesselApplication::runHandler([this] { refreshStatus(); });
     });
+    const auto showStrength = [this] {
+        StrengthBar->setVisible(StrongLock->isChecked());
+        StrengthBar->showStrength(StrongLock->strength());
+    };
+    connect(StrongLock, &StrongLockBox::strengthChanged, this, showStrength);
+    showStrength();
     connect(StrongLock, &StrongLockBox::warningChanged, this, [this](const QString& now, const QString& before) {
         if (!now.isEmpty()) {
             showOutcome(now);

@@ -10,6 +10,7 @@
 #include "MessageBoxSeam.h"
 #include "ProgressDisplay.h"
 #include "ShownName.h"
+#include "StrongLockBox.h"
 #include "TesselApplication.h"
 #include "WorkPlan.h"
 #include "files/Folder.h"
@@ -95,8 +96,10 @@ bool TMainForm::keyWordsConfirmed(const QString& file, const QStringList& files,
     std::optional<std::size_t> differing;
     // The question says what becomes of the originals: the Security box decides.
     const bool wipe = CheckSecurity->isChecked();
-    if (folders.isEmpty() ? KeyConfirmation::confirm(this, file, typed, wipe, &differing)
-                          : KeyConfirmation::confirmSeveral(this, files, folders, typed, wipe, &differing)) {
+    // A strong Encode says again how hard the words are to guess.
+    const std::optional<KeyStrength> strong = StrongLock->isChecked() ? StrongLock->strength() : std::nullopt;
+    if (folders.isEmpty() ? KeyConfirmation::confirm(this, file, typed, wipe, &differing, strong)
+                          : KeyConfirmation::confirmSeveral(this, files, folders, typed, wipe, &differing, strong)) {
         return true;
     }
     if (differing) {

@@ -74,26 +74,23 @@ void StrongLockBox::watchKeyWords(const QList<QLineEdit*>& keys, QLineEdit* owne
 }
 
 void StrongLockBox::estimate() {
-    QString warning;
     QString said = QString::fromLatin1(kStrongHint);
     const bool typed =
         std::any_of(m_keys.begin(), m_keys.end(), [](const QLineEdit* key) { return !key->text().isEmpty(); });
+    m_strength.reset();
     if (isChecked() && m_keys.size() == 4 && typed) {
         const StrongWords words{storedBytes(m_keys[0]), storedBytes(m_keys[1]), storedBytes(m_keys[2]),
                                 storedBytes(m_keys[3])};
-        const KeyStrength strength =
-            estimateKeyStrength(words, m_owner ? std::string(storedBytes(m_owner).view()) : std::string());
-        const QString verdict = QString::fromStdString(strengthVerdict(strength));
-        if (strength.weak()) {
-            warning = QStringLiteral("Strong lock: %1").arg(verdict);
-        }
-        said +=
-            QStringLiteral("\n\nThe key words now: %1%2.\n%3.")
-                .arg(verdict,
-                     strength.weak() ? QStringLiteral("; longer, less common words keep the file safer") : QString(),
-                     sentenceStart(QString::fromStdString(reuseWarning())));
+        m_strength = estimateKeyStrength(words, m_owner ? std::string(storedBytes(m_owner).view()) : std::string());
+        const std::string weak = strengthWarning(*m_strength);
+        said += QStringLiteral("\n\n%1.\n%2.")
+                    .arg(sentenceStart(QString::fromStdString(weak.empty() ? strengthVerdict(*m_strength) : weak)),
+                         sentenceStart(QString::fromStdString(reuseWarning())));
     }
     setToolTip(said);
+    emit strengthChanged();
+    const QString warning =
+        m_strength ? sentenceStart(QString::fromStdString(strengthWarning(*m_strength))) : QString();
     if (warning != m_warning) {
         const QString before = std::exchange(m_warning, warning);
         emit warningChanged(m_warning, before);

@@ -6,6 +6,10 @@
 #include <QList>
 #include <QString>
 
+#include "facts/KeyStrengthVerdict.h"
+
+#include <optional>
+
 class QAction;
 class QLineEdit;
 
@@ -32,6 +36,9 @@ public:
     /// The warning about the key words now; empty when the strong lock is not chosen or they are
     /// hard enough to guess.
     const QString& warning() const { return m_warning; }
+    /// How hard the key words are to guess now; none when the strong lock is not chosen or no key
+    /// word is typed.
+    const std::optional<KeyStrength>& strength() const { return m_strength; }
     /// "Open only strong files": Decode refuses a file of the fixed format. Offered in the box's
     /// context menu, remembered between runs.
     QAction* strongOnlyAction() const { return m_strongOnly; }
@@ -40,6 +47,8 @@ public:
 signals:
     /// The warning changed; before is the one it replaces.
     void warningChanged(const QString& now, const QString& before);
+    /// The key words, the owner or the choice changed: strength() is estimated anew.
+    void strengthChanged();
 
 private:
     void estimate();
@@ -47,6 +56,7 @@ private:
     QList<QLineEdit*> m_keys;
     QLineEdit* m_owner = nullptr;
     QString m_warning;
+    std::optional<KeyStrength> m_strength;
     QAction* m_strongOnly;
 };
 

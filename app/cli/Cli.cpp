@@ -324,6 +324,11 @@ private:
             return;
         }
         OperationPlan plan = *planned;
+        if (m_batch && m_encode) {
+            takeFreeOutput(plan, [&](const std::string& name) {
+                return folder ? nameTakenIn(*folder, name) : exists(joinPath(plan.outputDir, name));
+            });
+        }
         if (folder && found.folder.get() != m_lookedAt) {
             m_lookedAt = found.folder.get();
             m_movedTo = movedSince(*folder);

@@ -1,6 +1,7 @@
 #include "OperationPlan.h"
 
 #include "Codepage.h"
+#include "FileLook.h"
 #include "OperationSettings.h"
 #include "Quarnel.h"
 #include "Quote.h"
@@ -52,6 +53,18 @@ std::string checkedOwner(const std::optional<std::string>& owner) {
 }
 
 } // namespace
+
+void takeFreeOutput(OperationPlan& plan, const std::function<bool(const std::string& name)>& taken) {
+    const std::optional<std::string> input = plainNameOf(plan.outputName);
+    if (!input) {
+        return;
+    }
+    const std::string free = freeLockedName(*input, taken);
+    if (plan.shownOutput.ends_with(plan.outputName)) {
+        plan.shownOutput.replace(plan.shownOutput.size() - plan.outputName.size(), plan.outputName.size(), free);
+    }
+    plan.outputName = free;
+}
 
 void checkBatchBackup(const CommandLine& commandLine, const std::string& cwd) {
     if (!commandLine.isBatch() || !commandLine.backup) {

@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "Quarnel.h"
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -51,6 +52,10 @@ struct OperationPlan {
 OperationPlan planOperation(const CommandLine& commandLine, const std::string& file, const std::string& cwd);
 /// The same for the first FILE of the command line.
 OperationPlan planOperation(const CommandLine& commandLine, const std::string& cwd);
+
+/// Where plan's OUTPUT is taken, a free name beside it, as the window proposes for one file
+/// ("plan (2).txt.Tessel"): an encode of several files names no output of its own.
+void takeFreeOutput(OperationPlan& plan, const std::function<bool(const std::string& name)>& taken);
 
 /// Raises UsageError when a batch's --backup names something that is not a folder.
 void checkBatchBackup(const CommandLine& commandLine, const std::string& cwd);

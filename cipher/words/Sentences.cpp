@@ -265,24 +265,43 @@ std::string batchSummary(bool encoding, const Tally& tally) {
     return said;
 }
 
+std::string lockedUnderFreeName(const std::string& input, const std::string& output, const std::string& taken,
+                                const QuoteName& quote) {
+    return fill(_("%1 locked as %2: %3 was taken"), {input, quoted(quote, output), quoted(quote, taken)});
+}
+
 std::string strengthVerdict(const KeyStrength& strength) {
-    const int bits = static_cast<int>(strength.bits);
-    if (strength.weak() && bits < 10) {
-        return "these key words are among the first an attacker tries";
+    if (strength.level() == StrengthLevel::VeryWeak) {
+        return _("these key words are among the first an attacker tries");
     }
-    const std::string tries = "about 2^" + std::to_string(bits) + " tries";
-    return strength.weak() ? "these key words are easy to guess (" + tries + ")"
-                           : "these key words take " + tries + " to guess";
+    const std::string bits = std::to_string(static_cast<int>(strength.bits));
+    return fill(strength.weak() ? _("these key words are easy to guess (about 2^%1 tries)")
+                                : _("these key words take about 2^%1 tries to guess"),
+                {bits});
+}
+
+std::string strengthWords(StrengthLevel level) {
+    static constexpr std::array<const char*, 4> words{N_("very weak"), N_("weak"), N_("good"), N_("strong")};
+    return _(words[static_cast<std::size_t>(level)]);
+}
+
+std::string strengthWarning(const KeyStrength& strength) {
+    if (!strength.weak()) {
+        return {};
+    }
+    return fill(_("strong lock: %1; longer, less common words keep the file safer"), {strengthVerdict(strength)});
 }
 
 std::string reuseWarning() {
-    return "key words also used for a file of the fixed format give the strong lock away: that file shows 32 bits "
-           "of them, enough to sort out guesses at a strong file without the slow password hash; use other key "
-           "words for strong files";
+    return _("key words also used for a file of the fixed format give the strong lock away: that file shows 32 bits "
+             "of them, enough to sort out guesses at a strong file without the slow password hash; use other key "
+             "words for strong files");
 }
 
 std::string strongLockNotice(const KeyStrength& strength) {
-    return "strong lock: " + strengthVerdict(strength) + "; " + reuseWarning();
+    const std::string first =
+        strength.weak() ? strengthWarning(strength) : fill(_("strong lock: %1"), {strengthVerdict(strength)});
+    return first + "; " + reuseWarning();
 }
 
 std::string describe(const Cleaned& cleaned, const QuoteName& quote) {

@@ -90,6 +90,11 @@ std::string batchKinds(bool encoding, std::size_t strong, std::size_t fixed);
 /// The summing up of a batch: "3 locked with the strong lock, 1 refused, 1 cancelled, unchanged".
 std::string batchSummary(bool encoding, const Tally& tally);
 
+/// A file of several that Encode locked under a free name, as the name it would have had was
+/// taken: "plan.txt locked as "plan (2).txt.Tessel": "plan.txt.Tessel" was taken".
+std::string lockedUnderFreeName(const std::string& input, const std::string& output, const std::string& taken,
+                                const QuoteName& quote = {});
+
 /// Whether the user is shown the component's message for this outcome: every outcome but a
 /// plain Done and a cancel has one to tell.
 bool showsMessage(const OperationResult& result);
@@ -103,13 +108,20 @@ std::string describe(const SettingsProblem& problem, const QuoteName& quote = {}
 /// (about 2^N tries)" and the like.
 std::string strengthVerdict(const KeyStrength& strength);
 
+/// The words of the strength meter beside its bar: "very weak", "weak", "good", "strong".
+std::string strengthWords(StrengthLevel level);
+
+/// What the user is warned of before the strong lock with weak key words: "strong lock: " and the
+/// verdict, then what keeps the file safer; empty for words that are not weak.
+std::string strengthWarning(const KeyStrength& strength);
+
 /// Why the strong lock's key words must not also lock fixed files: a fixed file gives away enough
 /// of its words to sort guesses at a strong one without the password hash. Said beside every
 /// verdict; never a refusal.
 std::string reuseWarning();
 
-/// The command line's word before it locks with the strong lock: "strong lock: " and the verdict,
-/// then the reuse warning.
+/// The command line's word before it locks with the strong lock: the warning for weak words, or
+/// "strong lock: " and the verdict, then the reuse warning.
 std::string strongLockNotice(const KeyStrength& strength);
 
 /// What became of a file a run of ours that is gone left under a hidden name, said beside that

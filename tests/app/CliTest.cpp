@@ -647,6 +647,29 @@ TEST(Cli, StrongLockIsWrittenWhenAskedAndOpenedWithoutAsking) {
     EXPECT_EQ(box.snapshot(), expected);
 }
 
+// Weak key words for the strong lock get the window's warning on standard error, never a refusal:
+// the file is locked and the exit status is that of the work; hard ones get the verdict alone.
+TEST(Cli, StrongLockWarnsOfWeakKeyWordsAndLocksAllTheSame) {
+    const struct {
+        const char* keys;
+        bool weak;
+    } cases[] = {{"abc\ndef\nghi\njkl\n", true}, {"q7#Lx2\nZr9!vw\nm3K&p0\nTy8@nb\n", false}};
+    for (const auto& c : cases) {
+        const Sandbox box;
+        box.write("a.txt", "a letter");
+        const Result encoded = box.run({"encode", "--strong", "a.txt"}, c.keys);
+        EXPECT_EQ(encoded.exitCode, 0) << encoded.err;
+        EXPECT_EQ(encoded.out, "a.txt: locked as a.txt.Tessel with the strong lock\n");
+        const std::string warned = "tessel-cli: strong lock: these key words are ";
+        EXPECT_EQ(firstLine(encoded.err).starts_with(warned), c.weak) << encoded.err;
+        EXPECT_EQ(encoded.err.find("; longer, less common words keep the file safer; ") != std::string::npos, c.weak)
+            << encoded.err;
+        EXPECT_EQ(box.read("a.txt.Tessel").substr(0, 4), "\x89TSL");
+        EXPECT_EQ(box.run({"decode", "a.txt.Tessel"}, c.keys).exitCode, 0);
+        EXPECT_EQ(box.read("a.txt"), "a letter");
+    }
+}
+
 // --strong-only: a fixed file is refused and kept, with the reason; strong files beside it open.
 TEST(Cli, StrongOnlyRefusesFixedFilesAndOpensStrongOnes) {
     const Sandbox box;
@@ -724,6 +747,36 @@ TEST(Cli, TheSameFileTwiceIsDoneOnce) {
                           "tree/a: locked as tree/a.Tessel with the fixed format\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(box.snapshot().size(), 2u) << "tree/ and tree/a.Tessel";
+}
+
+// Several files, one whose locked name is taken: it gets a free one beside it, as the window
+// proposes for one file, and its line names it; the taken file and a file that might be locked to
+// the first free name are left alone, whether named one by one or found in a tree.
+TEST(Cli, SeveralFilesBesideTakenNamesAreLockedUnderFreeOnes) {
+    const Sandbox box;
+    for (const char* folder : {"", "tree/"}) {
+        box.write(std::string(folder) + "plan.txt", "the plan");
+        // Locked already, so the walk leaves it be too.
+        box.write("older", "not ours to replace");
+        box.encode("older");
+        fs::rename(box.at("older.Tessel"), box.at(std::string(folder) + "plan.txt.Tessel"));
+        box.write(std::string(folder) + "plan (2).txt", "a copy of it");
+    }
+    const Result named = box.run({"encode", "plan.txt", "plan (2).txt"});
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(named.out, "plan.txt: locked as 'plan (3).txt.Tessel' with the fixed format\n"
+                         "'plan (2).txt': locked as 'plan (2).txt.Tessel' with the fixed format\n");
+    const Result walked = box.run({"encode", "-r", "tree"});
+    EXPECT_EQ(walked.exitCode, 0) << walked.err;
+    EXPECT_NE(walked.out.find("tree/plan.txt: locked as 'tree/plan (3).txt.Tessel' with the fixed format\n"),
+              std::string::npos)
+        << walked.out;
+    for (const char* folder : {"", "tree/"}) {
+        EXPECT_EQ(box.run({"status", std::string(folder) + "plan.txt.Tessel"}).exitCode, 0);
+        EXPECT_FALSE(fs::exists(box.at(std::string(folder) + "plan.txt")));
+        EXPECT_EQ(box.run({"decode", std::string(folder) + "plan (3).txt.Tessel"}).exitCode, 0);
+        EXPECT_EQ(box.read(std::string(folder) + "plan (3).txt"), "the plan");
+    }
 }
 
 // In one tree a file is met again only by another of its names: the second is said to be the

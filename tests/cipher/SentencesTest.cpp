@@ -286,8 +286,38 @@ TEST(StrengthVerdict, SaysHowHardAndWarnsOfReuse) {
         EXPECT_TRUE(notice.starts_with("strong lock: these key words ")) << notice;
         EXPECT_TRUE(notice.ends_with("; " + reuseWarning())) << notice;
     }
+    // Weak words are warned of with what keeps the file safer, in the window and the command line
+    // alike; others are not.
+    EXPECT_EQ(strengthWarning(KeyStrength{20.9}), "strong lock: these key words are easy to guess (about 2^20 tries); "
+                                                  "longer, less common words keep the file safer");
+    EXPECT_EQ(strengthWarning(KeyStrength{kWeakKeyWordsBelowBits}), "");
+    EXPECT_TRUE(strongLockNotice(KeyStrength{20.9}).starts_with(strengthWarning(KeyStrength{20.9}) + "; "));
     EXPECT_NE(reuseWarning().find("also used for a file of the fixed format give the strong lock away"),
               std::string::npos);
+}
+
+// The meter's level and words at the edges of each level, weakest first.
+TEST(StrengthVerdict, MeterLevelsMeetTheVerdict) {
+    const struct {
+        double bits;
+        StrengthLevel level;
+        const char* words;
+    } cases[] = {{0, StrengthLevel::VeryWeak, "very weak"},
+                 {kGuessableKeyWordsBelowBits - 0.1, StrengthLevel::VeryWeak, "very weak"},
+                 {kGuessableKeyWordsBelowBits, StrengthLevel::Weak, "weak"},
+                 {kWeakKeyWordsBelowBits - 0.1, StrengthLevel::Weak, "weak"},
+                 {kWeakKeyWordsBelowBits, StrengthLevel::Good, "good"},
+                 {kStrongKeyWordsFromBits, StrengthLevel::Strong, "strong"}};
+    for (const auto& c : cases) {
+        const KeyStrength strength{c.bits};
+        EXPECT_EQ(strength.level(), c.level) << c.bits;
+        EXPECT_EQ(strengthWords(strength.level()), c.words) << c.bits;
+        // The verdict's first kind is the meter's weakest level, its easy ones the weak levels.
+        EXPECT_EQ(strengthVerdict(strength).find("among the first") != std::string::npos,
+                  c.level == StrengthLevel::VeryWeak)
+            << c.bits;
+        EXPECT_EQ(!strengthWarning(strength).empty(), c.level <= StrengthLevel::Weak) << c.bits;
+    }
 }
 
 } // namespace

@@ -14,6 +14,10 @@
 #       renders a man page and fails on any warning of the formatter
 #   check-install.sh metainfo FILE
 #       validates the AppStream metainfo as strictly as appstreamcli can, without the network
+#   check-install.sh filemanagers DESKTOP DIR
+#       checks "Lock with Tessel" in the desktop entry DESKTOP and in the file managers' files in
+#       DIR (Dolphin's service menu, Nemo's action, Thunar's Send To entry, the Nautilus
+#       extension), each with the tool that reads or validates it
 #
 # Exits 77, which ctest reports as skipped, when a check's tool is not installed.
 set -eu
@@ -55,6 +59,12 @@ check_entry() {
     [ -s "$metainfo" ] || fail "metainfo/org.example.tessel.metainfo.xml is not installed"
     grep -q "<launchable type=\"desktop-id\">$(basename "$entry")</launchable>" "$metainfo" ||
         fail "the metainfo does not launch $(basename "$entry")"
+    # "Lock with Tessel" where the file managers look for it.
+    share=$(dirname "$entry")/..
+    for menu in kio/servicemenus/tessel-lock.desktop nemo/actions/tessel-lock.nemo_action \
+        nautilus-python/extensions/tessel-lock.py Thunar/sendto/tessel-lock.desktop; do
+        [ -s "$share/$menu" ] || fail "$menu is not installed"
+    done
     [ -s "$icons/scalable/apps/$icon.svg" ] || fail "scalable/apps/$icon.svg is not installed"
     for size in 16 24 32 48 128; do
         png=$icons/${size}x${size}/apps/$icon.png
@@ -182,6 +192,54 @@ check_metainfo() {
     appstreamcli validate --no-net --pedantic "$1" || fail "appstreamcli found problems in $1"
 }
 
+# lock_entry FILE GROUP: FILE has GROUP with Exec=tessel %F and the name in English, German and French.
+lock_entry() {
+    python3 - "$1" "$2" <<'PY' || fail "$1 has no working \"Lock with Tessel\""
+import configparser, sys
+keys = configparser.RawConfigParser(strict=True, delimiters=("=",), comment_prefixes=("#",))
+keys.optionxform = str
+keys.read(sys.argv[1], encoding="utf-8")
+group = keys[sys.argv[2]]
+wanted = {"Name": "Lock with Tessel", "Name[de]": "Mit Tessel verschließen", "Name[fr]": "Verrouiller avec Tessel",
+          "Exec": "tessel %F"}
+wrong = {key: group.get(key) for key, value in wanted.items() if group.get(key) != value}
+if wrong:
+    sys.exit("%s [%s]: %r" % (sys.argv[1], sys.argv[2], wrong))
+PY
+}
+
+check_filemanagers() {
+    desktop=$1 dir=$2
+    for tool in desktop-file-validate python3; do
+        command -v $tool >/dev/null 2>&1 || { echo "$tool not found"; exit $skip; }
+    done
+    lock_entry "$desktop" "Desktop Action lock"
+    grep -q '^Actions=lock;$' "$desktop" || fail "the desktop entry does not list its lock action"
+    # Thunar's Send To entries are desktop entries of their own.
+    sendto=$dir/tessel-lock.thunar-sendto.desktop
+    check_desktop "$sendto"
+    lock_entry "$sendto" "Desktop Entry"
+    # A KDE service menu is of the type Service, which the freedesktop validator knows only for
+    # applications: the two errors it must give for that are the only ones allowed.
+    kio=$dir/tessel-lock.kio.desktop
+    output=$(desktop-file-validate "$kio" 2>&1) || true
+    left=$(printf '%s\n' "$output" | grep -v -e 'key "MimeType" is present in group "Desktop Entry", but the type is "Service"' \
+        -e 'key "Actions" is present in group "Desktop Entry", but the type is "Service"' | grep . || true)
+    [ -z "$left" ] || fail "desktop-file-validate found problems in $kio: $left"
+    grep -q '^Type=Service$' "$kio" && grep -q '^MimeType=application/octet-stream;$' "$kio" &&
+        grep -q '^Actions=lock;$' "$kio" || fail "$kio is no service menu for every file"
+    lock_entry "$kio" "Desktop Action lock"
+    # Nemo reads its actions as key files; it has no validator.
+    nemo=$dir/tessel-lock.nemo_action
+    lock_entry "$nemo" "Nemo Action"
+    grep -q '^Selection=notnone$' "$nemo" && grep -q '^Extensions=nodirs;$' "$nemo" ||
+        fail "$nemo is not offered for every file"
+    grep -q '^Quote=double$' "$nemo" || fail "$nemo would split a path with a space in it"
+    python3 -B "$(dirname "$0")/check-nautilus-extension.py" "$dir/tessel-lock-nautilus.py" ||
+        fail "the Nautilus extension does not offer Lock with Tessel"
+    echo "Lock with Tessel: in the desktop entry, Dolphin, Nemo, Thunar and Nautilus"
+}
+
 check_man() {
     command -v groff >/dev/null 2>&1 || { echo "groff not found"; exit $skip; }
     status=0
@@ -197,7 +255,7 @@ check_man() {
     fi
 }
 
-[ $# -ge 1 ] || fail "usage: $0 tree|desktop|mime|man|metainfo ARGS..."
+[ $# -ge 1 ] || fail "usage: $0 tree|desktop|mime|man|metainfo|filemanagers ARGS..."
 mode=$1
 shift
 case $mode in
@@ -206,5 +264,6 @@ desktop) [ $# -eq 1 ] || fail "usage: $0 desktop FILE"; check_desktop "$1" ;;
 mime) [ $# -eq 2 ] || fail "usage: $0 mime XML DESKTOP"; check_mime "$1" "$2" ;;
 man) [ $# -eq 1 ] || fail "usage: $0 man FILE"; check_man "$1" ;;
 metainfo) [ $# -eq 1 ] || fail "usage: $0 metainfo FILE"; check_metainfo "$1" ;;
+filemanagers) [ $# -eq 2 ] || fail "usage: $0 filemanagers DESKTOP DIR"; check_filemanagers "$1" "$2" ;;
 *) fail "unknown check '$mode'" ;;
 esac

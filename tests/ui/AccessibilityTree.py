@@ -122,7 +122,15 @@ try:
         if event.source is not None and event.source.getRole() == pyatspi.ROLE_STATUS_BAR:
             heard.append(event.source.name)
 
+    # The strength meter's value changes are announced too, while the strong lock is chosen.
+    values = []
+
+    def listen_value(event):
+        if event.source is not None and event.source.getRole() == pyatspi.ROLE_PROGRESS_BAR:
+            values.append(event.source.name)
+
     pyatspi.Registry.registerEventListener(listen, "object:property-change:accessible-name")
+    pyatspi.Registry.registerEventListener(listen_value, "object:property-change:accessible-value")
     strong = [n for n in by_role.get(pyatspi.ROLE_CHECK_BOX, []) if n.name == "Strong"]
     if strong and keys and bars:
         if not strong[0].getState().contains(pyatspi.STATE_CHECKED):
@@ -133,6 +141,16 @@ try:
         check(pump(lambda: any(h.startswith("Strong lock:") for h in heard)),
               "the weak-word warning was not announced (heard: %r, footer: %r)" % (heard, bars[0].name))
         check(bars[0].name.startswith("Strong lock:"), "the footer reads %r" % bars[0].name)
+        meters = [n for n in controls(app) if n.getRole() == pyatspi.ROLE_PROGRESS_BAR
+                  and n.name == "Key word strength"]
+        check(len(meters) == 1, "no strength meter named 'Key word strength' beside the key words")
+        if meters:
+            check(meters[0].description.startswith("These key words "),
+                  "the meter's description reads %r" % meters[0].description)
+            first = meters[0].queryValue().currentValue
+            keys[1].queryEditableText().setTextContents("Zr9!vw")
+            check(pump(lambda: meters[0].queryValue().currentValue > first and "Key word strength" in values),
+                  "the meter's new value was not announced (heard: %r)" % values)
 finally:
     window.terminate()
     window.wait(timeout=10)

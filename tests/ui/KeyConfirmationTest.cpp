@@ -1,7 +1,9 @@
 #include "KeyConfirmation.h"
 
 #include "MessageBoxSeam.h"
+#include "StrengthMeter.h"
 #include "UiTestSupport.h"
+#include "words/Sentences.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -124,6 +126,48 @@ private slots:
         const TKeyConfirmationDialog wiping(nullptr, QStringLiteral("a.txt"), true);
         QVERIFY(wiping.findChild<QLabel*>()->text().endsWith(
             QStringLiteral("The original is then overwritten with zero bytes and deleted.")));
+    }
+
+    // Before a strong Encode the question shows the window's meter and says its verdict, the
+    // warning for weak words; before a fixed one it says nothing of strength.
+    void strongLockSaysHowHardTheWordsAre_data() {
+        QTest::addColumn<double>("bits");
+        QTest::addColumn<QString>("starts");
+        QTest::newRow("weak") << 20.9
+                              << "Strong lock: these key words are easy to guess (about 2^20 tries); longer, less "
+                                 "common words keep the file safer; key words also used for a file of the fixed";
+        QTest::newRow("hard") << 90.0 << "Strong lock: these key words take about 2^90 tries to guess; key words also";
+    }
+
+    void strongLockSaysHowHardTheWordsAre() {
+        QFETCH(double, bits);
+        QFETCH(QString, starts);
+        const tessel::KeyStrength strength{bits};
+        for (const bool several : {false, true}) {
+            const std::unique_ptr<TKeyConfirmationDialog> dialog =
+                several ? std::make_unique<TKeyConfirmationDialog>(nullptr, QStringList{"/a/x", "/a/y"},
+                                                                   QStringList{"/a"}, false, strength)
+                        : std::make_unique<TKeyConfirmationDialog>(nullptr, QStringLiteral("a.txt"), false, strength);
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+            const auto* said = dialog->findChild<QLabel*>(QStringLiteral("Strength"));
+            QVERIFY(said && said->isVisible());
+            QVERIFY2(said->text().startsWith(starts), qPrintable(said->text()));
+            QCOMPARE(said->text(), KeyConfirmation::strengthSaid(strength));
+            QCOMPARE(said->accessibleName(), said->text());
+            const auto* meter = dialog->findChild<tessel::StrengthMeter*>(QStringLiteral("StrengthBar"));
+            QVERIFY(meter && meter->isVisible());
+            QCOMPARE(meter->text(), QString::fromStdString(tessel::strengthWords(strength.level())));
+            QVERIFY(meter->fitsEveryLevel());
+        }
+        QVERIFY(!m_dialog->findChild<QLabel*>(QStringLiteral("Strength")));
+        QVERIFY(!m_dialog->findChild<tessel::StrengthMeter*>());
+        // The seam records what the question said, and nothing for a fixed Encode.
+        KeyConfirmation::arm();
+        QVERIFY(
+            KeyConfirmation::confirm(nullptr, QStringLiteral("a.txt"), {"a", "b", "c", "d"}, false, nullptr, strength));
+        QVERIFY(KeyConfirmation::confirm(nullptr, QStringLiteral("b.txt"), {"a", "b", "c", "d"}));
+        QCOMPARE(KeyConfirmation::takeStrengthSaid(), (QList<QString>{KeyConfirmation::strengthSaid(strength), {}}));
     }
 
     // Four masked fields in the window's order, the focus in the first.

@@ -1,4 +1,5 @@
 #include "MainUnit.h"
+#include "StrengthMeter.h"
 #include "StrongLockBox.h"
 
 #include "DirectoryChooser.h"
@@ -8,6 +9,7 @@
 #include "Panel.h"
 #include "UiTestSupport.h"
 #include "files/Folder.h"
+#include "words/Sentences.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -330,6 +332,14 @@ private slots:
         QCOMPARE(m_form->designSize(), m_form->Panel1->minimumSize());
         QCOMPARE(m_form->SpeedButton1->geometry(),
                  QRect(qRound(3 * scale), qRound(3 * scale), qRound(56 * scale), qRound(18 * scale)));
+        // The strength meter stands beside the first key word while the strong lock is chosen:
+        // no label under it, and no level's words cut on it.
+        m_form->StrongLock->setChecked(true);
+        QVERIFY(m_form->StrengthBar->isVisible());
+        QCOMPARE(m_form->StrengthBar->geometry(),
+                 QRect(qRound(64 * scale), qRound(8 * scale), qRound(67 * scale), qRound(15 * scale)));
+        QVERIFY(m_form->StrengthBar->fitsEveryLevel());
+        QVERIFY(m_form->StrengthBar->geometry().right() < m_form->FirstPass->geometry().right() + 1);
         for (const QLabel* label : m_form->findChildren<QLabel*>()) {
             if (label->text().isEmpty() || label->parentWidget()->objectName() == QStringLiteral("Panel8")) {
                 continue;
@@ -690,7 +700,18 @@ private slots:
         QVERIFY(m_form->StrongLock->isChecked());
         QVERIFY(tessel::StrongLockBox(nullptr).isChecked());
 
+        // The meter beside the key words, empty until one is typed, says what the warning says.
+        QVERIFY(m_form->StrengthBar->isVisible());
+        QCOMPARE(m_form->StrengthBar->value(), 0);
+        QCOMPARE(m_form->StrengthBar->text(), QString());
         fillKeys("pass", "word", "1", "2");
+        const std::optional<tessel::KeyStrength> weak = m_form->StrongLock->strength();
+        QVERIFY(weak && weak->weak());
+        QCOMPARE(m_form->StrengthBar->text(), QString::fromStdString(tessel::strengthWords(weak->level())));
+        QCOMPARE(m_form->StrengthBar->value(), qRound(weak->bits));
+        QCOMPARE(m_form->StrengthBar->accessibleName(), QStringLiteral("Key word strength"));
+        QVERIFY2(m_form->StrengthBar->accessibleDescription().startsWith(QStringLiteral("These key words are ")),
+                 qPrintable(m_form->StrengthBar->accessibleDescription()));
         QVERIFY(!m_form->StrongLock->warning().isEmpty());
         QVERIFY(m_form->StrongLock->toolTip().contains(QStringLiteral("longer, less common words")));
         QVERIFY(m_form->StrongLock->toolTip().contains(
@@ -704,14 +725,23 @@ private slots:
         QVERIFY(m_form->StrongLock->warning().isEmpty());
         QVERIFY(!m_form->Panel9->Caption().startsWith(QStringLiteral("Strong lock:")));
         m_form->OwnerName->setText(QStringLiteral("Zoë"));
+        const tessel::KeyStrength hard = m_form->StrongLock->strength().value();
+        QCOMPARE(m_form->StrengthBar->text(), QString::fromStdString(tessel::strengthWords(hard.level())));
+        QVERIFY(hard.level() >= tessel::StrengthLevel::Good);
 
+        // The question says the verdict again: the warning does not go when it comes.
+        KeyConfirmation::takeStrengthSaid();
         press(m_form->SpeedButton1);
         QCOMPARE(MessageBoxSeam::takeShown().size(), 0);
+        const QList<QString> said = KeyConfirmation::takeStrengthSaid();
+        QCOMPARE(said, QList<QString>{KeyConfirmation::strengthSaid(hard)});
+        QVERIFY2(said[0].startsWith(QStringLiteral("Strong lock: these key words take about 2^")), qPrintable(said[0]));
         QVERIFY(readFile(path("letter.txt.Tessel")).startsWith("\x89TSL\r\n\x1a\n"));
         QVERIFY(!QFile::exists(path("letter.txt")));
 
         QTest::mouseClick(m_form->StrongLock, Qt::LeftButton, {}, QPoint(6, m_form->StrongLock->height() / 2));
         QVERIFY(!m_form->StrongLock->isChecked());
+        QVERIFY(!m_form->StrengthBar->isVisible());
         clickFile(QStringLiteral("letter.txt.Tessel"));
         QCOMPARE(m_form->FileStatus->text(), QStringLiteral("File Locked (strong)"));
         QCOMPARE(m_form->FileOwner->text(), QStringLiteral("Zoë"));
@@ -2043,8 +2073,7 @@ private slots:
     void severalFilesAtOnce() {
         writeFile(path("a.txt"), "first letter");
         writeFile(path("b.txt"), QByteArray(70000, 'b'));
-        writeFile(path("c.txt"), "third");
-        writeFile(path("c.txt.Tessel"), "in the way");
+        writeFile(path("c.txt"), "LOCKED note, 20 b.\n");
         clickFile(QStringLiteral("a.txt"));
         clickFile(QStringLiteral("b.txt"), Qt::ControlModifier);
         clickFile(QStringLiteral("c.txt"), Qt::ControlModifier);
@@ -2061,9 +2090,7 @@ private slots:
         QVERIFY2(shown[0].detail.startsWith(QStringLiteral("c.txt: ")), qPrintable(shown[0].detail));
         QCOMPARE(shown[0].detail.count(QLatin1Char('\n')), 0);
         QCOMPARE(banner(), QStringLiteral("2 locked with the fixed format, 1 refused"));
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
-                 (QStringList{"a.txt.Tessel", "b.txt.Tessel", "c.txt", "c.txt.Tessel"}));
-        QCOMPARE(readFile(path("c.txt.Tessel")), QByteArray("in the way"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), (QStringList{"a.txt.Tessel", "b.txt.Tessel", "c.txt"}));
         QCOMPARE(m_form->FirstPass->text(), QString("ab1"));
 
         QTRY_COMPARE(m_form->FileListBox->FileNames(),
@@ -2082,6 +2109,29 @@ private slots:
         QVERIFY(!QFile::exists(path("a.txt.Tessel")));
         // All went well: the key words went with the success.
         QCOMPARE(m_form->FirstPass->text(), QString());
+    }
+
+    // A file of several whose locked name is taken is locked under a free one, as one file is,
+    // passing over the name another file chosen might be locked to; the summary names it.
+    void severalFilesBesideTakenNamesGetFreeOnes() {
+        writeFile(path("plan.txt"), "the plan");
+        writeFile(path("plan.txt.Tessel"), "in the way");
+        writeFile(path("plan (2).txt"), "a copy of it");
+        clickFile(QStringLiteral("plan (2).txt"));
+        clickFile(QStringLiteral("plan.txt"), Qt::ControlModifier);
+        fillKeys();
+        press(m_form->SpeedButton1);
+        QCOMPARE(KeyConfirmation::takeAsked().size(), 1);
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, MessageBoxSeam::Icon::Information);
+        const QString said = QStringLiteral(
+            "2 locked with the fixed format; plan.txt locked as plan (3).txt.Tessel: plan.txt.Tessel was taken");
+        QCOMPARE(shown[0].text, said);
+        QCOMPARE(banner(), said);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+                 (QStringList{"plan (2).txt.Tessel", "plan (3).txt.Tessel", "plan.txt.Tessel"}));
+        QCOMPARE(readFile(path("plan.txt.Tessel")), QByteArray("in the way"));
     }
 
     // A batch shows one progress for all its files, with the file it is on, and Cancel leaves
