@@ -202,7 +202,8 @@ void TQuarnel::report(std::uint64_t bytes) {
     }
 }
 
-void keepSecretsOutOfCoreDumps() {
+void startProcess() noexcept {
+    guardStandardStreams();
     sys::disableCoreDumps();
 }
 

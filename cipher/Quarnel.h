@@ -244,8 +244,10 @@ private:
     std::uint64_t m_progressDone = 0;
 };
 
-/// Keeps this process from ever writing a core dump, where key words and keys could be read: for
-/// a program's first step, before a key word is read.
-void keepSecretsOutOfCoreDumps();
+/// A program's first step, before anything is opened or a key word read: the standard streams
+/// that are closed are opened on /dev/null (so that no file opened later gets descriptor 0, 1 or
+/// 2 and has messages written into it), and the process never writes a core dump, where key
+/// words and keys could be read.
+void startProcess() noexcept;
 
 } // namespace tessel

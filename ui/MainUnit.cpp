@@ -10,7 +10,6 @@
 #include "TesselApplication.h"
 #include "VellSplitter.h"
 #include "WorkPlan.h"
-#include "files/FileError.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +30,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <array>
+#include <exception>
 
 namespace tessel {
 
@@ -91,7 +91,7 @@ TMainForm::TMainForm(QWidget* parent)
         try {
             DirectoryListBox->SetDirectory(last);
             browsing = true;
-        } catch (const FileError&) {
+        } catch (const std::exception&) {
         }
     }
     if (!browsing) {

@@ -1,6 +1,5 @@
 #include "Cli.h"
 #include "Quarnel.h"
-#include "files/FileSystem.h"
 #include "words/Sentences.h"
 
 #include <clocale>
@@ -9,10 +8,8 @@
 #include <exception>
 
 int main(int argc, char** argv) {
-    // Before anything is opened: a closed stderr must not make a user's file descriptor 2.
-    tessel::guardStandardStreams();
-    // Before a key word is read: a crash must leave no core holding it.
-    tessel::keepSecretsOutOfCoreDumps();
+    // Before anything is opened or a key word read: no user's file as descriptor 2, no core.
+    tessel::startProcess();
     // The user's language for the words (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); the C locale, and
     // one that is not installed, keep them in English.
     std::setlocale(LC_ALL, "");

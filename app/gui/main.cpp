@@ -5,7 +5,6 @@
 #include "Quarnel.h"
 #include "TesselApplication.h"
 #include "Version.h"
-#include "files/FileSystem.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -13,10 +12,8 @@
 #include <exception>
 
 int main(int argc, char** argv) {
-    // Before anything is opened: a closed stderr must not make a user's file descriptor 2.
-    tessel::guardStandardStreams();
-    // Before a key word is read: a crash must leave no core holding it.
-    tessel::keepSecretsOutOfCoreDumps();
+    // Before anything is opened or a key word read: no user's file as descriptor 2, no core.
+    tessel::startProcess();
     tessel::TesselApplication application(argc, argv);
     // Ties the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tessel"));
