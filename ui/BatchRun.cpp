@@ -9,6 +9,7 @@
 #include "strong/StrongKeys.h"
 #include "words/Sentences.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -72,7 +73,10 @@ void BatchRun::run(OperationRunner::Worker& worker) {
     std::uint64_t before = 0;
     for (std::size_t index = 0; index < m_files.size(); ++index) {
         File& file = m_files[index];
-        worker.setCurrent(QStringLiteral("file %1 of %2: %3").arg(index + 1).arg(m_files.size()).arg(file.name));
+        worker.setCurrent(QCoreApplication::translate("BatchRun", "file %1 of %2: %3")
+                              .arg(index + 1)
+                              .arg(m_files.size())
+                              .arg(file.name));
         TQuarnel quarnel = file.quarnel;
         quarnel.SetProgress([&worker, before, total, size = file.size](std::uint64_t done, std::uint64_t of) {
             worker.report(before + (of == 0 ? size : size * std::min(done, of) / of), total);
@@ -111,16 +115,18 @@ QString BatchRun::summary() const {
         }
     }
     const std::string kinds = batchKinds(m_action == 'c', strong, static_cast<std::size_t>(done) - strong);
-    QStringList parts{QStringLiteral("%1 %2%3").arg(done).arg(
-        m_action == 'c' ? QStringLiteral("locked") : QStringLiteral("opened"), QString::fromStdString(kinds))};
+    const char* doneText = m_action == 'c' ? QT_TRANSLATE_N_NOOP("BatchRun", "%n locked%1")
+                                           : QT_TRANSLATE_N_NOOP("BatchRun", "%n opened%1");
+    QStringList parts{
+        QCoreApplication::translate("BatchRun", doneText, nullptr, done).arg(QString::fromStdString(kinds))};
     if (refused > 0) {
-        parts << QStringLiteral("%1 refused").arg(refused);
+        parts << QCoreApplication::translate("BatchRun", "%n refused", nullptr, refused);
     }
     if (failed > 0) {
-        parts << QStringLiteral("%1 failed").arg(failed);
+        parts << QCoreApplication::translate("BatchRun", "%n failed", nullptr, failed);
     }
     if (cancelled > 0) {
-        parts << QStringLiteral("%1 cancelled, unchanged").arg(cancelled);
+        parts << QCoreApplication::translate("BatchRun", "%n cancelled, unchanged", nullptr, cancelled);
     }
     return parts.join(QStringLiteral(", "));
 }

@@ -35,7 +35,7 @@ void ProgressDisplay::showLabel() {
         lines << m_detail;
     }
     if (m_cancelling) {
-        lines << QStringLiteral("Cancelling: stopping before anything is changed...");
+        lines << tr("Cancelling: stopping before anything is changed...");
     }
     setLabelText(lines.join(QLatin1Char('\n')));
 }

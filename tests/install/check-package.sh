@@ -60,7 +60,8 @@ while read -r mode owner _size _date _time path _rest; do
 done <"$scratch/contents"
 expected="usr/share/mime/packages/tessel.xml usr/share/doc/tessel/copyright usr/share/doc/tessel/changelog.gz"
 case " $* " in
-*" tessel "*) expected="$expected usr/share/applications/tessel.desktop usr/share/icons/hicolor/scalable/apps/tessel.svg" ;;
+*" tessel "*) expected="$expected usr/share/applications/tessel.desktop usr/share/icons/hicolor/scalable/apps/tessel.svg
+    usr/share/tessel/translations/tessel_de.qm usr/share/tessel/translations/tessel_fr.qm" ;;
 esac
 case " $* " in
 *" tessel-cli "*) expected="$expected usr/share/bash-completion/completions/tessel-cli usr/share/locale/de/LC_MESSAGES/tessel.mo

@@ -1,0 +1,91 @@
+// The window in German, as a user whose LANGUAGE asks for it sees it: the captions from the
+// window's catalog, the component's sentences from the words unit's, and Qt's own buttons.
+#include "Translations.h"
+#include "UiTestSupport.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tessel::test {
+
+class LanguageTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TMainForm> m_form;
+
+private slots:
+    void init() { openWindow(m_dir, m_form); }
+    void cleanup() { closeWindow(m_dir, m_form); }
+
+    void captionsAreGerman_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("label") << "Label1" << QStringLiteral("Äußere Datei:");
+        QTest::newRow("key field") << "Label7" << QStringLiteral("SOffSet-Nummer:");
+        QTest::newRow("button") << "SpeedButton1" << QStringLiteral("&Sperren");
+        QTest::newRow("box") << "StrongLock" << QStringLiteral("Stark");
+        QTest::newRow("field") << "BckFileName" << QStringLiteral("Keine Kopie");
+    }
+
+    void captionsAreGerman() {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        const QWidget* widget = m_form->findChild<QWidget*>(name);
+        QVERIFY(widget);
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            text = label->text();
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+            text = button->text();
+        } else if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+            text = edit->text();
+        }
+        QCOMPARE(text, caption);
+    }
+
+    // A refusal speaks German in its box, made by the words unit; Qt's own buttons are German too.
+    void refusalIsGerman() {
+        writeFile(m_dir->filePath(QStringLiteral("a.txt")), "plain words");
+        m_form->openPaths({m_dir->filePath(QStringLiteral("a.txt"))});
+        QTRY_COMPARE(m_form->FileListBox->FileName(), QDir(m_dir->path()).canonicalPath() + QStringLiteral("/a.txt"));
+        QVERIFY2(m_form->SpeedButton2->toolTip().endsWith(QStringLiteral("(Alt+F)")),
+                 qPrintable(m_form->SpeedButton2->toolTip()));
+        for (QLineEdit* key : {m_form->FirstPass, m_form->SecondPass, m_form->SOffSetNum, m_form->OffSetNum}) {
+            QTest::keyClicks(key, QStringLiteral("k1"));
+        }
+        QTest::mouseClick(m_form->SpeedButton2, Qt::LeftButton);
+        QTRY_VERIFY(!m_form->running());
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.front().text, QStringLiteral("Datei nicht verschlossen"));
+        QCOMPARE(readFile(m_dir->filePath(QStringLiteral("a.txt"))), QByteArray("plain words"));
+        const QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+    }
+
+    // English wished for first keeps the window English; a language Tessel doesn't speak is passed over.
+    void languageChoice() {
+        const QString folder = catalogFolder();
+        QCOMPARE(installTranslations({QStringLiteral("en_GB"), QStringLiteral("de")}, folder), QString());
+        QCOMPARE(installTranslations({QStringLiteral("xx"), QStringLiteral("fr_FR")}, folder), QStringLiteral("fr_FR"));
+    }
+};
+
+} // namespace tessel::test
+
+int main(int argc, char** argv) {
+    tessel::test::prepareEnvironment();
+    // Before the application is made: it takes the locale, and the window its words, from these.
+    qputenv("LANGUAGE", "de");
+    qputenv("LC_ALL", "C.UTF-8");
+    tessel::TesselApplication application(argc, argv);
+    tessel::test::useDesignFont();
+    tessel::test::LanguageTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "LanguageTest.moc"
