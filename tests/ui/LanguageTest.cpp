@@ -52,8 +52,9 @@ private slots:
         writeFile(m_dir->filePath(QStringLiteral("a.txt")), "plain words");
         m_form->openPaths({m_dir->filePath(QStringLiteral("a.txt"))});
         QTRY_COMPARE(m_form->FileListBox->FileName(), QDir(m_dir->path()).canonicalPath() + QStringLiteral("/a.txt"));
-        QVERIFY2(m_form->SpeedButton2->toolTip().endsWith(QStringLiteral("(Alt+F)")),
-                 qPrintable(m_form->SpeedButton2->toolTip()));
+        // Said before the press: the words unit's sentence around the component's refusal, both German.
+        QCOMPARE(m_form->SpeedButton2->toolTip(),
+                 QStringLiteral("Öffnen würde \"a.txt\" ablehnen: Datei nicht verschlossen (Alt+F)"));
         for (QLineEdit* key : {m_form->FirstPass, m_form->SecondPass, m_form->SOffSetNum, m_form->OffSetNum}) {
             QTest::keyClicks(key, QStringLiteral("k1"));
         }
