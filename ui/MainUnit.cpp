@@ -153,7 +153,7 @@ void TMainForm::connectHandler(Sender* sender, Signal signal, void (TMainForm::*
 void TMainForm::linkControls() {
     DriveComboBox1->SetDirList(DirectoryListBox);
     DirectoryListBox->SetFileList(FileListBox);
-    FilterComboBox1->SetFilter(QString::fromLatin1(FilterText));
+    FilterComboBox1->SetFilter(tr(FilterText));
     FilterComboBox1->SetFileList(FileListBox);
 
     connectHandler(DirectoryListBox, &TDirectoryListBox::Changed, &TMainForm::DirectoryListBoxChange);

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 namespace tessel {
 
@@ -121,6 +122,12 @@ template <typename Widget> Widget* place(Widget* widget, const char* name) {
     widget->setObjectName(QLatin1String(name));
     widget->setGeometry(scaled(placeOf(name).bounds, g_scale));
     return widget;
+}
+
+// The component's tagline, in English, written out for the catalogs.
+QString translatedTagline() {
+    static_assert(std::string_view(kTagline) == "files locked with two parts and two offset words");
+    return QCoreApplication::translate("tessel::TMainForm", "files locked with two parts and two offset words");
 }
 
 TPanel* makePanel(QWidget* parent, const char* name) {
@@ -251,8 +258,7 @@ void TMainForm::buildControls() {
     SpeedButton2 = makeActionButton(ExecutePanel, "SpeedButton2", QT_TRANSLATE_NOOP("tessel::TMainForm", "&Decode"));
 
     Panel9 = makePanel(Panel1, "Panel9");
-    m_banner =
-        tr("Tessel %1 \u2014 %2 \u2014 F1: about").arg(QString::fromLatin1(kVersion), QString::fromLatin1(kTagline));
+    m_banner = tr("Tessel %1 \u2014 %2 \u2014 F1: about").arg(QString::fromLatin1(kVersion), translatedTagline());
     Panel9->SetCaption(m_banner);
 }
 

@@ -47,6 +47,19 @@ private slots:
         QCOMPARE(text, caption);
     }
 
+    // The file types are described in German and keep their masks, the English ones.
+    void fileTypesKeepTheirMasks() {
+        TFilterComboBox* types = m_form->FilterComboBox1;
+        QCOMPARE(types->itemText(0), QStringLiteral("Alle Dateien (*.*)"));
+        const QStringList english = QString::fromLatin1(TMainForm::FilterText).split(QLatin1Char('|'));
+        QCOMPARE(types->count(), english.size() / 2);
+        for (int i = 0; i < types->count(); ++i) {
+            types->setCurrentIndex(i);
+            QCOMPARE(types->Mask().join(QLatin1Char(';')),
+                     english.at(2 * i + 1) == QLatin1String("*.*") ? QStringLiteral("*") : english.at(2 * i + 1));
+        }
+    }
+
     // A refusal speaks German in its box, made by the words unit; Qt's own buttons are German too.
     void refusalIsGerman() {
         writeFile(m_dir->filePath(QStringLiteral("a.txt")), "plain words");

@@ -174,6 +174,10 @@ mehrere PATH werden zusammen für ein Sperren oder Öffnen gewählt.</translatio
         <source>Cancelling: stopping before anything is changed...</source>
         <translation>Abbrechen: es wird angehalten, bevor etwas geändert wird...</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
 </context>
 <context>
     <name>tessel::StrongLockBox</name>
@@ -527,6 +531,14 @@ unter dem Dateinamen der Sicherung im Ordner der Sicherung behalten.</translatio
     <message>
         <source>Alt+D</source>
         <translation>Alt+F</translation>
+    </message>
+    <message>
+        <source>All files (*.*)|*.*|MsWord (*.doc)|*.doc|Lotus WordPro (*.lwp)|*.lwp|Text (*.txt)|*.txt|C (*.c)|*.c|CPP (*.cpp)|*.cpp|H (*.h)|*.h;*.hpp|Tessel files (*.Tessel)|*.Tessel</source>
+        <translation>Alle Dateien (*.*)|*.*|MsWord (*.doc)|*.doc|Lotus WordPro (*.lwp)|*.lwp|Text (*.txt)|*.txt|C (*.c)|*.c|CPP (*.cpp)|*.cpp|H (*.h)|*.h;*.hpp|Tessel-Dateien (*.Tessel)|*.Tessel</translation>
+    </message>
+    <message>
+        <source>files locked with two parts and two offset words</source>
+        <translation>Dateien, verschlossen mit zwei Teilen und zwei Versatzwörtern</translation>
     </message>
 </context>
 </TS>

@@ -174,6 +174,10 @@ plusieurs PATH sont choisis ensemble pour un seul Verrouiller ou Ouvrir.</transl
         <source>Cancelling: stopping before anything is changed...</source>
         <translation>Annulation : arrêt avant que rien ne soit modifié...</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
 </context>
 <context>
     <name>tessel::StrongLockBox</name>
@@ -527,6 +531,14 @@ sous le Nom de fichier de sauvegarde dans le Dossier de sauvegarde.</translation
     <message>
         <source>Alt+D</source>
         <translation>Alt+O</translation>
+    </message>
+    <message>
+        <source>All files (*.*)|*.*|MsWord (*.doc)|*.doc|Lotus WordPro (*.lwp)|*.lwp|Text (*.txt)|*.txt|C (*.c)|*.c|CPP (*.cpp)|*.cpp|H (*.h)|*.h;*.hpp|Tessel files (*.Tessel)|*.Tessel</source>
+        <translation>Tous les fichiers (*.*)|*.*|MsWord (*.doc)|*.doc|Lotus WordPro (*.lwp)|*.lwp|Texte (*.txt)|*.txt|C (*.c)|*.c|CPP (*.cpp)|*.cpp|H (*.h)|*.h;*.hpp|Fichiers Tessel (*.Tessel)|*.Tessel</translation>
+    </message>
+    <message>
+        <source>files locked with two parts and two offset words</source>
+        <translation>des fichiers verrouillés avec deux parties et deux mots de décalage</translation>
     </message>
 </context>
 </TS>
