@@ -1,5 +1,6 @@
 // The window in German, as a user whose LANGUAGE asks for it sees it: the captions from the
-// window's catalog, the component's sentences from the words unit's, and Qt's own buttons.
+// window's catalog, the component's sentences from the words unit's, and Qt's own buttons; and
+// the longer German and French captions whole at any font size.
 #include "Translations.h"
 #include "UiTestSupport.h"
 
@@ -8,8 +9,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTranslator>
 
 namespace tessel::test {
+
+// The window's words in language from now on, in place of those installed before.
+void speak(const QString& language) {
+    for (QTranslator* translator : qApp->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    QCOMPARE(installTranslations({language}, catalogFolder()), language);
+}
 
 class LanguageTest : public QObject {
     Q_OBJECT
@@ -86,6 +98,39 @@ private slots:
         const QString folder = catalogFolder();
         QCOMPARE(installTranslations({QStringLiteral("en_GB"), QStringLiteral("de")}, folder), QString());
         QCOMPARE(installTranslations({QStringLiteral("xx"), QStringLiteral("fr_FR")}, folder), QStringLiteral("fr_FR"));
+        speak(QStringLiteral("de"));
+    }
+
+    // The translated captions are longer than the English the form was drawn for: none is cut or
+    // covered, at the design's size or a large one.
+    void captionsFit_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("points");
+        for (const char* language : {"de", "fr"}) {
+            for (const int points : {8, 14}) {
+                QTest::addRow("%s, %d points", language, points) << QString::fromLatin1(language) << points;
+            }
+        }
+    }
+
+    void captionsFit() {
+        QFETCH(QString, language);
+        QFETCH(int, points);
+        m_form.reset();
+        speak(language);
+        QFont font = QApplication::font();
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        const auto restore = qScopeGuard([] {
+            useDesignFont();
+            speak(QStringLiteral("de"));
+        });
+        QSettings().remove(QLatin1String(TMainForm::SizeKey));
+        m_form = std::make_unique<TMainForm>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QVERIFY(m_form->Label1->text() != QStringLiteral("Outer File:"));
+        verifyCaptionsWhole(*m_form);
     }
 };
 

@@ -284,7 +284,7 @@ Fichier externe et le Nom de fichier de la sauvegarde valent pour un seul fichie
     </message>
     <message>
         <source>Owner recorded in the selected locked file</source>
-        <translation>Propriétaire inscrit dans le fichier verrouillé sélectionné</translation>
+        <translation>Titulaire inscrit dans le fichier verrouillé sélectionné</translation>
     </message>
     <message>
         <source>Refused</source>
@@ -348,7 +348,7 @@ Fichier externe et le Nom de fichier de la sauvegarde valent pour un seul fichie
     </message>
     <message>
         <source>Owner:</source>
-        <translation>Propriétaire :</translation>
+        <translation>Titulaire :</translation>
     </message>
     <message>
         <source>Backup:</source>
