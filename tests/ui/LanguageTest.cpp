@@ -93,6 +93,28 @@ private slots:
         QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
     }
 
+    // The question's answer names the key words typed differently, each with its German article,
+    // in one sentence; nothing is locked.
+    void keyWordsTypedDifferently() {
+        writeFile(m_dir->filePath(QStringLiteral("b.txt")), "plain words");
+        m_form->openPaths({m_dir->filePath(QStringLiteral("b.txt"))});
+        QTRY_COMPARE(m_form->FileListBox->FileName(), QDir(m_dir->path()).canonicalPath() + QStringLiteral("/b.txt"));
+        for (QLineEdit* key : {m_form->FirstPass, m_form->SecondPass, m_form->SOffSetNum, m_form->OffSetNum}) {
+            QTest::keyClicks(key, QStringLiteral("k1"));
+        }
+        KeyConfirmation::setNextAnswer(
+            KeyWords{QStringLiteral("x"), QStringLiteral("k1"), QStringLiteral("k1"), QStringLiteral("y")});
+        QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+        QTRY_VERIFY(!m_form->running());
+        const QList<MessageBoxSeam::Shown> shown = MessageBoxSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.front().text,
+                 QStringLiteral("Der Erste Teil und die OffSet-Nummer stimmen bei der zweiten Eingabe nicht mit dem "
+                                "Fenster überein: nichts wurde verschlossen. Geben Sie diese Schlüsselwörter im "
+                                "Fenster erneut ein und drücken Sie dann Sperren."));
+        QCOMPARE(readFile(m_dir->filePath(QStringLiteral("b.txt"))), QByteArray("plain words"));
+    }
+
     // English wished for first keeps the window English; a language Tessel doesn't speak is passed over.
     void languageChoice() {
         const QString folder = catalogFolder();

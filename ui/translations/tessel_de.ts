@@ -120,11 +120,11 @@
     </message>
     <message>
         <source>%1 typed again is not the same as in the window: nothing was locked. Type it again in the window, then press Encode.</source>
-        <translation>%1 ist erneut eingegeben nicht dasselbe wie im Fenster: nichts wurde verschlossen. Geben Sie es im Fenster erneut ein und drücken Sie dann Sperren.</translation>
+        <translation>%1 stimmt bei der zweiten Eingabe nicht mit dem Fenster überein: nichts wurde verschlossen. Geben Sie dieses Schlüsselwort im Fenster erneut ein und drücken Sie dann Sperren.</translation>
     </message>
     <message>
         <source>%1 typed again are not the same as in the window: nothing was locked. Type them again in the window, then press Encode.</source>
-        <translation>%1 sind erneut eingegeben nicht dieselben wie im Fenster: nichts wurde verschlossen. Geben Sie sie im Fenster erneut ein und drücken Sie dann Sperren.</translation>
+        <translation>%1 stimmen bei der zweiten Eingabe nicht mit dem Fenster überein: nichts wurde verschlossen. Geben Sie diese Schlüsselwörter im Fenster erneut ein und drücken Sie dann Sperren.</translation>
     </message>
 </context>
 <context>

@@ -80,19 +80,19 @@
     <name>KeyConfirmation</name>
     <message>
         <source>the First Part</source>
-        <translation>la Première partie</translation>
+        <translation>Première partie</translation>
     </message>
     <message>
         <source>the Second Part</source>
-        <translation>la Deuxième partie</translation>
+        <translation>Deuxième partie</translation>
     </message>
     <message>
         <source>the SOffSet Number</source>
-        <translation>le Numéro SOffSet</translation>
+        <translation>Numéro SOffSet</translation>
     </message>
     <message>
         <source>the OffSet Number</source>
-        <translation>le Numéro OffSet</translation>
+        <translation>Numéro OffSet</translation>
     </message>
     <message>
         <source>%1 and %2</source>
@@ -120,11 +120,11 @@
     </message>
     <message>
         <source>%1 typed again is not the same as in the window: nothing was locked. Type it again in the window, then press Encode.</source>
-        <translation>%1, saisi à nouveau, n’est pas identique à celui de la fenêtre : rien n’a été verrouillé. Saisissez-le à nouveau dans la fenêtre, puis appuyez sur Verrouiller.</translation>
+        <translation>%1 : la nouvelle saisie diffère de celle de la fenêtre : rien n’a été verrouillé. Saisissez ce mot à nouveau dans la fenêtre, puis appuyez sur Verrouiller.</translation>
     </message>
     <message>
         <source>%1 typed again are not the same as in the window: nothing was locked. Type them again in the window, then press Encode.</source>
-        <translation>%1, saisis à nouveau, ne sont pas identiques à ceux de la fenêtre : rien n’a été verrouillé. Saisissez-les à nouveau dans la fenêtre, puis appuyez sur Verrouiller.</translation>
+        <translation>%1 : les nouvelles saisies diffèrent de celles de la fenêtre : rien n’a été verrouillé. Saisissez ces mots à nouveau dans la fenêtre, puis appuyez sur Verrouiller.</translation>
     </message>
 </context>
 <context>
