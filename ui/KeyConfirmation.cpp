@@ -71,15 +71,6 @@ QString fieldList(const QList<std::size_t>& fields) {
         .arg(the.join(QCoreApplication::translate("KeyConfirmation", ", ")), last);
 }
 
-} // namespace
-
-const std::array<const char*, 4>& KeyConfirmation::labels() {
-    static const std::array<const char*, 4> names{"First Part", "Second Part", "SOffSet Number", "OffSet Number"};
-    return names;
-}
-
-namespace {
-
 // "3 files from "/home/ann/letters"", or "from 2 folders" when they are from more than one.
 QString severalFiles(int count, const QStringList& folders, const QFont& font) {
     const QString files = count == 1 ? QCoreApplication::translate("KeyConfirmation", "1 file")
