@@ -27,7 +27,7 @@ ensure_packages() {
 # for the test that works the window on a virtual display; the fourth for the power-cut test, which
 # runs on xfs and btrfs too (their flushing differs most from ext4's) for about half of its 3-5 minutes,
 # and for the command-line tests on a FUSE file system, which makes no anonymous files (bindfs).
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config gettext po4a qt6-base-dev libgl-dev libgtest-dev libgmock-dev
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config gettext po4a qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n libgl-dev libgtest-dev libgmock-dev
     libbenchmark-dev libxxhash-dev libsodium-dev libssl-dev libzxcvbn-dev python3-nacl python3-cryptography fonts-dejavu-core util-linux desktop-file-utils groff-base man-db
     clang-tidy clang-format dpkg-dev lintian file libxml2-utils shared-mime-info libglib2.0-bin bash-completion
     xvfb xdotool x11-utils imagemagick appstream at-spi2-core python3-pyatspi dbus

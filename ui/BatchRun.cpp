@@ -6,6 +6,7 @@
 #include "files/Folder.h"
 #include "words/Sentences.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -74,7 +75,8 @@ void BatchRun::run(OperationRunner::Worker& worker) {
         if (file.refused) {
             continue;
         }
-        worker.setCurrent(QStringLiteral("file %1 of %2: %3").arg(++number).arg(count).arg(file.name));
+        worker.setCurrent(
+            QCoreApplication::translate("BatchRun", "file %1 of %2: %3").arg(++number).arg(count).arg(file.name));
         TQuarnel quarnel = file.quarnel;
         quarnel.SetProgress([&worker, before, total, size = file.size](std::uint64_t done, std::uint64_t of) {
             worker.report(before + (of == 0 ? size : size * std::min(done, of) / of), total);

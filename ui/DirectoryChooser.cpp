@@ -1,9 +1,11 @@
 #include "DirectoryChooser.h"
 
 #include "InfoBox.h"
+#include "MainUnitSupport.h"
 #include "MessageBoxSeam.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -74,17 +76,20 @@ bool DirectoryChooser::createIfConfirmed(QWidget* parent, const QString& path) {
         return true;
     }
     if (info.exists() || info.isSymLink()) {
-        MessageBoxSeam::warning(parent, QString::fromLatin1(InfoBox::Caption),
-                                QStringLiteral("\"%1\" exists and is not a directory").arg(path));
+        MessageBoxSeam::warning(
+            parent, informationCaption(),
+            QCoreApplication::translate("DirectoryChooser", "\"%1\" exists and is not a directory").arg(path));
         return false;
     }
-    if (!MessageBoxSeam::question(parent, QStringLiteral("Confirm"),
-                                  QStringLiteral("Create directory \"%1\"?").arg(path))) {
+    if (!MessageBoxSeam::question(
+            parent, QCoreApplication::translate("DirectoryChooser", "Confirm"),
+            QCoreApplication::translate("DirectoryChooser", "Create directory \"%1\"?").arg(path))) {
         return false;
     }
     if (!QDir().mkpath(path)) {
-        MessageBoxSeam::warning(parent, QString::fromLatin1(InfoBox::Caption),
-                                QStringLiteral("Could not create the directory \"%1\"").arg(path));
+        MessageBoxSeam::warning(
+            parent, informationCaption(),
+            QCoreApplication::translate("DirectoryChooser", "Could not create the directory \"%1\"").arg(path));
         return false;
     }
     return true;
@@ -106,7 +111,7 @@ QList<QString> DirectoryChooser::takeAsked() {
 TDirectoryDialog::TDirectoryDialog(QWidget* parent, const QString& startDir)
     : QDialog(parent), m_startDir(QDir(startDir).absolutePath()), m_model(new QFileSystemModel(this)),
       m_sorted(new SortedFolders(this)), m_tree(new QTreeView(this)), m_pathEdit(new QLineEdit(m_startDir, this)) {
-    setWindowTitle(QStringLiteral("Select Directory"));
+    setWindowTitle(tr("Select Directory"));
     m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     m_model->setRootPath(m_startDir);
     m_sorted->setSourceModel(m_model);
@@ -130,7 +135,7 @@ TDirectoryDialog::TDirectoryDialog(QWidget* parent, const QString& startDir)
     connect(buttons, &QDialogButtonBox::rejected, this, &TDirectoryDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Directory name (a new one is created after asking):"), this));
+    layout->addWidget(new QLabel(tr("Directory name (a new one is created after asking):"), this));
     layout->addWidget(m_pathEdit);
     layout->addWidget(m_tree, 1);
     layout->addWidget(buttons);

@@ -2,6 +2,7 @@
 
 #include "InfoBox.h"
 #include "KeyEdit.h"
+#include "MainUnitSupport.h"
 #include "MessageBoxSeam.h"
 #include "Quarnel.h"
 #include "ShownName.h"
@@ -9,6 +10,7 @@
 #include "StrongLockBox.h"
 #include "words/Sentences.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -41,33 +43,45 @@ ConfirmationState& state() {
     return s;
 }
 
+// The key words as a sentence names them, in the window's order: each with its article, which
+// other languages choose by the word.
+constexpr std::array<const char*, 4> TheKeyWords{QT_TRANSLATE_NOOP("KeyConfirmation", "the First Part"),
+                                                 QT_TRANSLATE_NOOP("KeyConfirmation", "the Second Part"),
+                                                 QT_TRANSLATE_NOOP("KeyConfirmation", "the SOffSet Number"),
+                                                 QT_TRANSLATE_NOOP("KeyConfirmation", "the OffSet Number")};
+
+// The captions of the window's key fields, which the question repeats.
+constexpr std::array<const char*, 4> KeyCaptions{QT_TRANSLATE_NOOP("tessel::TMainForm", "First Part:"),
+                                                 QT_TRANSLATE_NOOP("tessel::TMainForm", "Second Part:"),
+                                                 QT_TRANSLATE_NOOP("tessel::TMainForm", "SOffSet Number:"),
+                                                 QT_TRANSLATE_NOOP("tessel::TMainForm", "OffSet Number:")};
+
+QString translated(const char* context, const char* text) {
+    return QCoreApplication::translate(context, text);
+}
+
 // "the First Part", "the First Part and the OffSet Number", "the First Part, the ... and the ..."
-QString fieldList(const QStringList& names) {
+QString fieldList(const QList<std::size_t>& fields) {
     QStringList the;
-    for (const QString& name : names) {
-        the << QStringLiteral("the ") + name;
+    for (const std::size_t field : fields) {
+        the << translated("KeyConfirmation", TheKeyWords.at(field));
     }
     if (the.size() == 1) {
         return the.first();
     }
     const QString last = the.takeLast();
-    return the.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    return QCoreApplication::translate("KeyConfirmation", "%1 and %2")
+        .arg(the.join(QCoreApplication::translate("KeyConfirmation", ", ")), last);
 }
-
-} // namespace
-
-const std::array<const char*, 4>& KeyConfirmation::labels() {
-    static const std::array<const char*, 4> names{"First Part", "Second Part", "SOffSet Number", "OffSet Number"};
-    return names;
-}
-
-namespace {
 
 // "3 files from "/home/ann/letters"", or "from 2 folders" when they are from more than one.
 QString severalFiles(int count, const QStringList& folders, const QFont& font) {
-    const QString files = count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count);
-    return folders.size() == 1 ? QStringLiteral("%1 from \"%2\"").arg(files, shownName(folders.first(), font))
-                               : QStringLiteral("%1 from %2 folders").arg(files).arg(folders.size());
+    const QString files = count == 1 ? QCoreApplication::translate("KeyConfirmation", "1 file")
+                                     : QCoreApplication::translate("KeyConfirmation", "%1 files").arg(count);
+    return folders.size() == 1
+               ? QCoreApplication::translate("KeyConfirmation", "%1 from \"%2\"")
+                     .arg(files, shownName(folders.first(), font))
+               : QCoreApplication::translate("KeyConfirmation", "%1 from %2 folders").arg(files).arg(folders.size());
 }
 
 // The files a question is about, each with its folder: one of them may be in a folder the
@@ -130,13 +144,13 @@ bool KeyConfirmation::ask(QWidget* parent, const QString& asked, const std::opti
     if (!again) {
         return false;
     }
-    QStringList differing;
+    QList<std::size_t> differing;
     for (std::size_t i = 0; i < typed.size(); ++i) {
         if ((*again)[i] != typed[i]) {
             if (differing.isEmpty() && firstDiffering) {
                 *firstDiffering = i;
             }
-            differing << QLatin1String(labels()[i]);
+            differing << i;
         }
     }
     if (differing.isEmpty()) {
@@ -145,11 +159,15 @@ bool KeyConfirmation::ask(QWidget* parent, const QString& asked, const std::opti
     QString which = fieldList(differing);
     which[0] = which[0].toUpper();
     MessageBoxSeam::warning(
-        parent, QString::fromLatin1(InfoBox::Caption),
-        QStringLiteral("%1 typed again %2 not the same as in the window: nothing was locked. Type %3 again in "
-                       "the window, then press Encode.")
-            .arg(which, differing.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"),
-                 differing.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+        parent, informationCaption(),
+        (differing.size() == 1
+             ? QCoreApplication::translate("KeyConfirmation", "%1 typed again is not the same as in the window: "
+                                                              "nothing was locked. Type it again in the window, then "
+                                                              "press Encode.")
+             : QCoreApplication::translate("KeyConfirmation", "%1 typed again are not the same as in the window: "
+                                                              "nothing was locked. Type them again in the window, "
+                                                              "then press Encode."))
+            .arg(which));
     return false;
 }
 
@@ -177,8 +195,8 @@ QList<QString> KeyConfirmation::takeStrengthSaid() {
 TKeyConfirmationDialog::TKeyConfirmationDialog(QWidget* parent, const QString& file, bool wipe,
                                                const std::optional<KeyStrength>& strong)
     : QDialog(parent) {
-    build(QStringLiteral("Type the four key words again to lock \"%1\".\nA file locked with a slip of the finger "
-                         "can't be opened again.\n%2")
+    build(tr("Type the four key words again to lock \"%1\".\nA file locked with a slip of the finger "
+             "can't be opened again.\n%2")
               .arg(shownName(file, font()), QString::fromStdString(originalFate(wipe))),
           {}, strong);
 }
@@ -187,9 +205,9 @@ TKeyConfirmationDialog::TKeyConfirmationDialog(QWidget* parent, const QStringLis
                                                bool wipe, const std::optional<KeyStrength>& strong)
     : QDialog(parent) {
     const int count = static_cast<int>(files.size());
-    build(QStringLiteral("Type the four key words again to lock %1.\nA file locked with a slip of the finger "
-                         "can't be opened again.\nEach file keeps its own name, with %2 after it:\nOuter File and "
-                         "the backup File Name are for one file.\n%3")
+    build(tr("Type the four key words again to lock %1.\nA file locked with a slip of the finger "
+             "can't be opened again.\nEach file keeps its own name, with %2 after it:\nOuter File and "
+             "the backup File Name are for one file.\n%3")
               .arg(severalFiles(count, folders, font()), QLatin1String(kLockedSuffix),
                    QString::fromStdString(originalFate(wipe, count))),
           files, strong);
@@ -198,7 +216,7 @@ TKeyConfirmationDialog::TKeyConfirmationDialog(QWidget* parent, const QStringLis
 void TKeyConfirmationDialog::build(const QString& introText, const QStringList& files,
                                    const std::optional<KeyStrength>& strong) {
     setObjectName(QStringLiteral("KeyConfirmation"));
-    setWindowTitle(QStringLiteral("Confirm the key words"));
+    setWindowTitle(tr("Confirm the key words"));
     setModal(true);
     auto* intro = new QLabel(introText, this);
     intro->setTextFormat(Qt::PlainText);
@@ -207,17 +225,17 @@ void TKeyConfirmationDialog::build(const QString& introText, const QStringList& 
         auto* field = new QLineEdit(this);
         field->setObjectName(QStringLiteral("Confirm%1").arg(i + 1));
         makeKeyField(field);
-        form->addRow(QStringLiteral("%1:").arg(QLatin1String(KeyConfirmation::labels()[i])), field);
+        form->addRow(translated("tessel::TMainForm", KeyCaptions.at(i)), field);
         m_fields[i] = field;
     }
     new KeyShowToggle({m_fields.begin(), m_fields.end()}, this);
-    auto* capsLock = new QLabel(QString::fromLatin1(kCapsLockWarning), this);
+    auto* capsLock = new QLabel(QCoreApplication::translate("CapsLockWatch", kCapsLockWarning), this);
     capsLock->setObjectName(QStringLiteral("CapsLock"));
     capsLock->setVisible(false);
     connect(new CapsLockWatch({m_fields.begin(), m_fields.end()}, this), &CapsLockWatch::changed, capsLock,
             &QLabel::setVisible);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Encode"));
+    buttons->button(QDialogButtonBox::Ok)->setText(QCoreApplication::translate("tessel::TMainForm", "&Encode"));
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

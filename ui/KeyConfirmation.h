@@ -27,9 +27,6 @@ class TKeyConfirmationDialog;
 
 class KeyConfirmation {
 public:
-    /// The labels of the four words, in the window's order.
-    static const std::array<const char*, 4>& labels();
-
     /// Asks for the key words again for locking file (a name for the user). True when they were
     /// typed again and all four are the ones given. A difference is reported in an information box
     /// that names the fields that differ, never what they hold; Cancel or Escape gives false

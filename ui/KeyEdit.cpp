@@ -92,7 +92,7 @@ KeyShowToggle::KeyShowToggle(const QList<QLineEdit*>& fields, QObject* parent) :
 void KeyShowToggle::setShown(bool shown) {
     m_shown = shown;
     const QIcon icon = eyeIcon(!shown);
-    const QString tip = shown ? QStringLiteral("Hide the key words") : QStringLiteral("Show the key words");
+    const QString tip = shown ? tr("Hide the key words") : tr("Show the key words");
     for (QLineEdit* field : m_fields) {
         field->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
     }

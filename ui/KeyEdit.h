@@ -62,6 +62,7 @@ private:
 };
 
 /// The warning shown while Caps Lock is on.
-inline constexpr const char* kCapsLockWarning = "Caps Lock is on: key words are told apart by case";
+inline constexpr const char* kCapsLockWarning =
+    QT_TRANSLATE_NOOP("CapsLockWatch", "Caps Lock is on: key words are told apart by case");
 
 } // namespace tessel

@@ -153,7 +153,7 @@ void TMainForm::connectHandler(Sender* sender, Signal signal, void (TMainForm::*
 void TMainForm::linkControls() {
     DriveComboBox1->SetDirList(DirectoryListBox);
     DirectoryListBox->SetFileList(FileListBox);
-    FilterComboBox1->SetFilter(QString::fromLatin1(FilterText));
+    FilterComboBox1->SetFilter(tr(FilterText));
     FilterComboBox1->SetFileList(FileListBox);
 
     connectHandler(DirectoryListBox, &TDirectoryListBox::Changed, &TMainForm::DirectoryListBoxChange);
@@ -225,7 +225,7 @@ void TMainForm::BackupYNClick() {
         BckDirectory->setText(!chosen.isEmpty() && QFileInfo(chosen).isDir() ? chosen : DirectoryListBox->Directory());
     } else {
         BckDirectory->clear();
-        BckFileName->setText(QStringLiteral("Backup Disabled"));
+        BckFileName->setText(tr("Backup Disabled"));
     }
 }
 
@@ -255,7 +255,7 @@ void TMainForm::SpeedButton2Click() {
 }
 
 void TMainForm::FormShow() {
-    BckFileName->setText(QStringLiteral("Backup Disabled"));
+    BckFileName->setText(tr("Backup Disabled"));
     BckFileName->setEnabled(false);
     BckDirectory->setEnabled(false);
     BckDirectoryButton->setEnabled(false);

@@ -83,9 +83,11 @@ public:
     static constexpr int ClientWidth = 490;
     static constexpr int ClientHeight = 347;
     static constexpr const char* Caption = "Tessel v. 1.0 (.exe)";
-    static constexpr const char* FilterText = "All files (*.*)|*.*|MsWord (*.doc)|*.doc|Lotus WordPro (*.lwp)|*.lwp|"
-                                              "Text (*.txt)|*.txt|C (*.c)|*.c|CPP (*.cpp)|*.cpp|H (*.h)|*.h;*.hpp|"
-                                              "Tessel files (*.Tessel)|*.Tessel";
+    /// The file types, in English; a translation keeps the masks and translates the descriptions.
+    static constexpr const char* FilterText =
+        QT_TRANSLATE_NOOP("tessel::TMainForm", "All files (*.*)|*.*|MsWord (*.doc)|*.doc|Lotus WordPro (*.lwp)|*.lwp|"
+                                               "Text (*.txt)|*.txt|C (*.c)|*.c|CPP (*.cpp)|*.cpp|H (*.h)|*.h;*.hpp|"
+                                               "Tessel files (*.Tessel)|*.Tessel");
     /// Work larger than this (bytes over all passes) gets a progress display.
     static constexpr std::uint64_t DefaultProgressThreshold = 64u << 20;
     /// Where the window goes when it has no remembered place, or that place is off the screens.

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFocusFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 namespace tessel {
 
@@ -125,6 +127,12 @@ template <typename Widget> Widget* place(Widget* widget, const char* name) {
     return widget;
 }
 
+// The component's tagline, in English, written out for the catalogs.
+QString translatedTagline() {
+    static_assert(std::string_view(kTagline) == "files locked with two parts and two offset words");
+    return QCoreApplication::translate("tessel::TMainForm", "files locked with two parts and two offset words");
+}
+
 TPanel* makePanel(QWidget* parent, const char* name) {
     return place(new TPanel(parent, TPanel::Bevel::Raised), name);
 }
@@ -132,7 +140,7 @@ TPanel* makePanel(QWidget* parent, const char* name) {
 // Labels size to their text, as the result labels do when they change: the platform's font may
 // be wider than the one the bounds were drawn for.
 QLabel* makeLabel(QWidget* parent, const char* name, const char* text) {
-    QLabel* label = place(new QLabel(QString::fromUtf8(text), parent), name);
+    QLabel* label = place(new QLabel(QCoreApplication::translate("tessel::TMainForm", text), parent), name);
     if (!label->text().isEmpty()) {
         label->adjustSize();
     }
@@ -166,7 +174,7 @@ QCheckBox* makeCheckBox(QWidget* parent, const char* name) {
 
 // Encode and Decode: buttons as the user's style draws them, with the Alt letter underlined.
 QPushButton* makeActionButton(QWidget* parent, const char* name, const char* text) {
-    QPushButton* button = place(new QPushButton(QString::fromUtf8(text), parent), name);
+    QPushButton* button = place(new QPushButton(QCoreApplication::translate("tessel::TMainForm", text), parent), name);
     // Reached by Tab after the last field; a click leaves the focus in the field it was in.
     button->setFocusPolicy(Qt::TabFocus);
     return button;
@@ -208,54 +216,53 @@ void TMainForm::buildControls() {
     FilterComboBox1 = place(new TFilterComboBox(Panel3), "FilterComboBox1");
 
     Panel4 = makePanel(Panel1, "Panel4");
-    Label1 = makeLabel(Panel4, "Label1", "Outer File:");
+    Label1 = makeLabel(Panel4, "Label1", QT_TRANSLATE_NOOP("tessel::TMainForm", "Outer File:"));
     OuterFileName = makeEdit(Panel4, "OuterFileName");
 
     Panel5 = makePanel(Panel1, "Panel5");
-    Label2 = makeLabel(Panel5, "Label2", "Owner:");
+    Label2 = makeLabel(Panel5, "Label2", QT_TRANSLATE_NOOP("tessel::TMainForm", "Owner:"));
     OwnerName = makeEdit(Panel5, "OwnerName");
     // In the room between the owner's label and field.
     StrongLock = place(new StrongLockBox(Panel5), "StrongLock");
 
     Panel6 = makePanel(Panel1, "Panel6");
-    Label9 = makeLabel(Panel6, "Label9", "Backup:");
+    Label9 = makeLabel(Panel6, "Label9", QT_TRANSLATE_NOOP("tessel::TMainForm", "Backup:"));
     BackupYN = makeCheckBox(Panel6, "BackupYN");
-    Label3 = makeLabel(Panel6, "Label3", "Directory:");
+    Label3 = makeLabel(Panel6, "Label3", QT_TRANSLATE_NOOP("tessel::TMainForm", "Directory:"));
     BckDirectory = makeEdit(Panel6, "BckDirectory");
     BckDirectoryButton = place(new QToolButton(Panel6), "BckDirectoryButton");
     BckDirectoryButton->setText(QStringLiteral("\u2026"));
     BckDirectoryButton->setFocusPolicy(Qt::TabFocus);
-    Label4 = makeLabel(Panel6, "Label4", "File Name:");
+    Label4 = makeLabel(Panel6, "Label4", QT_TRANSLATE_NOOP("tessel::TMainForm", "File Name:"));
     BckFileName = makeEdit(Panel6, "BckFileName");
 
     Panel7 = makePanel(Panel1, "Panel7");
-    Label5 = makeLabel(Panel7, "Label5", "First Part:");
+    Label5 = makeLabel(Panel7, "Label5", QT_TRANSLATE_NOOP("tessel::TMainForm", "First Part:"));
     StrengthBar = place(new StrengthMeter(Panel7), "StrengthBar");
     FirstPass = makeKeyEdit(Panel7, "FirstPass");
-    Label6 = makeLabel(Panel7, "Label6", "Second Part:");
+    Label6 = makeLabel(Panel7, "Label6", QT_TRANSLATE_NOOP("tessel::TMainForm", "Second Part:"));
     SecondPass = makeKeyEdit(Panel7, "SecondPass");
-    Label7 = makeLabel(Panel7, "Label7", "SOffSet Number:");
+    Label7 = makeLabel(Panel7, "Label7", QT_TRANSLATE_NOOP("tessel::TMainForm", "SOffSet Number:"));
     SOffSetNum = makeKeyEdit(Panel7, "SOffSetNum");
-    Label8 = makeLabel(Panel7, "Label8", "OffSet Number:");
+    Label8 = makeLabel(Panel7, "Label8", QT_TRANSLATE_NOOP("tessel::TMainForm", "OffSet Number:"));
     OffSetNum = makeKeyEdit(Panel7, "OffSetNum");
     Panel8 = makePanel(Panel7, "Panel8");
-    Label11 = makeLabel(Panel8, "Label11", "File Status:");
+    Label11 = makeLabel(Panel8, "Label11", QT_TRANSLATE_NOOP("tessel::TMainForm", "File Status:"));
     FileStatus = makeResultLabel(Panel8, "FileStatus");
-    Label10 = makeLabel(Panel8, "Label10", "Owner:");
+    Label10 = makeLabel(Panel8, "Label10", QT_TRANSLATE_NOOP("tessel::TMainForm", "Owner:"));
     FileOwner = makeResultLabel(Panel8, "FileOwner");
     StatusNote = place(new QLabel(Panel8), "StatusNote");
     const int note = StatusNote->width();
     StatusNote->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(note, note));
     StatusNote->hide();
-    Label12 = makeLabel(Panel7, "Label12", "Security");
+    Label12 = makeLabel(Panel7, "Label12", QT_TRANSLATE_NOOP("tessel::TMainForm", "Security"));
     CheckSecurity = makeCheckBox(Panel7, "CheckSecurity");
     ExecutePanel = makePanel(Panel7, "ExecutePanel");
-    SpeedButton1 = makeActionButton(ExecutePanel, "SpeedButton1", "&Encode");
-    SpeedButton2 = makeActionButton(ExecutePanel, "SpeedButton2", "&Decode");
+    SpeedButton1 = makeActionButton(ExecutePanel, "SpeedButton1", QT_TRANSLATE_NOOP("tessel::TMainForm", "&Encode"));
+    SpeedButton2 = makeActionButton(ExecutePanel, "SpeedButton2", QT_TRANSLATE_NOOP("tessel::TMainForm", "&Decode"));
 
     Panel9 = makePanel(Panel1, "Panel9");
-    m_banner = QStringLiteral("Tessel %1 \u2014 %2 \u2014 F1: about")
-                   .arg(QString::fromLatin1(kVersion), QString::fromLatin1(kTagline));
+    m_banner = tr("Tessel %1 \u2014 %2 \u2014 F1: about").arg(QString::fromLatin1(kVersion), translatedTagline());
     Panel9->SetCaption(m_banner);
 }
 
@@ -342,35 +349,33 @@ void TMainForm::buildTabOrder() {
 void TMainForm::buildHints() {
     struct KeyHint {
         QLineEdit* edit;
-        const char* partner;
-        const char* layer;
+        const char* pairing;
     };
-    const KeyHint keys[] = {{FirstPass, "OffSet Number", "inner"},
-                            {SecondPass, "SOffSet Number", "outer"},
-                            {SOffSetNum, "Second Part", "outer"},
-                            {OffSetNum, "First Part", "inner"}};
+    const KeyHint keys[] = {{FirstPass, QT_TR_NOOP("With the OffSet Number it locks the inner layer.")},
+                            {SecondPass, QT_TR_NOOP("With the SOffSet Number it locks the outer layer.")},
+                            {SOffSetNum, QT_TR_NOOP("With the Second Part it locks the outer layer.")},
+                            {OffSetNum, QT_TR_NOOP("With the First Part it locks the inner layer.")}};
     for (const KeyHint& key : keys) {
-        key.edit->setToolTip(QStringLiteral("Up to %1 characters.\nWith the %2 it locks the %3 layer.\nAll four key "
-                                            "words are needed to decode.\nThe eye shows them; they are cleared after "
-                                            "a success\nunless you keep them (right-click).")
+        key.edit->setToolTip(tr("Up to %1 characters.\n%2\nAll four key words are needed to decode.\nThe eye shows "
+                                "them; they are cleared after a success\nunless you keep them (right-click).")
                                  .arg(TQuarnel::MaxPassword)
-                                 .arg(QLatin1String(key.partner), QLatin1String(key.layer)));
+                                 .arg(tr(key.pairing)));
     }
     buildKeyHelpers();
     OwnerName->setMaxLength(static_cast<int>(TQuarnel::MaxOwner));
-    OwnerName->setToolTip(QStringLiteral("Up to %1 characters, recorded in the locked file\nand shown to anyone "
-                                         "who selects it; not secret.")
+    OwnerName->setToolTip(tr("Up to %1 characters, recorded in the locked file\nand shown to anyone "
+                             "who selects it; not secret.")
                               .arg(TQuarnel::MaxOwner));
     const QString directoryHint =
         tr("Double-click \"Directory:\" or press the button beside the field\nto choose a folder for the backup "
            "copy (tick Backup first).");
     Label3->setToolTip(directoryHint);
     BckDirectory->setToolTip(directoryHint);
-    const QString backupHint = QStringLiteral("Keep a copy of the selected file\nunder the backup File Name in the "
-                                              "backup Directory.");
+    const QString backupHint = tr("Keep a copy of the selected file\nunder the backup File Name in the "
+                                  "backup Directory.");
     Label9->setToolTip(backupHint);
     BackupYN->setToolTip(backupHint);
-    const QString securityHint = QStringLiteral("Overwrite the input with zero bytes before deleting it.");
+    const QString securityHint = tr("Overwrite the input with zero bytes before deleting it.");
     Label12->setToolTip(securityHint);
     CheckSecurity->setToolTip(securityHint);
 
@@ -394,7 +399,7 @@ void TMainForm::buildKeyHelpers() {
     const QList<QLineEdit*> keys{FirstPass, SecondPass, SOffSetNum, OffSetNum};
     m_keyToggle = new KeyShowToggle(keys, this);
     connect(new CapsLockWatch(keys, this), &CapsLockWatch::changed, this, [this](bool on) {
-        const QString warning = QString::fromLatin1(kCapsLockWarning);
+        const QString warning = QCoreApplication::translate("CapsLockWatch", kCapsLockWarning);
         if (on) {
             showOutcome(warning);
         } else if (Panel9->Caption() == warning) {
@@ -421,7 +426,7 @@ void TMainForm::buildKeyHelpers() {
             showBanner();
         }
     });
-    KeepKeyWords = new QAction(QStringLiteral("Keep the key words after Encode and Decode, until Tessel closes"), this);
+    KeepKeyWords = new QAction(tr("Keep the key words after Encode and Decode, until Tessel closes"), this);
     KeepKeyWords->setObjectName(QStringLiteral("KeepKeyWords"));
     KeepKeyWords->setCheckable(true);
     for (QLineEdit* key : keys) {

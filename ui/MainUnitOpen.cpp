@@ -98,7 +98,7 @@ void TMainForm::chooseFiles(const QStringList& paths) {
         const QFileInfo info(path);
         if (!info.exists() && !info.isSymLink()) {
             MessageBoxSeam::warning(this, informationCaption(),
-                                    QStringLiteral("\"%1\" does not exist; nothing was chosen").arg(path));
+                                    tr("\"%1\" does not exist; nothing was chosen").arg(path));
             return;
         }
         if (info.isDir()) {
@@ -117,8 +117,8 @@ void TMainForm::chooseFiles(const QStringList& paths) {
     }
     if (chosen.files.empty()) {
         MessageBoxSeam::information(this, informationCaption(),
-                                    QStringLiteral("There are no files in \"%1\": folders in it and links are left "
-                                                   "out; nothing was chosen")
+                                    tr("There are no files in \"%1\": folders in it and links are left "
+                                       "out; nothing was chosen")
                                         .arg(paths.join(QStringLiteral("\", \""))));
         return;
     }
@@ -140,19 +140,18 @@ void TMainForm::chooseFiles(const QStringList& paths) {
     FileListBox->SetFileNames(listed);
     chosen.selection = FileListBox->FileNames();
     const QString count = QString::number(chosen.files.size());
-    showOutcome(chosen.folders.size() == 1
-                    ? QStringLiteral("%1 files of %2 chosen: Encode or Decode takes them together")
-                          .arg(count, fileNamePart(chosen.folders.first()))
-                    : QStringLiteral("%1 files of %2 folders chosen: Encode or Decode takes them together")
-                          .arg(count)
-                          .arg(chosen.folders.size()));
+    showOutcome(chosen.folders.size() == 1 ? tr("%1 files of %2 chosen: Encode or Decode takes them together")
+                                                 .arg(count, fileNamePart(chosen.folders.first()))
+                                           : tr("%1 files of %2 folders chosen: Encode or Decode takes them together")
+                                                 .arg(count)
+                                                 .arg(chosen.folders.size()));
     m_chosen = std::move(chosen);
 }
 
 void TMainForm::openPath(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) {
-        MessageBoxSeam::warning(this, informationCaption(), QStringLiteral("\"%1\" does not exist").arg(path));
+        MessageBoxSeam::warning(this, informationCaption(), tr("\"%1\" does not exist").arg(path));
         return;
     }
     if (info.isDir()) {

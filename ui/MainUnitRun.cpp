@@ -111,8 +111,7 @@ bool TMainForm::keyWordsConfirmed(const QString& file, const QStringList& files,
 void TMainForm::startOperation(char action, const QString& input, OperationRunner::Work work) {
     m_action = action;
     m_input = input;
-    m_progressLabel = (action == 'c' ? QStringLiteral("Encoding %1...") : QStringLiteral("Decoding %1..."))
-                          .arg(shownName(input, font()));
+    m_progressLabel = (action == 'c' ? tr("Encoding %1...") : tr("Decoding %1...")).arg(shownName(input, font()));
     m_progressFile.clear();
     m_running = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -131,7 +130,7 @@ void TMainForm::runBatch(char action, const Chosen& chosen) {
         showBatchOutcome(*batch);
         return;
     }
-    const QString files = QStringLiteral("%1 files").arg(batch->planned());
+    const QString files = tr("%1 files").arg(batch->planned());
     if (action == 'c' && !keyWordsConfirmed(files, batch->plannedPaths(), chosen.folders)) {
         return;
     }
@@ -143,8 +142,8 @@ void TMainForm::showBatchOutcome(const BatchRun& batch) {
     const QString summary = batch.summary();
     showOutcome(summary);
     // Encode said so before it began; Decode asks nothing before.
-    const QString names = batch.action() == 'd' ? QStringLiteral("Each file took its own name back: Outer File and "
-                                                                 "the backup File Name are for one file.")
+    const QString names = batch.action() == 'd' ? tr("Each file took its own name back: Outer File and "
+                                                     "the backup File Name are for one file.")
                                                 : QString();
     if (batch.allDone()) {
         MessageBoxSeam::information(this, informationCaption(), summary, {}, names);
@@ -191,9 +190,7 @@ void TMainForm::endOperation() {
     if (m_took.elapsed() >= m_notifyAfterMs && !isActiveWindow()) {
         ++m_notifications;
         QApplication::alert(this);
-        notifyDesktop(
-            (m_action == 'c' ? QStringLiteral("Encoding %1 has ended") : QStringLiteral("Decoding %1 has ended"))
-                .arg(m_input));
+        notifyDesktop((m_action == 'c' ? tr("Encoding %1 has ended") : tr("Decoding %1 has ended")).arg(m_input));
     }
     // Shown key words are hidden again once they were used; after a success they are cleared,
     // unless the user keeps them for the session.
@@ -234,7 +231,7 @@ void TMainForm::endOperation() {
         QStringList said{QStringLiteral("%1 %2").arg(input, QFile::decodeName(QByteArray::fromStdString(resultLine(
                                                                 action == 'c', result.output, result, bare))))};
         if (cancelAsked) {
-            said << QStringLiteral("too late to cancel: %1 was already being removed").arg(input);
+            said << tr("too late to cancel: %1 was already being removed").arg(input);
         }
         showOutcome(said.join(QStringLiteral("; ")));
         Quarnel.ShowResult(result);
@@ -274,7 +271,7 @@ void TMainForm::reportProgress(quint64 done, quint64 total, const QString& curre
     if (!m_progress) {
         m_progress = std::make_unique<ProgressDisplay>(m_progressLabel, this);
         m_progress->setObjectName(QStringLiteral("Progress"));
-        m_progress->setWindowTitle(QStringLiteral("Tessel: %1").arg(m_progressLabel.chopped(3)));
+        m_progress->setWindowTitle(tr("Tessel: %1").arg(m_progressLabel.chopped(3)));
         m_progress->setWindowIcon(windowIcon());
         m_progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         connect(m_progress.get(), &ProgressDisplay::canceled, m_runner.get(), &OperationRunner::cancel);
@@ -292,12 +289,12 @@ void TMainForm::reportProgress(quint64 done, quint64 total, const QString& curre
         const double seconds = static_cast<double>(std::max<qint64>(m_took.elapsed(), 1)) / 1000.0;
         const double speed = static_cast<double>(done) / seconds;
         const QLocale locale;
-        QString line = QStringLiteral("%1 of %2, %3/s")
+        QString line = tr("%1 of %2, %3/s")
                            .arg(locale.formattedDataSize(static_cast<qint64>(done)),
                                 locale.formattedDataSize(static_cast<qint64>(total)),
                                 locale.formattedDataSize(static_cast<qint64>(speed)));
         if (speed > 0 && done < total) {
-            line += QStringLiteral(", about %1 s left").arg(std::ceil(static_cast<double>(total - done) / speed));
+            line += tr(", about %1 s left").arg(std::ceil(static_cast<double>(total - done) / speed));
         }
         m_progress->setDetail(m_progressFile + QLatin1Char('\n') + line);
     }

@@ -87,14 +87,14 @@ bool TMainForm::backupEntriesAcceptable() {
         return true;
     }
     // An empty directory would put the copy into the file system's root.
-    const char* missing = BckDirectory->text().isEmpty()  ? "backup Directory is empty: name the directory"
-                          : BckFileName->text().isEmpty() ? "backup File Name is empty: name the file"
-                                                          : nullptr;
-    if (!missing) {
+    const QString missing =
+        BckDirectory->text().isEmpty()  ? tr("The backup Directory is empty: name the directory for the backup copy")
+        : BckFileName->text().isEmpty() ? tr("The backup File Name is empty: name the file for the backup copy")
+                                        : QString();
+    if (missing.isEmpty()) {
         return true;
     }
-    MessageBoxSeam::warning(this, informationCaption(),
-                            QStringLiteral("The %1 for the backup copy").arg(QLatin1String(missing)));
+    MessageBoxSeam::warning(this, informationCaption(), missing);
     return false;
 }
 

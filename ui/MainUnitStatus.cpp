@@ -11,6 +11,7 @@
 #include "VellSplitter.h"
 #include "files/Folder.h"
 #include "words/Sentences.h"
+#include "words/Translation.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -24,6 +25,11 @@
 namespace tessel {
 
 namespace {
+
+// The status words are the component's values, in English; the window shows them translated.
+QString statusWord(const char* word) {
+    return QString::fromUtf8(_(word));
+}
 
 // Below this the text is too small to read; a longer text is elided instead.
 constexpr double SmallestResultPointSize = 7;
@@ -98,14 +104,14 @@ void TMainForm::refreshStatus() {
     m_shownLocked = false;
     switch (look.status) {
     case StatusFree:
-        showStatus(QString::fromLatin1(StatusWords::Free), {}, refusalOf(name, 'c'));
+        showStatus(statusWord(StatusWords::Free), {}, refusalOf(name, 'c'));
         break;
     case StatusLocked: {
         // A note that merely starts with the marker: no owner to show, nothing Decode could open.
-        const QString tooShort = QStringLiteral("Starts with LOCKED but is too short to be a locked file: Decode "
-                                                "refuses it, Encode says File Locked");
+        const QString tooShort = tr("Starts with LOCKED but is too short to be a locked file: Decode "
+                                    "refuses it, Encode says File Locked");
         if (!look.owner) {
-            showStatus(QString::fromLatin1(StatusWords::Locked), {}, tooShort);
+            showStatus(statusWord(StatusWords::Locked), {}, tooShort);
             break;
         }
         // Long enough for an owner, not for both headers: the owner is shown, as for any file
@@ -113,12 +119,12 @@ void TMainForm::refreshStatus() {
         m_shownLocked = look.kind != LockedKind::Fixed || look.size >= LockedHeader::BothHeaders;
         // Which kind of locked file it is follows the status the component names.
         const bool strong = look.kind == LockedKind::Strong;
-        showStatus(QString::fromLatin1(StatusWords::Locked) + (strong ? QStringLiteral(" (strong)") : QString()),
+        showStatus(strong ? tr("%1 (strong)").arg(statusWord(StatusWords::Locked)) : statusWord(StatusWords::Locked),
                    QString::fromStdString(cp1252ToUtf8(*look.owner)), m_shownLocked ? refusalOf(name, 'd') : tooShort);
         break;
     }
     default:
-        showStatus(QString::fromLatin1(StatusWords::Inaccessible), {},
+        showStatus(statusWord(StatusWords::Inaccessible), {},
                    m_shownFile.isEmpty() ? QString() : whyInaccessible(name));
         break;
     }

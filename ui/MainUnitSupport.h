@@ -4,18 +4,22 @@
 
 #include "InfoBox.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 namespace tessel {
 
 /// The caption of the boxes the window shows for its component.
 inline QString informationCaption() {
-    return QString::fromLatin1(InfoBox::Caption);
+    // Written out for the catalogs; the component's caption is the English.
+    static_assert(std::string_view(InfoBox::Caption) == "Information");
+    return QCoreApplication::translate("InfoBox", "Information");
 }
 
 /// File names go to the disk in the system's encoding; key words and owners are Windows-1252 bytes.

@@ -11,7 +11,7 @@ ProgressDisplay::ProgressDisplay(const QString& label, QWidget* parent)
     : QProgressDialog(label, QString(), 0, 1000, parent), m_bar(new QProgressBar(this)), m_label(label) {
     m_bar->setRange(0, 1000);
     setBar(m_bar);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName(QStringLiteral("CancelButton"));
     setCancelButton(cancel);
     // Canceling only asks; the display must not hide before the operation has stopped. Qt joins
@@ -35,7 +35,7 @@ void ProgressDisplay::showLabel() {
         lines << m_detail;
     }
     if (m_cancelling) {
-        lines << QStringLiteral("Cancelling: stopping before anything is changed...");
+        lines << tr("Cancelling: stopping before anything is changed...");
     }
     setLabelText(lines.join(QLatin1Char('\n')));
 }

@@ -17,14 +17,15 @@ namespace tessel {
 
 namespace {
 
-const char* const kStrongHint =
+const char* const kStrongHint = QT_TRANSLATE_NOOP(
+    "tessel::StrongLockBox",
     "Strong lock: the file is encrypted and authenticated with keys made from the four key words by a slow "
     "password hash (Argon2id; AES-256-GCM or XChaCha20-Poly1305). Without the key words it can't be read, and any "
     "change to it "
     "is refused when it is opened.\nWithout it, Encode writes the fixed format, which every program that knows "
     "that format can open. Decode opens either kind by itself, unless \"Open only strong files\" is chosen (in "
     "this box's menu): a fixed file is not authenticated, and anyone who holds one of yours can make another that "
-    "opens with your key words.";
+    "opens with your key words.");
 
 // The words as a locked file keeps them; a word with a character it can't store is estimated
 // as typed (Encode refuses it anyway).
@@ -43,14 +44,14 @@ QString sentenceStart(QString words) {
     return words;
 }
 
-StrongLockBox::StrongLockBox(QWidget* parent) : QCheckBox(QStringLiteral("Strong"), parent) {
-    setToolTip(QString::fromLatin1(kStrongHint));
+StrongLockBox::StrongLockBox(QWidget* parent) : QCheckBox(tr("Strong"), parent) {
+    setToolTip(tr(kStrongHint));
     setChecked(QSettings().value(QLatin1String(SettingKey), false).toBool());
     connect(this, &QCheckBox::toggled, this, [this](bool on) {
         QSettings().setValue(QLatin1String(SettingKey), on);
         estimate();
     });
-    m_strongOnly = new QAction(QStringLiteral("Open only strong files"), this);
+    m_strongOnly = new QAction(tr("Open only strong files"), this);
     m_strongOnly->setObjectName(QStringLiteral("StrongOnly"));
     m_strongOnly->setCheckable(true);
     m_strongOnly->setChecked(QSettings().value(QLatin1String(StrongOnlyKey), false).toBool());
@@ -74,7 +75,7 @@ void StrongLockBox::watchKeyWords(const QList<QLineEdit*>& keys, QLineEdit* owne
 }
 
 void StrongLockBox::estimate() {
-    QString said = QString::fromLatin1(kStrongHint);
+    QString said = tr(kStrongHint);
     const bool typed =
         std::any_of(m_keys.begin(), m_keys.end(), [](const QLineEdit* key) { return !key->text().isEmpty(); });
     m_strength.reset();

@@ -1,6 +1,7 @@
 #include "TesselApplication.h"
 
 #include "MessageBoxSeam.h"
+#include "Translations.h"
 #include "words/Sentences.h"
 
 namespace tessel {
@@ -10,6 +11,8 @@ TesselApplication::TesselApplication(int& argc, char** argv) : QApplication(argc
     setApplicationName(QString::fromLatin1(Title));
     // What the window remembers lives in the user's configuration folder, tessel/Tessel.conf.
     setOrganizationName(QStringLiteral("tessel"));
+    // Before any window is built: its words are taken as it is made.
+    installTranslations(wantedLanguages(), catalogFolder());
 }
 
 bool TesselApplication::notify(QObject* receiver, QEvent* event) {

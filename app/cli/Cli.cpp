@@ -18,6 +18,7 @@
 #include "Version.h"
 #include "WorkPlan.h"
 #include "files/FileLayer.h"
+#include "words/RunWords.h"
 #include "words/Sentences.h"
 #include "words/Translation.h"
 
@@ -98,20 +99,6 @@ void printError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, escapeControls(message).c_str());
 }
 
-// Why a folder can't be worked in, in a few words.
-std::string folderProblem(int error) {
-    switch (error) {
-    case ENOENT:
-        return "no such folder";
-    case ENOTDIR:
-        return "not a folder";
-    case ENAMETOOLONG:
-        return "its name is too long for the system";
-    default:
-        return std::strerror(error);
-    }
-}
-
 int usageError(const std::string& message) {
     printError(message);
     std::fprintf(stderr, "%s\n", fill(_("Try '%1 --help' for more information."), {kProgram}).c_str());
@@ -148,7 +135,7 @@ int runStatus(const std::vector<std::string>& files) {
             break;
         default: {
             const std::string words = _(StatusWords::Inaccessible);
-            report.result(file, look.cause ? words + " (" + whyInaccessible(*look.cause, quoteName) + ")" : words);
+            report.result(file, look.cause ? statusWithCause(words, whyInaccessible(*look.cause, quoteName)) : words);
             break;
         }
         }
@@ -252,8 +239,7 @@ private:
         }
         // Before the key words are asked for: nobody should type them for an operation that can't start.
         if (const int why = m_batch ? 0 : whyNotDirectory(m_files->first.outputDir); why != 0) {
-            printError("cannot work in the output's directory " + quoteName(m_files->first.outputDir) + ": " +
-                       folderProblem(why));
+            printError(outputFolderUnusable(quoteName(m_files->first.outputDir), why));
             return ExitFailed;
         }
         return std::nullopt;
@@ -312,7 +298,7 @@ private:
             folder = found.folder ? m_cursor.open(found.folder) : nullptr;
         } catch (const FileError& unreachable) {
             m_report.failure(joinPath(found.folder->path(), found.name),
-                             "cannot be reached: " + describe(unreachable.failure(), quoteName));
+                             tessel::unreachable(describe(unreachable.failure(), quoteName)));
             m_worst = moreSerious(m_worst, OperationResult::Kind::Failed);
             m_told += 1;
             return;
@@ -379,7 +365,7 @@ private:
         m_told += 1;
         if (result.kind == OperationResult::Kind::Cancelled) {
             m_cancelledAny = true;
-            m_report.failure(plan.shownInput, "cancelled: " + cancelledLine(plan.shownInput, result, quoteName));
+            m_report.failure(plan.shownInput, cancelledFile(cancelledLine(plan.shownInput, result, quoteName)));
         } else if (result.ok()) {
             m_report.result(plan.shownInput, resultLine(m_encode, plan.shownOutput, result, quoteName));
         }
@@ -393,9 +379,7 @@ private:
         // A closed standard output lost the lines of the files done, even when they all were.
         if (const auto stop = stopRequested(); stop && (!allDone || stop->status == ExitOutputClosed)) {
             // Said even where every file's own stop was told: this says why.
-            printError(allDone ? stop->cause
-                               : (stop->cause.empty() ? "" : stop->cause + ": ") +
-                                     "cancelled: the files not yet reached were not changed");
+            printError(allDone ? stop->cause : restNotReached(stop->cause));
             if (stop->status == ExitOutputClosed) {
                 return stop->status;
             }

@@ -195,7 +195,7 @@ std::string checkCommand(const std::vector<std::string>& positional, CommandLine
         return _("--strong is for encode only: decode opens either kind by itself");
     }
     if (line.command == Command::Encode && line.strongOnly) {
-        return "--strong-only is for decode only: encode locks with the strong format when given --strong";
+        return _("--strong-only is for decode only: encode locks with the strong format when given --strong");
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include "Quarnel.h"
 #include "files/FileLayer.h"
 #include "operation/LockedKind.h"
+#include "words/RunWords.h"
 
 #include <algorithm>
 #include <array>
@@ -87,7 +88,7 @@ std::optional<FileList> listFiles(const CommandLine& commandLine, const std::str
     callbacks.choose = [&](const Folder& folder, const std::string& name, const std::string& path) -> Choice {
         if (encode) {
             if (startsLocked(folder, name)) {
-                return {false, "skipped: locked already"};
+                return {false, lockedAlreadySkipped()};
             }
             return {true, {}};
         }
@@ -98,7 +99,7 @@ std::optional<FileList> listFiles(const CommandLine& commandLine, const std::str
     callbacks.leftover = lines.failure;
     callbacks.cleaned = lines.result;
     callbacks.failed = [&](const std::string& path, const std::string& reason) {
-        lines.failure(path, "cannot be read: " + reason);
+        lines.failure(path, unreadable(reason));
     };
 
     FileList list;
@@ -109,7 +110,7 @@ std::optional<FileList> listFiles(const CommandLine& commandLine, const std::str
     struct Stop {};
     callbacks.found = [&](const FoundFile& found, const std::string& path) {
         if (const auto first = seen.metBefore(found, path)) {
-            lines.result(path, "skipped: the same file as " + quoteName(*first) + ", done once");
+            lines.result(path, sameFileSkipped(quoteName(*first)));
             return;
         }
         OperationPlan plan;
@@ -120,7 +121,7 @@ std::optional<FileList> listFiles(const CommandLine& commandLine, const std::str
                 usage = error.what();
                 throw Stop{};
             }
-            lines.failure(path, std::string("does not end in ") + kLockedSuffix + ": skipped");
+            lines.failure(path, suffixMissingSkipped(kLockedSuffix));
             return;
         } catch (const UsageError& error) {
             usage = error.what();
@@ -129,8 +130,8 @@ std::optional<FileList> listFiles(const CommandLine& commandLine, const std::str
         if (commandLine.isBatch() && plan.backup) {
             const auto [known, added] = backupNames.emplace(plan.backupFileName, path);
             if (!added) {
-                usage = "--backup: " + quoteName(known->second) + " and " + quoteName(path) +
-                        " would both be copied to " + quoteName(plan.backupDir + plan.backupFileName);
+                usage = backupNamesCollide(quoteName(known->second), quoteName(path),
+                                           quoteName(plan.backupDir + plan.backupFileName));
                 throw Stop{};
             }
         }

@@ -4,6 +4,7 @@
 #include "Quarnel.h"
 #include "Quote.h"
 #include "files/FileLayer.h"
+#include "words/RunWords.h"
 #include "words/Sentences.h"
 #include "words/Translation.h"
 
@@ -158,14 +159,6 @@ private:
         if (level.ours->count(*source) == 0) {
             return std::nullopt;
         }
-        // The note, then what the leftover holds.
-        const auto note = [](std::initializer_list<std::string_view> parts) {
-            std::string text = "skipped: a temporary file left by an interrupted run of Tessel";
-            for (const std::string_view part : parts) {
-                text += part;
-            }
-            return text;
-        };
         const std::set<std::string> names(level.names.begin(), level.names.end());
         const auto beside = [&names](const std::string& sibling) { return names.count(sibling) != 0; };
         for (const auto& sibling : level.names) {
@@ -177,15 +170,14 @@ private:
                 std::array<std::uint8_t, kKindBytes> start{};
                 const std::size_t n = folder.peek(name, start.data(), start.size());
                 if (lockedKindOf(std::span(start.data(), std::min(n, start.size()))) != LockedKind::None) {
-                    return note({" (a locked copy of ", whole, "; ", whole, " is whole: delete the copy)"});
+                    return leftoverSkipped(Leftover::LockedCopy, whole);
                 }
                 if (n > 0 && start[0] == 0) {
-                    return note({" (what is left of a locked file overwritten before its removal; ", whole,
-                                 " is whole: delete it)"});
+                    return leftoverSkipped(Leftover::OverwrittenLocked, whole);
                 }
                 // Made, and stopped before its first bytes were written.
                 if (n == 0) {
-                    return note({" (an empty file; ", whole, " is whole: delete it)"});
+                    return leftoverSkipped(Leftover::Empty, whole);
                 }
                 return std::nullopt;
             }
@@ -194,12 +186,11 @@ private:
             if (const auto plain = plainNameOf(sibling)) {
                 if (*plain == *source && !beside(*plain)) {
                     const std::string whole = quoteName(folder.shown(sibling));
-                    return note({" (plain bytes of ", whole, ", perhaps cut short or overwritten in part; ", whole,
-                                 " is whole: once it opens, delete them with a tool that overwrites)"});
+                    return leftoverSkipped(Leftover::PlainBytes, whole);
                 }
             }
         }
-        return note({});
+        return leftoverSkipped(Leftover::Unknown, {});
     }
 
     static void ensureOurs(Level& level) {

@@ -107,14 +107,14 @@ std::string removalReason(const Failure& failure) {
     case Reason::BackupIsFile:
         return _("it is the file's own name");
     case Reason::NotAuthenticated:
-        return "the fixed format is not authenticated: anyone who holds a fixed file of yours can make one that "
-               "opens with your key words";
+        return _("the fixed format is not authenticated: anyone who holds a fixed file of yours can make one that "
+                 "opens with your key words");
     case Reason::NoThread:
         return _("no thread could be started to work beside this one");
     case Reason::WrittenWhileOverwritten:
-        return "another program wrote to it while it was overwritten";
+        return _("another program wrote to it while it was overwritten");
     case Reason::WrittenAsRemoved:
-        return "another program wrote to it as it was removed";
+        return _("another program wrote to it as it was removed");
     default:
         return {};
     }

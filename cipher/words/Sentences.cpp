@@ -36,40 +36,40 @@ std::string clause(const Left& left, const QuoteName& quote) {
     const std::string name = left.name.empty() ? std::string() : quoted(quote, left.name);
     switch (left.what) {
     case Left::What::NothingWritten:
-        return "nothing was written";
+        return _("nothing was written");
     case Left::What::BothKept:
-        return "both were kept";
+        return _("both were kept");
     case Left::What::Kept:
-        return name + " was kept";
+        return fill(_("%1 was kept"), {name});
     case Left::What::KeptAs:
-        return name + " was kept as " + quoted(quote, left.other);
+        return fill(_("%1 was kept as %2"), {name, quoted(quote, left.other)});
     case Left::What::HeldNameKeptAs:
-        return "the file that had its name was kept as " + quoted(quote, left.other);
+        return fill(_("the file that had its name was kept as %1"), {quoted(quote, left.other)});
     case Left::What::RemovedAgain:
-        return name + " was removed again";
+        return fill(_("%1 was removed again"), {name});
     case Left::What::NotRemovedAgain:
-        return name + " could not be removed again";
+        return fill(_("%1 could not be removed again"), {name});
     case Left::What::WrittenNotRemovedAgain:
-        return name + " was written and could not be removed again";
+        return fill(_("%1 was written and could not be removed again"), {name});
     case Left::What::Removed:
-        return name + " was removed";
+        return fill(_("%1 was removed"), {name});
     case Left::What::HoldsWhatWasRead:
-        return name + " holds what was read";
+        return fill(_("%1 holds what was read"), {name});
     case Left::What::HoldsItsData:
-        return name + " holds its data";
+        return fill(_("%1 holds its data"), {name});
     case Left::What::WhatIsLeftOfIt:
-        return name + " is what is left of it";
+        return fill(_("%1 is what is left of it"), {name});
     case Left::What::WhatIsLeftOfItInPart:
-        return name + " is what is left of it, overwritten only in part";
+        return fill(_("%1 is what is left of it, overwritten only in part"), {name});
     case Left::What::ChangedKeptAs:
-        return "it was kept as " + quoted(quote, left.other) +
-               ", overwritten as far as it was read and holding what was written to it since";
+        return fill(_("it was kept as %1, overwritten as far as it was read and holding what was written to it since"),
+                    {quoted(quote, left.other)});
     case Left::What::WrittenWentWithIt:
-        return "what it wrote from then on went with it";
+        return _("what it wrote from then on went with it");
     case Left::What::BothThere:
-        return "both are there";
+        return _("both are there");
     case Left::What::BothFilesThere:
-        return "both files are there";
+        return _("both files are there");
     }
     return {};
 }
@@ -79,7 +79,8 @@ std::string leftWords(const std::vector<Left>& left, const QuoteName& quote) {
     for (const Left& each : left) {
         if (!text.empty()) {
             const bool after = each.what == Left::What::BothThere || each.what == Left::What::BothFilesThere;
-            text += after ? ": " : ", and ";
+            // Translators: what joins the clauses of what is left where.
+            text += after ? _(": ") : _(", and ");
         }
         text += clause(each, quote);
     }
@@ -93,10 +94,10 @@ namespace {
 // Which kind of locked file an outcome that made its file made or opened.
 const char* kindWords(const OperationResult& result) {
     if (result.encoding) {
-        return result.strong ? "locked with the strong lock" : "locked with the fixed format";
+        return result.strong ? _("locked with the strong lock") : _("locked with the fixed format");
     }
-    return result.strong ? "opened from the strong lock, every chunk checked"
-                         : "opened from the fixed format, which is not authenticated";
+    return result.strong ? _("opened from the strong lock, every chunk checked")
+                         : _("opened from the fixed format, which is not authenticated");
 }
 
 } // namespace
@@ -112,9 +113,9 @@ std::string resultLine(bool encoding, const std::string& shownOutput, const Oper
     // space or comma that leads it.
     std::string line = fill(encoding ? _("locked as %1") : _("opened as %1"), {quoted(quote, shownOutput)});
     if (encoding) {
-        line += result.strong ? _(" with the strong lock") : " with the fixed format";
+        line += result.strong ? _(" with the strong lock") : _(" with the fixed format");
     } else {
-        line += result.strong ? _(" (strong lock: every chunk checked)") : " (fixed format: not authenticated)";
+        line += result.strong ? _(" (strong lock: every chunk checked)") : _(" (fixed format: not authenticated)");
     }
     if (result.backupMade) {
         line += fill(_(", copy kept as %1"), {quoted(quote, result.backupPath)});
@@ -133,68 +134,81 @@ std::string resultLine(bool encoding, const std::string& shownOutput, const Oper
 }
 
 std::string plannedRun(const PlannedRun& plan, const QuoteName& quote) {
-    std::string line = std::string(plan.encoding ? "Encode locks " : "Decode opens ") + quoted(quote, plan.input) +
-                       " as " + quoted(quote, plan.output);
+    // The pieces follow one another as a list: each is translated whole, with the comma that leads it.
+    std::string line = fill(plan.encoding ? _("Encode locks %1 as %2") : _("Decode opens %1 as %2"),
+                            {quoted(quote, plan.input), quoted(quote, plan.output)});
     if (plan.encoding && plan.strong) {
-        line += " with the strong lock";
+        line += _(" with the strong lock");
     }
     if (!plan.backup.empty()) {
-        line += ", keeps a copy as " + quoted(quote, plan.backup);
+        line += fill(_(", keeps a copy as %1"), {quoted(quote, plan.backup)});
     }
-    line += ", then deletes " + quoted(quote, plan.input);
+    line += fill(_(", then deletes %1"), {quoted(quote, plan.input)});
     if (plan.wipe) {
-        line += ", overwriting it with zero bytes first";
+        line += _(", overwriting it with zero bytes first");
     }
     return line;
 }
 
 std::string plannedRuns(bool encoding, int count, bool strong, bool wipe, bool backup) {
-    const std::string files = "the " + std::to_string(count) + " selected files";
-    std::string line = std::string(encoding ? "Encode locks " : "Decode opens ") + files;
-    line += encoding ? ", each under its own name with .Tessel after it" : ", each under the name it had";
+    const auto number = static_cast<unsigned long>(count);
+    std::string line =
+        fill(encoding ? n_("Encode locks the %1 selected file", "Encode locks the %1 selected files", number)
+                      : n_("Decode opens the %1 selected file", "Decode opens the %1 selected files", number),
+             {std::to_string(count)});
+    line += encoding ? _(", each under its own name with .Tessel after it") : _(", each under the name it had");
     if (encoding && strong) {
-        line += ", with the strong lock";
+        line += _(", with the strong lock");
     }
     if (backup) {
-        line += ", keeps a copy of each in the backup Directory";
+        line += _(", keeps a copy of each in the backup Directory");
     }
-    line += wipe ? ", then overwrites each original with zero bytes and deletes it" : ", then deletes each original";
+    line +=
+        wipe ? _(", then overwrites each original with zero bytes and deletes it") : _(", then deletes each original");
     return line;
 }
 
 std::string refusedRun(bool encoding, const std::string& input, const std::string& refusal, const QuoteName& quote) {
-    const std::string verb = encoding ? "Encode" : "Decode";
+    // The component's refusals are its values, in English; they are translated here, where they are said.
+    const std::string refused = _(refusal);
     if (input.empty()) {
-        return "No file is selected: " + verb + " would answer " + quoted({}, refusal);
+        return fill(encoding ? _("No file is selected: Encode would answer %1")
+                             : _("No file is selected: Decode would answer %1"),
+                    {quoted({}, refused)});
     }
-    return verb + " would refuse " + quoted(quote, input) + ": " + refusal;
+    return fill(encoding ? _("Encode would refuse %1: %2") : _("Decode would refuse %1: %2"),
+                {quoted(quote, input), refused});
 }
 
 std::string originalFate(bool wipe, int count) {
-    const std::string which = count == 1 ? "The original is" : "The originals are";
-    return which + (wipe ? " then overwritten with zero bytes and deleted." : " then deleted.");
+    if (count == 1) {
+        return wipe ? _("The original is then overwritten with zero bytes and deleted.")
+                    : _("The original is then deleted.");
+    }
+    return wipe ? _("The originals are then overwritten with zero bytes and deleted.")
+                : _("The originals are then deleted.");
 }
 
 std::string uncheckedOpening(const std::string& output, OperationResult::Integrity integrity, const QuoteName& quote) {
     std::string why;
     if (integrity == OperationResult::Integrity::Unchecked) {
-        why = "the locked file carries no checksum (a copy made without its extended attributes loses it)";
+        why = _("the locked file carries no checksum (a copy made without its extended attributes loses it)");
     } else if (integrity == OperationResult::Integrity::Unreadable) {
-        why = "its checksum could not be read";
+        why = _("its checksum could not be read");
     } else {
         return {};
     }
-    return quoted(quote, output) + " was opened, but its bytes could not be checked for damage: " + why +
-           ". A damaged locked file opens with wrong bytes and no other sign: compare the file with a copy you "
-           "trust before you rely on it.";
+    return fill(_("%1 was opened, but its bytes could not be checked for damage: %2. A damaged locked file opens "
+                  "with wrong bytes and no other sign: compare the file with a copy you trust before you rely on it."),
+                {quoted(quote, output), why});
 }
 
 std::string cancelledLine(const std::string& input, const OperationResult& result, const QuoteName& quote) {
-    std::string line = result.backupMade ? quoted(quote, input) + " is as it was; its copy " +
-                                               quoted(quote, result.backupPath) + " made before the cancel stays"
-                                         : "nothing was changed";
+    std::string line = result.backupMade ? fill(_("%1 is as it was; its copy %2 made before the cancel stays"),
+                                                {quoted(quote, input), quoted(quote, result.backupPath)})
+                                         : _("nothing was changed");
     if (!result.left.empty()) {
-        line += "; " + result.detail(quote);
+        line += fill(_("; %1"), {result.detail(quote)});
     }
     return line;
 }
@@ -236,32 +250,35 @@ std::string batchKinds(bool encoding, std::size_t strong, std::size_t fixed) {
         return {};
     }
     if (encoding) {
-        return fixed == 0    ? " with the strong lock"
-               : strong == 0 ? " with the fixed format"
-                             : " (" + std::to_string(strong) + " with the strong lock, " + std::to_string(fixed) +
-                                   " with the fixed format)";
+        return fixed == 0    ? _(" with the strong lock")
+               : strong == 0 ? _(" with the fixed format")
+                             : fill(_(" (%1 with the strong lock, %2 with the fixed format)"),
+                                    {std::to_string(strong), std::to_string(fixed)});
     }
     if (fixed == 0) {
-        return " (strong lock: every chunk checked)";
+        return _(" (strong lock: every chunk checked)");
     }
     if (strong == 0) {
-        return " (fixed format: not authenticated)";
+        return _(" (fixed format: not authenticated)");
     }
-    return " (" + std::to_string(strong) + " strong lock: every chunk checked; " + std::to_string(fixed) +
-           " fixed format: not authenticated)";
+    return fill(_(" (%1 strong lock: every chunk checked; %2 fixed format: not authenticated)"),
+                {std::to_string(strong), std::to_string(fixed)});
 }
 
 std::string batchSummary(bool encoding, const Tally& tally) {
-    std::string said = fill(encoding ? _("%1 locked%2") : _("%1 opened%2"),
-                            {std::to_string(tally.done()), batchKinds(encoding, tally.strong, tally.fixed)});
-    const auto add = [&said](std::size_t count, const char* words) {
-        if (count > 0) {
-            said += fill(words, {std::to_string(count)});
-        }
-    };
-    add(tally.refused, _(", %1 refused"));
-    add(tally.failed, _(", %1 failed"));
-    add(tally.cancelled, _(", %1 cancelled, unchanged"));
+    const std::size_t done = tally.done();
+    std::string said = fill(encoding ? n_("%1 locked%2", "%1 locked%2", done) : n_("%1 opened%2", "%1 opened%2", done),
+                            {std::to_string(done), batchKinds(encoding, tally.strong, tally.fixed)});
+    if (tally.refused > 0) {
+        said += fill(n_(", %1 refused", ", %1 refused", tally.refused), {std::to_string(tally.refused)});
+    }
+    if (tally.failed > 0) {
+        said += fill(n_(", %1 failed", ", %1 failed", tally.failed), {std::to_string(tally.failed)});
+    }
+    if (tally.cancelled > 0) {
+        said += fill(n_(", %1 cancelled, unchanged", ", %1 cancelled, unchanged", tally.cancelled),
+                     {std::to_string(tally.cancelled)});
+    }
     return said;
 }
 
@@ -305,12 +322,13 @@ std::string strongLockNotice(const KeyStrength& strength) {
 }
 
 std::string describe(const Cleaned& cleaned, const QuoteName& quote) {
-    const std::string whole = "; " + quoted(quote, cleaned.whole) + " is whole";
+    const std::string whole = quoted(quote, cleaned.whole);
     switch (cleaned.what) {
     case Cleaned::What::LockedCopyRemoved:
-        return "removed: a locked copy left by an interrupted run of Tessel" + whole;
+        return fill(_("removed: a locked copy left by an interrupted run of Tessel; %1 is whole"), {whole});
     case Cleaned::What::PlainCopyWiped:
-        return "overwritten and removed: plain bytes left by an interrupted run of Tessel" + whole;
+        return fill(_("overwritten and removed: plain bytes left by an interrupted run of Tessel; %1 is whole"),
+                    {whole});
     }
     return {};
 }

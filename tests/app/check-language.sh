@@ -58,4 +58,12 @@ expect "German usage error" "„tessel-cli --help“ zeigt weitere Informationen
 said=$(in_german status plain.txt missing.txt) || true
 expect "German status" "plain.txt: Datei frei" "$said"
 expect "German status" "missing.txt: Zugriff auf Datei verweigert (diese Datei gibt es nicht)" "$said"
+
+# The command line's own sentences: an output folder that isn't there, a file of a walk skipped.
+said=$(printf '%s\n' "$keys" | in_german encode plain.txt -o missing/plain.txt.Tessel 2>&1) || true
+expect "German output folder" \
+    "tessel-cli: im Ordner der Ausgabe $scratch/missing kann nicht gearbeitet werden: diesen Ordner gibt es nicht" "$said"
+said=$(printf '%s\n' "$keys" | in_french decode plain.txt plain.txt 2>&1) || true
+expect "French skipped" "plain.txt: ne se termine pas par .Tessel : ignoré" "$said"
+[ "$(cat plain.txt)" = "plain bytes" ] || fail "a refused run changed plain.txt"
 echo "tessel-cli speaks German, French and English"

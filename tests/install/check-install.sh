@@ -100,6 +100,18 @@ check_tree() {
         [ "$usage" = "Aufruf:" ] || fail "installed tessel-cli --help under LANGUAGE=de begins '$usage'"
         ;;
     esac
+    # The window's catalogs likewise: its --help speaks German from where it was installed.
+    case " $* " in
+    *" tessel "*)
+        for language in de fr; do
+            [ -s "$prefix/$datadir/tessel/translations/tessel_$language.qm" ] ||
+                fail "$datadir/tessel/translations/tessel_$language.qm is not installed"
+        done
+        usage=$(env -u LC_MESSAGES -u LANG LC_ALL=C.UTF-8 LANGUAGE=de QT_QPA_PLATFORM=offscreen \
+            "$prefix/$bindir/tessel" --help 2>/dev/null | sed -n 2p)
+        case $usage in Verschließt*) ;; *) fail "installed tessel --help under LANGUAGE=de says '$usage'" ;; esac
+        ;;
+    esac
 
     # The type of locked files is the file manager's, whichever program is installed.
     [ -s "$prefix/$datadir/mime/packages/tessel.xml" ] || fail "$datadir/mime/packages/tessel.xml is not installed"

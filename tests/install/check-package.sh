@@ -62,7 +62,9 @@ expected="usr/share/mime/packages/tessel.xml usr/share/doc/tessel/copyright usr/
 case " $* " in
 *" tessel "*) expected="$expected usr/share/applications/tessel.desktop usr/share/icons/hicolor/scalable/apps/tessel.svg
     usr/share/kio/servicemenus/tessel-lock.desktop usr/share/nemo/actions/tessel-lock.nemo_action
-    usr/share/nautilus-python/extensions/tessel-lock.py usr/share/Thunar/sendto/tessel-lock.desktop" ;;
+    usr/share/nautilus-python/extensions/tessel-lock.py usr/share/Thunar/sendto/tessel-lock.desktop
+    usr/share/tessel/translations/tessel_de.qm usr/share/tessel/translations/tessel_fr.qm" ;;
+
 esac
 case " $* " in
 *" tessel-cli "*) expected="$expected usr/share/bash-completion/completions/tessel-cli usr/share/locale/de/LC_MESSAGES/tessel.mo

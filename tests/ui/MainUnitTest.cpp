@@ -340,26 +340,8 @@ private slots:
                  QRect(qRound(64 * scale), qRound(8 * scale), qRound(67 * scale), qRound(15 * scale)));
         QVERIFY(m_form->StrengthBar->fitsEveryLevel());
         QVERIFY(m_form->StrengthBar->geometry().right() < m_form->FirstPass->geometry().right() + 1);
-        for (const QLabel* label : m_form->findChildren<QLabel*>()) {
-            if (label->text().isEmpty() || label->parentWidget()->objectName() == QStringLiteral("Panel8")) {
-                continue;
-            }
-            const QString name = label->objectName();
-            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(name));
-            // Nothing of its own panel stands over it.
-            const QRect at = label->geometry();
-            for (const QWidget* other : label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-                if (other != label && other->isVisible() && !qobject_cast<const QLabel*>(other)) {
-                    QVERIFY2(!at.intersects(other->geometry()), qPrintable(name + " under " + other->objectName()));
-                }
-            }
-        }
-        for (const QAbstractButton* button :
-             {static_cast<QAbstractButton*>(m_form->SpeedButton1), static_cast<QAbstractButton*>(m_form->SpeedButton2),
-              static_cast<QAbstractButton*>(m_form->StrongLock)}) {
-            QVERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(QString(button->text()).remove('&')),
-                     qPrintable(button->objectName()));
-        }
+        // With the meter shown: nothing cut, no label under it.
+        verifyCaptionsWhole(*m_form);
     }
 
     // Smaller than the design size (a scaled small screen), the window scrolls: Decode and the

@@ -6,8 +6,10 @@
 #include "KeyConfirmation.h"
 #include "MainUnit.h"
 #include "MessageBoxSeam.h"
+#include "StrongLockBox.h"
 #include "TesselApplication.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -15,6 +17,8 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFont>
+#include <QLabel>
+#include <QPushButton>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -100,6 +104,31 @@ inline void closeWindow(std::unique_ptr<QTemporaryDir>& dir, std::unique_ptr<TMa
     MessageBoxSeam::disarm();
     KeyConfirmation::disarm();
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).text));
+}
+
+/// No label, box or button text of the window is cut, and nothing of its own panel stands over a
+/// label: not even another label, which a longer caption in another language could reach.
+inline void verifyCaptionsWhole(const TMainForm& form) {
+    for (const QLabel* label : form.findChildren<QLabel*>()) {
+        // The status and owner are elided, with the whole text in their tooltips.
+        if (label->text().isEmpty() || label->parentWidget()->objectName() == QStringLiteral("Panel8")) {
+            continue;
+        }
+        const QString name = label->objectName();
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(name));
+        const QRect at = label->geometry();
+        for (const QWidget* other : label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other != label && other->isVisible()) {
+                QVERIFY2(!at.intersects(other->geometry()), qPrintable(name + " under " + other->objectName()));
+            }
+        }
+    }
+    for (const QAbstractButton* button : {static_cast<const QAbstractButton*>(form.SpeedButton1),
+                                          static_cast<const QAbstractButton*>(form.SpeedButton2),
+                                          static_cast<const QAbstractButton*>(form.StrongLock)}) {
+        QVERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(QString(button->text()).remove('&')),
+                 qPrintable(button->objectName()));
+    }
 }
 
 /// The application's font at the 8 points the form was designed for, whatever the platform's
