@@ -3,6 +3,7 @@
 // key words were typed twice or the whole file was read.
 #pragma once
 
+#include "facts/Messages.h"
 #include "facts/OperationResult.h"
 
 namespace tessel {
@@ -11,8 +12,7 @@ class Folder;
 class TQuarnel;
 
 /// Decode of a file that starts with the marker but can't hold both headers.
-inline constexpr const char* MsgTooShortToOpen =
-    "File starts with LOCKED but is too short to be a locked file: nothing was changed";
+inline constexpr const char* MsgTooShortToOpen = QuarnelMessages::MsgTooShortToOpen;
 
 /// TQuarnel::Precheck(action) for the component's settings, then what Run would otherwise find
 /// out only once it writes: for Decode, an input too short to hold both headers; for both, an

@@ -52,6 +52,9 @@ struct QuarnelMessages {
         "New file's name is too long for the file system: choose a shorter one; nothing was done";
     static constexpr const char* MsgChecksumUnreadable =
         "File opened, but the checksum stored with it could not be read: it was not checked for damage";
+    /// Decode of a file that starts with the marker but can't hold both headers.
+    static constexpr const char* MsgTooShortToOpen =
+        "File starts with LOCKED but is too short to be a locked file: nothing was changed";
 };
 
 } // namespace tessel

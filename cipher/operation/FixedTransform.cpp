@@ -78,6 +78,13 @@ std::optional<OperationResult> readHeaders(const Request& request, HeldInput& in
         }
         return refused(QuarnelMessages::MsgPasswordIncorrect);
     };
+    // A note that starts with the marker but can't hold both headers: refused for what it is,
+    // not as a read that failed.
+    if (input.state.size < LockedHeader::BothHeaders) {
+        return refused(QuarnelMessages::MsgTooShortToOpen,
+                       failureOf(Step::Check, input.shown, Reason::TooShortToOpen, 0,
+                                 {input.state.size, LockedHeader::BothHeaders, 0}));
+    }
     std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
     input.file.readExactAt(headers.data(), headers.size(), 0);
     std::copy_n(headers.begin(), LockedHeader::Size, outer.bytes().begin());

@@ -126,7 +126,9 @@ TEST_F(Operations, RefusalsShowTheirMessageAndLeaveTheFilesAlone) {
     };
     for (const Case& c : {Case{'c', "tiny", "File not exist"}, Case{'c', "missing", "File not exist"},
                           Case{'c', "locked", "File Locked"}, Case{'d', "free", "File not Locked"},
-                          Case{'d', "missing", "File not exist"}, Case{'c', "", "File not exist"}}) {
+                          Case{'d', "missing", "File not exist"}, Case{'c', "", "File not exist"},
+                          // A note that starts with the marker: too short, said as such by the run itself.
+                          Case{'d', "locked", TQuarnel::MsgTooShortToOpen}}) {
         SCOPED_TRACE(c.input);
         q.SetFile_In(c.input);
         q.SetFile_Out("out");
