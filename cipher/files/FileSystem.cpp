@@ -103,24 +103,4 @@ void raiseOpenFileLimit() noexcept {
     }
 }
 
-std::optional<Failure> makeDirPath(const std::string& dir) {
-    const std::string path = dir + "/";
-    std::optional<Failure> first;
-    std::string prefix;
-    for (const char c : path) {
-        prefix += c;
-        if (c == '/') {
-            try {
-                makeDirectory(prefix);
-            } catch (const FileError& error) {
-                // Levels that exist, the root, and a doubled separator at the end say EEXIST.
-                if (error.errorNumber() != EEXIST && !first) {
-                    first = error.failure();
-                }
-            }
-        }
-    }
-    return first;
-}
-
 } // namespace tessel

@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace tessel::detail {
 
@@ -54,6 +56,12 @@ OperationResult refused(const char* message, std::optional<Failure> failure) {
 // The owner and group the new file can keep, and the permission bits that go with them: set-id
 // bits only stay with the owner (and group) they were given for, as cp does.
 void giveInputsAttributes(File& out, const FileState& input) {
+#ifdef _WIN32
+    // Windows keeps no owner by number and no set-id bits: what stays is read-only or not, and
+    // the dates.
+    out.setMode(input.mode & 0777);
+    out.setTimes(input.accessed, input.modified);
+#else
     const uid_t me = ::geteuid();
     bool ownerKept = input.owner == me;
     bool groupKept = false;
@@ -82,6 +90,7 @@ void giveInputsAttributes(File& out, const FileState& input) {
     }
     out.setMode(mode);
     out.setTimes(input.accessed, input.modified);
+#endif
 }
 
 std::optional<OperationResult> existingOutput(const Place& output) {
