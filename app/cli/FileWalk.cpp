@@ -17,7 +17,6 @@
 #include <set>
 #include <span>
 #include <string_view>
-#include <sys/resource.h>
 
 namespace tessel::cli {
 
@@ -25,11 +24,7 @@ namespace {
 
 // How many descriptors the process may open (as good as no limit when there is none).
 std::size_t openFileLimit() {
-    struct rlimit open {};
-    if (::getrlimit(RLIMIT_NOFILE, &open) != 0 || open.rlim_cur == RLIM_INFINITY) {
-        return SIZE_MAX / 2;
-    }
-    return static_cast<std::size_t>(open.rlim_cur);
+    return sys::openFileLimit().value_or(SIZE_MAX / 2);
 }
 
 // A folder's names, sorted byte by byte, side by side in one string: a folder of a million names

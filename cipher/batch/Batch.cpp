@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <mutex>
 #include <optional>
-#include <sys/resource.h>
 #include <thread>
 #include <utility>
 
@@ -73,9 +72,8 @@ constexpr std::size_t kAsideAtOnce = 16;
 // growth would wait for the kernel.
 Batch::Limits fitToDescriptors(Batch::Limits limits) {
     const std::size_t forTheRest = 64 + sys::openDescriptorCount();
-    struct rlimit open {};
-    if (::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY) {
-        const std::size_t fit = open.rlim_cur > forTheRest ? (open.rlim_cur - forTheRest) / kDescriptorsPerFile : 1;
+    if (const auto open = sys::openFileLimit()) {
+        const std::size_t fit = *open > forTheRest ? (*open - forTheRest) / kDescriptorsPerFile : 1;
         limits.files = std::clamp<std::size_t>(fit, 1, std::max<std::size_t>(limits.files, 1));
     }
     sys::reserveDescriptorTable(forTheRest + limits.files * kDescriptorsPerFile);

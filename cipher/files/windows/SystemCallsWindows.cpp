@@ -57,6 +57,16 @@ std::optional<std::string> pathOf(int fd) {
     return win::currentPath(win::handleOf(fd));
 }
 
+std::optional<std::size_t> openFileLimit() noexcept {
+    // The C runtime's table holds the layer's handles, and it has room for this many.
+    constexpr std::size_t kRuntimeDescriptors = 2048;
+    return kRuntimeDescriptors;
+}
+
+int flushFile(int fd) noexcept {
+    return win::flush(win::handleOf(fd));
+}
+
 std::size_t openDescriptorCount() noexcept {
     return 0;
 }

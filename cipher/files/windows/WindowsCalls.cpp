@@ -1,5 +1,7 @@
 #include "files/windows/WindowsCalls.h"
 
+#include "files/SystemCalls.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@ namespace {
 // Windows 10: Tessel runs on older Windows too, where the call refuses it and the classic mark is
 // taken instead.
 constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr DWORD kDiskQuotaExceeded = 1295; // ERROR_DISK_QUOTA_EXCEEDED, not in mingw's headers
 
 // Sets errno from the thread's last Windows error; returns -1 for the caller to pass on.
 int failWithLastError() {
@@ -106,6 +109,8 @@ int errnoOf(unsigned long windowsError) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return ENOSPC;
+    case kDiskQuotaExceeded:
+        return EDQUOT;
     case ERROR_WRITE_PROTECT:
         return EROFS;
     case ERROR_NOT_SAME_DEVICE:
