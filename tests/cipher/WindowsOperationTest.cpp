@@ -12,10 +12,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,32 @@ std::string said(const OperationResult& result) {
                 std::to_string(static_cast<int>(result.failure->change)) + ", " + result.failure->path + ")";
     }
     return text;
+}
+
+// One operation on names in dir, with the fixture's key words.
+Request requestIn(const fs::path& dir, const std::shared_ptr<StrongKeyring>& keyring, Action action,
+                  const std::string& in, const std::string& out, bool strong, bool backupAndWipe) {
+    if (backupAndWipe) {
+        fs::create_directories(dir / "backup");
+    }
+    Request request;
+    request.action = action;
+    request.input = in;
+    request.output = out;
+    request.strong = strong;
+    request.backup = backupAndWipe;
+    request.backupDir = utf8(dir / "backup") + "/";
+    request.backupFileName = "copy";
+    request.wipe = backupAndWipe;
+    request.key1 = "Tk7Qz-x9!a";
+    request.key2 = "OffSetWord-P4rt";
+    request.keysDerived = true;
+    request.owner = "Self";
+    request.filler = [] { return std::uint8_t{0}; };
+    request.words = StrongWords{"first", "second", "off2", "off1"};
+    request.keyring = keyring;
+    request.folder = std::make_shared<const Folder>(Folder::open(nullptr, utf8(dir), utf8(dir)));
+    return request;
 }
 
 class WindowsOperation : public ::testing::Test {
@@ -100,27 +128,7 @@ protected:
     }
     Request request(Action action, const std::string& in, const std::string& out, bool strong,
                     bool backupAndWipe) const {
-        if (backupAndWipe) {
-            fs::create_directories(dir / "backup");
-        }
-        Request request;
-        request.action = action;
-        request.input = in;
-        request.output = out;
-        request.strong = strong;
-        request.backup = backupAndWipe;
-        request.backupDir = utf8(dir / "backup") + "/";
-        request.backupFileName = "copy";
-        request.wipe = backupAndWipe;
-        request.key1 = "Tk7Qz-x9!a";
-        request.key2 = "OffSetWord-P4rt";
-        request.keysDerived = true;
-        request.owner = "Self";
-        request.filler = [] { return std::uint8_t{0}; };
-        request.words = StrongWords{"first", "second", "off2", "off1"};
-        request.keyring = keyring;
-        request.folder = std::make_shared<const Folder>(Folder::open(nullptr, utf8(dir), utf8(dir)));
-        return request;
+        return requestIn(dir, keyring, action, in, out, strong, backupAndWipe);
     }
 
     fs::path dir;
@@ -209,8 +217,6 @@ TEST_F(WindowsOperation, NamesOfAnyScriptDeeperThanTwoHundredSixtyCharacters) {
     EXPECT_TRUE(bytes == plain);
 }
 
-// Every call of the file layer fails in turn, as Linux's sweeps fail them: whatever fails, the
-// input is whole or the output is, and nothing of ours is left beside them.
 struct Sweep {
     const char* name;
     bool decode;
@@ -218,25 +224,62 @@ struct Sweep {
     bool backupAndWipe;
 };
 
-class WindowsFaultSweep : public WindowsOperation, public ::testing::WithParamInterface<Sweep> {};
-
-TEST_P(WindowsFaultSweep, EveryFailingCallKeepsTheDataWhole) {
-    const Sweep c = GetParam();
-    const std::string plain = test::vectorPlain(70'000);
-    const std::string in = c.decode ? "doc.Tessel" : "doc";
-    const std::string out = c.decode ? "doc" : "doc.Tessel";
-    std::string original = plain;
-    if (c.decode) {
-        put("doc", plain);
-        ASSERT_EQ(run(Action::Encode, "doc", "doc.Tessel", c.strong).kind, OperationResult::Kind::Done);
-        original = get("doc.Tessel");
+// An operation stopped at each call of the file layer in turn, in one of the ways a sweep chooses.
+class SweepTest : public WindowsOperation, public ::testing::WithParamInterface<Sweep> {
+protected:
+    // The file the operation starts from: the plain bytes, or those locked first for a decode.
+    void prepare() {
+        const Sweep& c = GetParam();
+        in = c.decode ? "doc.Tessel" : "doc";
+        out = c.decode ? "doc" : "doc.Tessel";
+        original = plain;
+        if (c.decode) {
+            put("doc", plain);
+            ASSERT_EQ(run(Action::Encode, "doc", "doc.Tessel", c.strong).kind, OperationResult::Kind::Done);
+            original = get("doc.Tessel");
+        }
     }
-    for (std::uint64_t n = 1;; ++n) {
+    // The folder as the operation finds it, for call n.
+    void reset(std::uint64_t n) {
         ASSERT_LT(n, 400u) << "the operation never ran through";
-        SCOPED_TRACE("failing call " + std::to_string(n));
         removeTree(utf8(dir));
         fs::create_directories(dir);
         put(in, original);
+    }
+    // Whatever happened, the output holds the plain bytes in full or the input is as it was.
+    void expectDataWhole() {
+        const Sweep& c = GetParam();
+        if (has(out) && c.decode) {
+            EXPECT_TRUE(get(out) == plain);
+        } else if (has(out)) {
+            const OperationResult back = run(Action::Decode, out, "check", c.strong);
+            EXPECT_EQ(back.kind, OperationResult::Kind::Done) << said(back);
+            EXPECT_TRUE(get("check") == plain);
+        } else {
+            ASSERT_TRUE(has(in)) << "neither input nor output is left";
+            EXPECT_TRUE(get(in) == original);
+        }
+        if (c.backupAndWipe && !has(in)) {
+            EXPECT_TRUE(get("backup/copy") == original);
+        }
+    }
+
+    const std::string plain = test::vectorPlain(70'000);
+    std::string in;
+    std::string out;
+    std::string original;
+};
+
+// Every call of the file layer fails in turn, as Linux's sweeps fail them: whatever fails, the
+// input is whole or the output is, and nothing of ours is left beside them.
+class WindowsFaultSweep : public SweepTest {};
+
+TEST_P(WindowsFaultSweep, EveryFailingCallKeepsTheDataWhole) {
+    const Sweep c = GetParam();
+    prepare();
+    for (std::uint64_t n = 1;; ++n) {
+        SCOPED_TRACE("failing call " + std::to_string(n));
+        reset(n);
         OperationResult result;
         bool fired = false;
         {
@@ -255,20 +298,10 @@ TEST_P(WindowsFaultSweep, EveryFailingCallKeepsTheDataWhole) {
                                         result.message == QuarnelMessages::MsgPartlyWipedNotRemoved);
             EXPECT_TRUE(name == in || name == out || name == "backup" || wipedAndSaid) << name << ": " << said(result);
         }
-        if (has(out) && c.decode) {
-            EXPECT_TRUE(get(out) == plain);
-        } else if (has(out)) {
-            const OperationResult back = run(Action::Decode, out, "check", c.strong);
-            EXPECT_EQ(back.kind, OperationResult::Kind::Done) << said(back);
-            EXPECT_TRUE(get("check") == plain);
-        } else {
-            ASSERT_TRUE(has(in)) << "neither input nor output is left";
-            EXPECT_TRUE(get(in) == original);
+        if (!has(out)) {
             EXPECT_NE(result.kind, OperationResult::Kind::Done);
         }
-        if (c.backupAndWipe && !has(in)) {
-            EXPECT_TRUE(get("backup/copy") == original);
-        }
+        expectDataWhole();
         if (!fired) {
             EXPECT_EQ(result.kind, OperationResult::Kind::Done) << said(result);
             EXPECT_GT(n, 10u);
@@ -282,6 +315,93 @@ INSTANTIATE_TEST_SUITE_P(Operations, WindowsFaultSweep,
                                            Sweep{"decode_backup_wipe", true, false, true},
                                            Sweep{"encode_strong_backup_wipe", false, true, true},
                                            Sweep{"decode_strong", true, true, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The process ended at every call of the layer in turn, as a kill or a power cut would end it: a
+// child of this test program runs the operation (TESSEL_CRASH_AT names the call, the folder and
+// the case) and ends at that call. Whatever the moment, the input is whole or the output is, and
+// no hidden new file is left: Windows removes one marked for removal with the process.
+constexpr const char* kCrashVariable = "TESSEL_CRASH_AT";
+
+class CrashChild : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const char* asked = std::getenv(kCrashVariable);
+        if (asked == nullptr) {
+            return;
+        }
+        std::istringstream in(asked);
+        std::uint64_t call = 0;
+        int decode = 0;
+        int strong = 0;
+        std::string folder;
+        in >> call >> decode >> strong >> std::ws;
+        std::getline(in, folder);
+        auto keyring = std::make_shared<StrongKeyring>(StrongCost{StrongLimits::MinPasses, StrongLimits::MinMemoryKiB});
+        Operation operation(requestIn(fs::u8path(folder), keyring, decode != 0 ? Action::Decode : Action::Encode,
+                                      decode != 0 ? "doc.Tessel" : "doc", decode != 0 ? "doc" : "doc.Tessel",
+                                      strong != 0, true));
+        FaultInjection::armCrash(call);
+        operation.run();
+        std::_Exit(0);
+    }
+};
+
+[[maybe_unused]] const auto* const g_crashChild = ::testing::AddGlobalTestEnvironment(new CrashChild);
+
+// Runs this program as the child that ends at call n; its exit status. It is given one test to
+// run, so that its environment is set up (and ends it) at all.
+DWORD runCrashChild(std::uint64_t n, bool decode, bool strong, const fs::path& dir) {
+    const std::string asked =
+        std::to_string(n) + " " + (decode ? "1" : "0") + " " + (strong ? "1" : "0") + " " + utf8(dir);
+    SetEnvironmentVariableA(kCrashVariable, asked.c_str());
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring line =
+        L"\"" + std::wstring(self) + L"\" --gtest_filter=WindowsOperation.AnExistingOutputIsNeverReplaced";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    // Without standard streams: what the child's test runner says is of no interest.
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    PROCESS_INFORMATION child{};
+    DWORD status = 1000;
+    if (CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child) != 0) {
+        WaitForSingleObject(child.hProcess, INFINITE);
+        GetExitCodeProcess(child.hProcess, &status);
+        CloseHandle(child.hThread);
+        CloseHandle(child.hProcess);
+    }
+    SetEnvironmentVariableA(kCrashVariable, nullptr);
+    return status;
+}
+
+class WindowsCrashSweep : public SweepTest {};
+
+TEST_P(WindowsCrashSweep, AProcessEndedAtAnyCallLosesNothingAndLeavesNothing) {
+    const Sweep c = GetParam();
+    prepare();
+    for (std::uint64_t n = 1;; ++n) {
+        SCOPED_TRACE("ended at call " + std::to_string(n));
+        reset(n);
+        const DWORD status = runCrashChild(n, c.decode, c.strong, dir);
+        ASSERT_TRUE(status == 0 || status == FaultInjection::CrashExitStatus) << status;
+        for (const std::string& name : names(dir)) {
+            // An input overwritten in part stays under our name: the output holds its data then.
+            const bool wipedAside = isScratchName(name) && has(out);
+            EXPECT_TRUE(name == in || name == out || name == "backup" || wipedAside) << name;
+        }
+        expectDataWhole();
+        if (status == 0) {
+            EXPECT_FALSE(has(in));
+            EXPECT_GT(n, 10u);
+            return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, WindowsCrashSweep,
+                         ::testing::Values(Sweep{"decode_backup_wipe", true, false, true},
+                                           Sweep{"encode_strong_backup_wipe", false, true, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
