@@ -21,6 +21,9 @@
 #include "words/RunWords.h"
 #include "words/Sentences.h"
 #include "words/Translation.h"
+#ifdef _WIN32
+#include "WindowsConsole.h"
+#endif
 
 #include <algorithm>
 #include <array>
@@ -52,6 +55,9 @@ extern "C" void onCancelSignal(int signal) {
 // A write to standard output that waits for its reader goes on after the signal (SA_RESTART):
 // the lines of the files done are still said.
 void catchCancelSignals() {
+#ifdef _WIN32
+    catchConsoleBreaks(&g_cancelSignal);
+#else
     struct sigaction action {};
     action.sa_handler = onCancelSignal;
     action.sa_flags = SA_RESTART;
@@ -59,15 +65,18 @@ void catchCancelSignals() {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         ::sigaction(signal, &action, nullptr);
     }
+#endif
 }
 
 // A reader that went away (| head) must not kill us in the middle of a commit: the write fails
 // with EPIPE instead, and that stops the work as a signal does.
 void ignoreClosedPipes() {
+#ifndef _WIN32 // Windows has no SIGPIPE: a write to a closed pipe fails there by itself.
     struct sigaction action {};
     action.sa_handler = SIG_IGN;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGPIPE, &action, nullptr);
+#endif
 }
 
 bool cancelRequested() {

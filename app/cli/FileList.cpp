@@ -58,7 +58,7 @@ void FileList::add(const FoundFile& file) {
         m_names.emplace_back().reserve(std::max(kNameChunk, file.name.size()));
     }
     std::string& chunk = m_names.back();
-    const std::uint64_t at = ((m_names.size() - 1) << 32) | chunk.size();
+    const std::uint64_t at = (static_cast<std::uint64_t>(m_names.size() - 1) << 32) | chunk.size();
     chunk += file.name;
     m_entries.push_back({file.size, at, static_cast<std::uint32_t>(file.name.size()), folderIndex(file.folder)});
     m_bytes += file.size;

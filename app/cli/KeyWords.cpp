@@ -7,9 +7,16 @@
 
 #include <cerrno>
 #include <csignal>
-#include <termios.h>
 #include <unistd.h>
 #include <vector>
+#ifdef _WIN32
+#include "WindowsConsole.h"
+
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <termios.h>
+#endif
 
 namespace tessel::cli {
 
@@ -26,7 +33,36 @@ constexpr std::size_t kMaxLine = 1024;
 
 enum class LineStatus { Read, End, TooLong, Failed };
 
+#ifdef _WIN32
+LineStatus readConsoleLine(int fd, SecretText& line, int& errorNumber) {
+    line.clear();
+    char bytes[4] = {};
+    for (;;) {
+        int count = 0;
+        const ConsoleRead read = readConsoleCharacter(fd, line.empty(), bytes, count, errorNumber);
+        if (read != ConsoleRead::Character) {
+            return read == ConsoleRead::LineEnd ? LineStatus::Read
+                   : read == ConsoleRead::End   ? (line.empty() ? LineStatus::End : LineStatus::Read)
+                                                : LineStatus::Failed;
+        }
+        if (line.size() + static_cast<std::size_t>(count) > kMaxLine) {
+            return LineStatus::TooLong;
+        }
+        for (int i = 0; i < count; ++i) {
+            line.push_back(bytes[i]);
+        }
+        sodium::wipe(std::span(reinterpret_cast<std::uint8_t*>(bytes), sizeof bytes));
+    }
+}
+#endif
+
 LineStatus readLine(int fd, SecretText& line, int& errorNumber) {
+#ifdef _WIN32
+    // Typed at the console: its own characters, not the bytes of a code page.
+    if (isConsole(fd)) {
+        return readConsoleLine(fd, line, errorNumber);
+    }
+#endif
     line.clear();
     // One byte at a time, straight into guarded memory: nothing of the line is read ahead into
     // a buffer of ours or the C library's, and the one byte on the stack is zeroed each time.
@@ -72,6 +108,9 @@ void writeAllToStderr(const std::string& text) {
     }
 }
 
+#ifdef _WIN32
+using QuietTerminal = QuietConsole;
+#else
 // The terminal settings to restore; the signal handlers read them, so they live at file scope.
 int g_terminalFd = -1;
 termios g_savedTerminal{};
@@ -152,6 +191,7 @@ public:
 private:
     bool m_active = false;
 };
+#endif
 
 enum class Round { First, Again };
 
@@ -204,7 +244,15 @@ std::string joinLabels(const std::vector<std::string>& labels) {
 } // namespace
 
 std::optional<std::array<SecretText, 4>> readKeyWordLines(int fd, std::string& error, Confirm confirm) {
+#ifdef _WIN32
+    const bool terminal = isConsole(fd);
+    if (!terminal) {
+        // A line's "\r\n" and a Ctrl+Z are the file's own bytes: read as they are.
+        _setmode(fd, _O_BINARY);
+    }
+#else
     const bool terminal = isatty(fd) != 0;
+#endif
     std::optional<QuietTerminal> quiet;
     if (terminal) {
         quiet.emplace(fd);

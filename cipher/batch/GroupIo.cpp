@@ -38,7 +38,7 @@ struct FlushGroup::Shared {
         sys::writeOutFileSystemsOf(descriptors);
     }
     void flush(std::size_t k) {
-        if (::fsync(files[k].descriptor()) != 0) {
+        if (sys::flushFile(files[k].descriptor()) != 0) {
             errors[k] = errno;
         }
         files[k] = File();
@@ -55,7 +55,7 @@ FlushGroup::FlushGroup(WorkThreads& threads, const std::vector<File*>& files, st
             const int own = ::dup(files[i]->descriptor());
             if (own < 0) {
                 // Out of descriptors: this one is flushed here and now.
-                if (::fsync(files[i]->descriptor()) != 0) {
+                if (sys::flushFile(files[i]->descriptor()) != 0) {
                     m_failures[i] = failureOf(Step::Flush, files[i]->path(), Reason::None, errno);
                 }
                 continue;

@@ -1,10 +1,10 @@
 #include "files/DescriptorBudget.h"
 
+#include "files/FileSystem.h"
 #include "files/SystemCalls.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <sys/resource.h>
 
 namespace tessel::descriptors {
 
@@ -16,19 +16,11 @@ constexpr std::size_t kForTheRest = 64;
 } // namespace
 
 std::size_t limit() noexcept {
-    struct rlimit open {};
-    if (::getrlimit(RLIMIT_NOFILE, &open) != 0 || open.rlim_cur == RLIM_INFINITY) {
-        return SIZE_MAX / 2;
-    }
-    return static_cast<std::size_t>(open.rlim_cur);
+    return sys::openFileLimit().value_or(SIZE_MAX / 2);
 }
 
 void raiseToHardLimit() noexcept {
-    struct rlimit open {};
-    if (::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur < open.rlim_max) {
-        open.rlim_cur = open.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &open);
-    }
+    raiseOpenFileLimit();
 }
 
 std::size_t walkHeld() noexcept {

@@ -2,6 +2,7 @@
 
 #include "files/FaultInjection.h"
 #include "files/FileError.h"
+#include "files/FileLoops.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,10 +13,6 @@
 namespace tessel {
 
 namespace {
-
-bool sameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
 
 struct stat statOf(int fd, const std::string& path) {
     struct stat info {};
@@ -57,44 +54,6 @@ FileState FileState::of(const struct stat& info) {
     state.owner = info.st_uid;
     state.group = info.st_gid;
     return state;
-}
-
-bool FileState::isRegular() const {
-    return S_ISREG(mode);
-}
-
-bool FileState::isDirectory() const {
-    return S_ISDIR(mode);
-}
-
-bool FileState::isSymbolicLink() const {
-    return S_ISLNK(mode);
-}
-
-bool FileState::sameFile(const FileState& other) const {
-    return device == other.device && inode == other.inode;
-}
-
-bool FileState::sameFileUnchanged(const FileState& other) const {
-    return sameFile(other) && size == other.size && sameTime(modified, other.modified) &&
-           sameTime(changed, other.changed);
-}
-
-bool FileState::sameFileSameData(const FileState& other) const {
-    return sameFile(other) && size == other.size && sameTime(modified, other.modified);
-}
-
-Change FileState::changeSince(const FileState& earlier) const {
-    if (!sameFile(earlier)) {
-        return Change::Replaced;
-    }
-    if (size != earlier.size) {
-        return Change::Resized;
-    }
-    if (!sameTime(modified, earlier.modified)) {
-        return Change::Written;
-    }
-    return Change::Attributes;
 }
 
 File File::openAt(int folder, const std::string& name, const std::string& shownPath, bool forWriting,
@@ -139,68 +98,15 @@ File File::createNew(const std::string& path) {
     return File(fd, path);
 }
 
-void File::readExact(void* buffer, std::size_t n) {
-    if (readUpTo(buffer, n) != n) {
-        throw FileError(Step::Read, m_path, Reason::EndsTooEarly);
-    }
-}
-
 std::size_t File::readUpTo(void* buffer, std::size_t n) {
     return readLoop(buffer, n, n,
                     [this](char* into, std::size_t want, std::size_t) { return ::read(m_fd.get(), into, want); });
-}
-
-std::size_t File::readAt(void* buffer, std::size_t n, std::uint64_t offset) {
-    return readAtLeast(buffer, n, n, offset);
 }
 
 std::size_t File::readAtLeast(void* buffer, std::size_t atLeast, std::size_t atMost, std::uint64_t offset) {
     return readLoop(buffer, atLeast, atMost, [this, offset](char* into, std::size_t want, std::size_t done) {
         return ::pread(m_fd.get(), into, want, static_cast<off_t>(offset + done));
     });
-}
-
-template <typename ReadCall>
-std::size_t File::readLoop(void* buffer, std::size_t atLeast, std::size_t atMost, ReadCall readCall) {
-    FaultInjection::checkpoint(Step::Read, m_path);
-    auto* bytes = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < atLeast) {
-        const ssize_t got = readCall(bytes + done, atMost - done, done);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            raiseErrno(Step::Read, m_path);
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
-
-void File::readExactAt(void* buffer, std::size_t n, std::uint64_t offset) {
-    if (readAt(buffer, n, offset) != n) {
-        throw FileError(Step::Read, m_path, Reason::EndsTooEarly);
-    }
-}
-
-template <typename WriteCall> void File::writeLoop(const void* buffer, std::size_t n, WriteCall writeCall) {
-    FaultInjection::checkpoint(Step::Write, m_path);
-    const auto* bytes = static_cast<const char*>(buffer);
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t put = writeCall(bytes + done, n - done, done);
-        if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            raiseErrno(Step::Write, m_path);
-        }
-        done += static_cast<std::size_t>(put);
-    }
 }
 
 void File::writeAll(const void* buffer, std::size_t n) {
@@ -221,17 +127,9 @@ void File::sync() {
     }
 }
 
-std::uint64_t File::size() {
-    return state().size;
-}
-
 FileState File::state() {
     FaultInjection::checkpoint(Step::Status, m_path);
     return FileState::of(statOf(m_fd.get(), m_path));
-}
-
-mode_t File::mode() {
-    return state().mode & 07777;
 }
 
 void File::setMode(mode_t mode) {
@@ -360,17 +258,6 @@ void File::startWriteback(std::uint64_t offset, std::uint64_t length) noexcept {
 void File::awaitWriteback(std::uint64_t offset, std::uint64_t length) noexcept {
     if (isOpen()) {
         sys::awaitWriteback(m_fd.get(), offset, length);
-    }
-}
-
-void File::close() {
-    if (!isOpen()) {
-        return;
-    }
-    FaultInjection::checkpoint(Step::Close, m_path);
-    const int fd = m_fd.release();
-    if (::close(fd) != 0) {
-        raiseErrno(Step::Close, m_path);
     }
 }
 

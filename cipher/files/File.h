@@ -14,6 +14,12 @@
 #include <utility>
 #include <vector>
 
+#ifdef _WIN32
+// Windows keeps no owner or group by number: such fields stay 0 there.
+using uid_t = unsigned int;
+using gid_t = unsigned int;
+#endif
+
 namespace tessel {
 
 /// What a file is and the state it is in, as the system reports it.
@@ -139,6 +145,11 @@ private:
     Descriptor m_fd;
     std::string m_path;
     FileState m_opened;
+#ifdef _WIN32
+    // Where reading and writing at the file position go on: Windows moves a handle's own position
+    // with every read or write at an offset too.
+    std::uint64_t m_position = 0;
+#endif
 };
 
 } // namespace tessel

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -94,24 +95,12 @@ void guardStandardStreams() noexcept {
     }
 }
 
-std::optional<Failure> makeDirPath(const std::string& dir) {
-    const std::string path = dir + "/";
-    std::optional<Failure> first;
-    std::string prefix;
-    for (const char c : path) {
-        prefix += c;
-        if (c == '/') {
-            try {
-                makeDirectory(prefix);
-            } catch (const FileError& error) {
-                // Levels that exist, the root, and a doubled separator at the end say EEXIST.
-                if (error.errorNumber() != EEXIST && !first) {
-                    first = error.failure();
-                }
-            }
-        }
+void raiseOpenFileLimit() noexcept {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
     }
-    return first;
 }
 
 } // namespace tessel

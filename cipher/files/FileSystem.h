@@ -33,5 +33,7 @@ std::string currentDirectory();
 /// Opens the standard streams that are closed on /dev/null, so that no file opened later gets
 /// descriptor 0, 1 or 2 and has messages written into it. Call first thing in main().
 void guardStandardStreams() noexcept;
+/// Raises the limit of open descriptors to the most allowed (descriptors::raiseToHardLimit).
+void raiseOpenFileLimit() noexcept;
 
 } // namespace tessel

@@ -32,14 +32,6 @@ bool mayRemoveFromSticky(const FileState& file, const FileState& folder) {
 
 } // namespace
 
-std::string randomTag() {
-    // A batch removes inputs on a thread of its own while the next files are written.
-    thread_local std::mt19937_64 generator(std::random_device{}());
-    char tag[17];
-    std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(generator()));
-    return tag;
-}
-
 Folder Folder::open(const Folder* base, const std::string& path, const std::string& shownPath) {
     FaultInjection::checkpoint(Step::Folder, shownPath);
     const int fd =
@@ -151,49 +143,8 @@ Folder Folder::parent() const {
     return Folder(fd, std::move(shown));
 }
 
-const std::string& Folder::path() const {
-    static const std::string none;
-    if (!m_held) {
-        return none;
-    }
-    std::call_once(m_held->joined, [this] { m_held->path = join(m_shown.get()); });
-    return m_held->path;
-}
-
-std::string Folder::join(const Shown* shown) {
-    std::vector<const std::string*> parts;
-    for (const Shown* at = shown; at != nullptr; at = at->parent.get()) {
-        parts.push_back(&at->part);
-    }
-    // Joined as joinPath joins, in one string: a deep folder's path is long.
-    std::string path;
-    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
-        const std::string& next = **part;
-        if (path.empty() || path == ".") {
-            path = next;
-        } else {
-            if (path.back() != '/') {
-                path += '/';
-            }
-            path += next;
-        }
-    }
-    return path;
-}
-
-std::string Folder::shown(const std::string& name) const {
-    return joinPath(path(), name);
-}
-
 std::optional<std::string> Folder::currentPath() const {
     return sys::pathOf(descriptor());
-}
-
-std::vector<std::string> Folder::names() const {
-    std::vector<std::string> names;
-    eachName([&names](std::string_view name) { names.emplace_back(name); });
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 void Folder::eachName(const std::function<void(std::string_view name)>& take) const {
@@ -221,14 +172,6 @@ void Folder::eachName(const std::function<void(std::string_view name)>& take) co
     if (errno != 0) {
         raiseErrno(Step::Read, shownPath);
     }
-}
-
-std::pair<std::uint64_t, std::uint64_t> Folder::identity() const {
-    std::call_once(m_held->identified, [this] {
-        const FileState folder = state();
-        m_held->identity = {folder.device, folder.inode};
-    });
-    return m_held->identity;
 }
 
 FileState Folder::state() const {
@@ -260,14 +203,6 @@ std::string Folder::linkTarget(const std::string& name) const {
         raiseErrno(Step::Status, shown(name));
     }
     return std::string(buffer.data(), static_cast<std::size_t>(n));
-}
-
-File Folder::openInput(const std::string& name) const {
-    return File::openAt(descriptor(), name, shown(name), true, false);
-}
-
-File Folder::openForReading(const std::string& name) const {
-    return File::openAt(descriptor(), name, shown(name), false, false);
 }
 
 std::size_t Folder::peek(const std::string& name, void* buffer, std::size_t n) const noexcept {

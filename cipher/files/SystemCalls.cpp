@@ -205,6 +205,18 @@ std::optional<std::string> pathOf(int fd) {
     return buffer;
 }
 
+std::optional<std::size_t> openFileLimit() noexcept {
+    struct rlimit open {};
+    if (::getrlimit(RLIMIT_NOFILE, &open) != 0 || open.rlim_cur == RLIM_INFINITY) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(open.rlim_cur);
+}
+
+int flushFile(int fd) noexcept {
+    return ::fsync(fd);
+}
+
 std::size_t openDescriptorCount() noexcept {
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("/proc/self/fd"), &::closedir);
     if (!dir) {

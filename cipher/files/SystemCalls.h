@@ -4,11 +4,18 @@
 // passes the seam or raises.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+// Windows' runtime has no number for a disk quota exceeded: one of Tessel's own there, beyond its
+// others, so that a full quota is told as a full disk is.
+#if defined(_WIN32) && !defined(EDQUOT)
+#define EDQUOT 141
+#endif
 
 namespace tessel::sys {
 
@@ -63,6 +70,12 @@ void writeBackDataOfOpenFiles() noexcept;
 /// Where the open file or folder is now, as an absolute path; empty where that can't be told
 /// (no /proc, or it was removed).
 std::optional<std::string> pathOf(int fd);
+
+/// How many descriptors the process may hold at once; empty where there is no limit.
+std::optional<std::size_t> openFileLimit() noexcept;
+
+/// Flushes the open file's data to the disk (fsync); 0, or -1 with errno.
+int flushFile(int fd) noexcept;
 
 /// The descriptors the process holds; 0 where that can't be told.
 std::size_t openDescriptorCount() noexcept;

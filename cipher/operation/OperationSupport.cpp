@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace tessel::detail {
 

@@ -1,12 +1,25 @@
 #include "words/Translation.h"
 
 #include <filesystem>
-#include <libintl.h>
 #include <system_error>
+#ifndef _WIN32
+#include <libintl.h>
+#endif
 
 namespace tessel {
 
 namespace {
+
+#ifdef _WIN32
+// No gettext is built for Windows yet: the words are English there, as without a catalog.
+void ensureBound() {}
+const char* dgettext(const char*, const char* english) {
+    return english;
+}
+const char* dngettext(const char*, const char* singular, const char* plural, unsigned long count) {
+    return count == 1 ? singular : plural;
+}
+#else
 
 // An installed program finds its catalogs at the same place relative to itself as they were
 // installed (TESSEL_LOCALE_FROM_PROGRAM, e.g. "../share/locale"), wherever the tree was put; the
@@ -35,6 +48,7 @@ bool bindDomain() {
 void ensureBound() {
     [[maybe_unused]] static const bool bound = bindDomain();
 }
+#endif
 
 } // namespace
 

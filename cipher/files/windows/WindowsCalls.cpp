@@ -1,7 +1,10 @@
 #include "files/windows/WindowsCalls.h"
 
+#include "files/SystemCalls.h"
+
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -15,6 +18,7 @@ namespace {
 // Windows 10: Tessel runs on older Windows too, where the call refuses it and the classic mark is
 // taken instead.
 constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr DWORD kDiskQuotaExceeded = 1295; // ERROR_DISK_QUOTA_EXCEEDED, not in mingw's headers
 
 // Sets errno from the thread's last Windows error; returns -1 for the caller to pass on.
 int failWithLastError() {
@@ -49,21 +53,6 @@ bool setHidden(HANDLE file, bool hidden) {
     return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0;
 }
 
-// Renames the open file to the NT path ("\??\" and the full path), never over an existing one.
-bool renameNoReplace(HANDLE file, const std::wstring& longName) {
-    // The long form's "\\?\" is the NT form's "\??\" as written for a rename by handle.
-    std::wstring ntName = longName;
-    ntName[1] = L'?';
-    const std::size_t nameBytes = ntName.size() * sizeof(wchar_t);
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = FALSE;
-    rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>(nameBytes);
-    std::memcpy(rename->FileName, ntName.data(), nameBytes);
-    return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != 0;
-}
-
 // A read or write at offset on a handle opened for synchronous calls.
 OVERLAPPED atOffset(std::uint64_t offset) {
     OVERLAPPED at{};
@@ -78,6 +67,20 @@ DWORD oneCall(std::size_t n) {
 }
 
 } // namespace
+
+bool renameByHandle(void* file, const std::wstring& longName, bool replace) {
+    // The long form's "\\?\" is the NT form's "\??\" as written for a rename by handle.
+    std::wstring ntName = longName;
+    ntName[1] = L'?';
+    const std::size_t nameBytes = ntName.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = replace ? TRUE : FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(rename->FileName, ntName.data(), nameBytes);
+    return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != 0;
+}
 
 int Handle::close() noexcept {
     if (m_handle == nullptr) {
@@ -106,6 +109,8 @@ int errnoOf(unsigned long windowsError) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return ENOSPC;
+    case kDiskQuotaExceeded:
+        return EDQUOT;
     case ERROR_WRITE_PROTECT:
         return EROFS;
     case ERROR_NOT_SAME_DEVICE:
@@ -150,11 +155,12 @@ std::optional<std::wstring> longPath(const std::string& path) {
     }
     std::wstring name(static_cast<std::size_t>(wide), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, name.data(), wide);
-    if (name.rfind(L"\\\\?\\", 0) == 0) {
-        return name;
-    }
+    // "/" parts a path as a backslash does, also after a long form's prefix, where no name holds one.
     for (auto& c : name) {
         c = c == L'/' ? L'\\' : c;
+    }
+    if (name.rfind(L"\\\\?\\", 0) == 0) {
+        return name;
     }
     const DWORD needed = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
     if (needed == 0) {
@@ -191,9 +197,8 @@ std::optional<std::string> utf8Of(const std::wstring& text) {
     return out;
 }
 
-// Opens what stands at path as itself, never what a reparse point leads to; wantFolder tells
-// which of a file or a folder it must be. A folder opens at all only with backup semantics.
-Handle openAsItself(const std::string& path, DWORD access, DWORD share, bool wantFolder) {
+// A folder opens at all only with backup semantics.
+Handle openAsItself(const std::string& path, unsigned long access, unsigned long share, bool wantFolder) {
     const auto name = longPath(path);
     if (!name) {
         return Handle();
@@ -231,7 +236,11 @@ Handle openExisting(const std::string& path, Access access) {
     if (access == Access::ReadWriteRemove) {
         rights |= DELETE;
     }
-    return openAsItself(path, rights, FILE_SHARE_READ | FILE_SHARE_WRITE, false);
+    // A file to be removed shares its removal too: its own folder moves it aside and removes it
+    // through handles of their own, and what stands at its name is checked to be it each time.
+    const DWORD share =
+        FILE_SHARE_READ | FILE_SHARE_WRITE | (access == Access::ReadWriteRemove ? FILE_SHARE_DELETE : 0);
+    return openAsItself(path, rights, share, false);
 }
 
 int removeByHandle(void* file) {
@@ -254,20 +263,24 @@ Handle openFolder(const std::string& path) {
 }
 
 std::optional<std::string> currentPath(void* handle) {
-    const DWORD needed = GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (needed == 0) {
-        failWithLastError();
-        return std::nullopt;
+    // Asked with room to spare, and asked again with the room it says it needs: a name can grow
+    // between two calls, and the size some systems give for a long path is short of the truth.
+    std::wstring path(1024, L'\0');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const DWORD size = static_cast<DWORD>(path.size());
+        const DWORD written =
+            GetFinalPathNameByHandleW(handle, path.data(), size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (written == 0 && GetLastError() != ERROR_MORE_DATA && GetLastError() != ERROR_NOT_ENOUGH_MEMORY) {
+            break;
+        }
+        if (written != 0 && written < size) {
+            path.resize(written);
+            return utf8Of(path);
+        }
+        path.assign(std::max<std::size_t>(path.size() * 4, written + 1), L'\0');
     }
-    std::wstring path(needed, L'\0');
-    const DWORD written =
-        GetFinalPathNameByHandleW(handle, path.data(), needed, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (written == 0 || written >= needed) {
-        failWithLastError();
-        return std::nullopt;
-    }
-    path.resize(written);
-    return utf8Of(path);
+    failWithLastError();
+    return std::nullopt;
 }
 
 std::optional<BasicFacts> basicFactsOf(void* file) {
@@ -277,7 +290,7 @@ std::optional<BasicFacts> basicFactsOf(void* file) {
         return std::nullopt;
     }
     return BasicFacts{basic.CreationTime.QuadPart, basic.LastAccessTime.QuadPart, basic.LastWriteTime.QuadPart,
-                      basic.FileAttributes};
+                      basic.ChangeTime.QuadPart, basic.FileAttributes};
 }
 
 int setBasicFacts(void* file, const BasicFacts& facts) {
@@ -306,7 +319,7 @@ Handle createHidden(const std::string& folder, const std::string& name) {
     return file;
 }
 
-int publish(void* file, const std::string& path) {
+int publish(void* file, const std::string& path, bool replace) {
     const auto name = longPath(path);
     if (!name) {
         return -1;
@@ -314,7 +327,7 @@ int publish(void* file, const std::string& path) {
     if (!setHidden(file, false) || !setDeleteOnClose(file, false)) {
         return failWithLastError();
     }
-    if (!renameNoReplace(file, *name)) {
+    if (!renameByHandle(file, *name, replace)) {
         const int error = errnoOf(GetLastError());
         // Marked again, so that the file still goes with its handle.
         setDeleteOnClose(file, true);

@@ -35,10 +35,18 @@ public:
     /// Closes it; 0, or -1 with errno.
     int close() noexcept;
     void reset() noexcept { close(); }
+    /// Gives up ownership: the caller closes it.
+    void* release() noexcept { return std::exchange(m_handle, nullptr); }
 
 private:
     void* m_handle = nullptr;
 };
+
+/// The file layer's descriptor for the handle, which it takes over (closing the descriptor
+/// closes it); -1 with errno, the handle closed, where the runtime has no room for it.
+int descriptorOf(Handle handle);
+/// The handle behind a descriptor of the file layer.
+void* handleOf(int descriptor);
 
 /// The errno that stands for a Windows error code (EIO for those with no counterpart).
 int errnoOf(unsigned long windowsError);
@@ -79,6 +87,8 @@ struct BasicFacts {
     std::int64_t created = 0;
     std::int64_t accessed = 0;
     std::int64_t written = 0;
+    /// When the file's data or facts last changed (Windows' change time, as Linux's ctime).
+    std::int64_t changed = 0;
     std::uint32_t attributes = 0;
 };
 std::optional<BasicFacts> basicFactsOf(void* file);
@@ -90,8 +100,9 @@ int setBasicFacts(void* file, const BasicFacts& facts);
 /// ends) unless publish named it first. Fails with EEXIST rather than open an existing name.
 Handle createHidden(const std::string& folder, const std::string& name);
 /// Gives the hidden file its final name (a full path, UTF-8) in the same folder; never replaces
-/// what stands there (EEXIST, the file then still marked for removal). Unmarks it and shows it.
-int publish(void* file, const std::string& path);
+/// what stands there (EEXIST, the file then still marked for removal), unless told to replace.
+/// Unmarks it and shows it.
+int publish(void* file, const std::string& path, bool replace = false);
 
 /// Creates the folder at path; EEXIST when something stands there.
 int makeDirectory(const std::string& path);
@@ -129,5 +140,32 @@ struct HandleFacts {
     std::uint32_t links = 0;
 };
 std::optional<HandleFacts> factsOf(void* file);
+
+// The calls by name, for the held folder's files (WindowsPaths.cpp).
+
+/// Opens what stands at path as itself (a reparse point is not followed), with these rights and
+/// this sharing; wantFolder tells which of a file or a folder it must be (ENOTDIR, EISDIR), and
+/// a reparse point is refused (ELOOP).
+Handle openAsItself(const std::string& path, unsigned long access, unsigned long share, bool wantFolder);
+/// Opens whatever stands at path (a link, a folder, a file) only to look at its facts, sharing
+/// everything, so that looking never gets in anybody's way.
+Handle openToLook(const std::string& path);
+/// Renames the open file to longName (Windows' long form), replacing what stands there only
+/// when told to; false with the thread's last error set.
+bool renameByHandle(void* file, const std::wstring& longName, bool replace);
+/// Renames what stands at from (a link itself, never its target) to to, never replacing (EEXIST).
+int renamePath(const std::string& from, const std::string& to);
+/// Removes what stands at path (a link itself, never its target), through its handle.
+int removePath(const std::string& path);
+/// Creates a new file at path for writing, never opening an existing one (EEXIST).
+Handle createExclusive(const std::string& path);
+/// Calls take with each name in the folder at path, "." and ".." left out; 0, or -1 with errno.
+int eachName(const std::string& path, void (*take)(const std::string& name, void* context), void* context);
+/// The process's current directory, UTF-8; empty with errno where it can't be told.
+std::optional<std::string> currentDirectory();
+/// Whether the attributes say a link, a junction or another reparse point.
+bool isReparsePoint(std::uint32_t attributes);
+bool isFolder(std::uint32_t attributes);
+bool isReadOnly(std::uint32_t attributes);
 
 } // namespace tessel::win
