@@ -161,8 +161,25 @@ void Batch::serialiseCallbacks(Request& request) {
     }
 }
 
+void Batch::shareSecrets(Request& request) {
+    const auto share = [](SecretText& text, SecretText& last) {
+        if (text == last) {
+            text = last;
+        } else {
+            last = text;
+        }
+    };
+    share(request.key1, m_key1);
+    share(request.key2, m_key2);
+    share(request.words.firstPart, m_words.firstPart);
+    share(request.words.secondPart, m_words.secondPart);
+    share(request.words.sOffSetNumber, m_words.sOffSetNumber);
+    share(request.words.offSetNumber, m_words.offSetNumber);
+}
+
 void Batch::add(Request request) {
     serialiseCallbacks(request);
+    shareSecrets(request);
     auto entry = std::make_unique<Entry>(std::move(request));
     const auto stage = [&entry] { return entry->operation->hold() && entry->operation->stage(); };
     if (!stage() && underPressure(entry->operation->result()) && holdsAnything()) {
