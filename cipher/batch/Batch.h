@@ -80,6 +80,7 @@ private:
     void completeCommit();
     static void destroyInputs(Group& group);
     void finishDestroying();
+    void closeAndTell(std::unique_ptr<Group> group);
     void tryAloneAgain(Group& group);
     void cancelAll();
     void deliver(Group& group);
