@@ -38,4 +38,8 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config gettext po4a qt6-base-dev qt6-t
 # (its sources come without a configure script: autoreconf makes one).
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 dpkg-dev make autoconf automake libtool)
 
+# Only for the benchmarks (bench/run, bench/batch): the tools Tessel is measured against and what
+# times them. Never needed to build or test.
+BENCH_PACKAGES=(hyperfine age openssl gnupg ccrypt time python3 libtbb-dev)
+
 jobs_count() { nproc 2>/dev/null || echo 2; }

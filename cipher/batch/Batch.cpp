@@ -155,8 +155,25 @@ void Batch::serialiseCallbacks(Request& request) {
     }
 }
 
+void Batch::shareSecrets(Request& request) {
+    const auto share = [](SecretText& text, SecretText& last) {
+        if (text == last) {
+            text = last;
+        } else {
+            last = text;
+        }
+    };
+    share(request.key1, m_key1);
+    share(request.key2, m_key2);
+    share(request.words.firstPart, m_words.firstPart);
+    share(request.words.secondPart, m_words.secondPart);
+    share(request.words.sOffSetNumber, m_words.sOffSetNumber);
+    share(request.words.offSetNumber, m_words.offSetNumber);
+}
+
 void Batch::add(Request request) {
     serialiseCallbacks(request);
+    shareSecrets(request);
     auto entry = std::make_unique<Entry>(std::move(request));
     const auto stage = [&entry] { return entry->operation->hold() && entry->operation->stage(); };
     if (!stage() && underPressure(entry->operation->result()) && holdsAnything()) {
@@ -256,12 +273,16 @@ void Batch::completeCommit() {
         [](Entry& entry, const std::optional<Failure>& failure) { entry.operation->folderFlushed(failure); });
 
     // Every new file of the group is on the disk under its name: now its inputs go, on a thread
-    // of our own, while the next group is written. The group before is told first.
-    finishDestroying();
+    // of our own, while the next group is written. The group before is told after: the closes of
+    // its inputs, which wait for the disk, must not hold up the destroying that comes first.
+    std::unique_ptr<Group> before = m_destroying.valid() ? m_destroying.get() : nullptr;
     m_destroying = m_io->post([group = std::move(m_committing)]() mutable {
         destroyInputs(*group);
         return std::move(group);
     });
+    if (before) {
+        closeAndTell(std::move(before));
+    }
 }
 
 // Runs on the batch's threads: each input destroyed as Run destroys it, each folder flushed once; the
@@ -305,10 +326,13 @@ void Batch::destroyInputs(Group& group) {
 // The inputs of the group named before are destroyed; its operations are told how they ended.
 // What the destroying raised is raised here, on the thread that adds.
 void Batch::finishDestroying() {
-    if (!m_destroying.valid()) {
-        return;
+    if (m_destroying.valid()) {
+        closeAndTell(m_destroying.get());
     }
-    const std::unique_ptr<Group> group = m_destroying.get();
+}
+
+// A group whose inputs are destroyed: they are closed on the threads, and its operations told.
+void Batch::closeAndTell(std::unique_ptr<Group> group) {
     // One group's inputs are closed at a time: the group before is done first.
     m_closer.reset();
     m_closer = std::make_unique<Closer>(*m_io, std::move(group->removed));

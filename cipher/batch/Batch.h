@@ -73,12 +73,14 @@ private:
     struct Group;
 
     void serialiseCallbacks(Request& request);
+    void shareSecrets(Request& request);
     bool holdsAnything() const;
     void letGo();
     void startCommit();
     void completeCommit();
     static void destroyInputs(Group& group);
     void finishDestroying();
+    void closeAndTell(std::unique_ptr<Group> group);
     void tryAloneAgain(Group& group);
     void cancelAll();
     void deliver(Group& group);
@@ -94,6 +96,11 @@ private:
     // The thread that adds; progress told on another one is not passed on.
     std::thread::id m_adder;
     std::mutex m_callbacks;
+    // The key words and keys of the file added last: the files after it that have the same share
+    // their memory, which is guarded, and costs system calls to make and to free.
+    SecretText m_key1;
+    SecretText m_key2;
+    StrongWords m_words;
     // Closes the inputs of the group destroyed last.
     std::unique_ptr<Closer> m_closer;
     // Last, so that every piece of work given to them is done before anything it works on goes,

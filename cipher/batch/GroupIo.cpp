@@ -23,22 +23,28 @@ struct FlushGroup::Shared {
     // Each thread writes only the entries of the files it took, so no entry is shared.
     std::vector<int> errors;
 
-    // Only advice, as the flushes that follow decide: a file system written out in one go puts
-    // the files' data and inodes on the disk in a few large writes and one cache flush, where a
-    // flush each asks the disk for a thousand.
+    // Set before any flush starts: the file systems written out made every file durable.
+    std::atomic<bool> writtenOut{false};
+
+    // A file system written out in one go puts the files' data and inodes on the disk in a few
+    // large writes and one cache flush, where a flush each asks the disk for a thousand. Where
+    // that made each file as durable as its own flush would (and told of any error in it), the
+    // files' own flushes, each one more cache flush, are left out; elsewhere they decide.
     void writeOutTogether() {
         if (files.size() < togetherFrom) {
             return;
         }
         std::vector<int> descriptors;
         descriptors.reserve(files.size());
+        // In the order given, which is the order the files were made: the first of each file
+        // system was opened before the others were written.
         for (const File& file : files) {
             descriptors.push_back(file.descriptor());
         }
-        sys::writeOutFileSystemsOf(descriptors);
+        writtenOut = sys::writeOutFileSystemsOf(descriptors);
     }
     void flush(std::size_t k) {
-        if (sys::flushFile(files[k].descriptor()) != 0) {
+        if (!writtenOut && sys::flushFile(files[k].descriptor()) != 0) {
             errors[k] = errno;
         }
         files[k] = File();

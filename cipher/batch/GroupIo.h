@@ -38,9 +38,11 @@ public:
     /// seam here, in the order given, so a test can fail (or end the process at) the flush of any
     /// one file; the flushes themselves then run on the threads. Many files are first written out
     /// together, a file system at a time (syncfs), where the system holds little else unwritten:
-    /// each file's own flush then finds nothing left to write and still reports that file's
-    /// failure. The group flushes descriptors of its own for the files: they may be closed
-    /// meanwhile. togetherFrom: the fewest files that are written out together first.
+    /// on a file system whose syncfs is known to make its files durable and to report a failure
+    /// in writing any of them, that is their flush; elsewhere, or when it fails, each file's own
+    /// flush then finds little left to write and reports that file's failure. The files are given
+    /// in the order they were made. The group flushes descriptors of its own for the files: they
+    /// may be closed meanwhile. togetherFrom: the fewest files that are written out together first.
     FlushGroup(WorkThreads& threads, const std::vector<File*>& files, std::size_t togetherFrom = DefaultTogetherFrom);
     /// Waits for the flushes still running.
     ~FlushGroup();

@@ -16,6 +16,8 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace tessel::sys {
@@ -27,6 +29,33 @@ namespace {
 constexpr std::uint64_t kOthersUnwrittenLimit = 64ull * 1024 * 1024;
 
 constexpr int kProtectingFlags = FS_IMMUTABLE_FL | FS_APPEND_FL;
+
+// File systems whose syncfs writes out every file's data and metadata and waits for the disk to
+// hold them, as a flush of each would: elsewhere (FUSE, network file systems) it may do less.
+bool syncfsCoversFiles(int fd) {
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0) {
+        return false;
+    }
+    constexpr decltype(info.f_type) kExt4 = 0xEF53;
+    constexpr decltype(info.f_type) kXfs = 0x58465342;
+    constexpr decltype(info.f_type) kBtrfs = 0x9123683E;
+    return info.f_type == kExt4 || info.f_type == kXfs || info.f_type == kBtrfs;
+}
+
+// Before 5.8 a syncfs reported no error in writing the files out.
+bool syncfsReportsErrors() {
+    static const bool reports = [] {
+        struct utsname name {};
+        int major = 0;
+        int minor = 0;
+        if (::uname(&name) != 0 || std::sscanf(name.release, "%d.%d", &major, &minor) != 2) {
+            return false;
+        }
+        return major > 5 || (major == 5 && minor >= 8);
+    }();
+    return reports;
+}
 
 std::string procPath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
@@ -142,23 +171,32 @@ bool meansProtected(int openError) {
     return openError == EPERM;
 }
 
-void writeOutFileSystemsOf(const std::vector<int>& descriptors) noexcept {
+bool writeOutFileSystemsOf(const std::vector<int>& descriptors) noexcept {
     std::uint64_t ours = 0;
+    // The first descriptor of each: its syncfs reports what went wrong since it was opened.
     std::map<dev_t, int> fileSystems;
+    bool described = true;
     for (const int fd : descriptors) {
         struct stat info {};
         if (::fstat(fd, &info) == 0) {
             ours += static_cast<std::uint64_t>(info.st_size);
             fileSystems.emplace(info.st_dev, fd);
+        } else {
+            described = false;
         }
     }
     const auto unwritten = unwrittenBytes();
     if (!unwritten || *unwritten > ours + kOthersUnwrittenLimit) {
-        return;
+        return false;
     }
+    bool durable = described && syncfsReportsErrors();
     for (const auto& [device, fd] : fileSystems) {
-        ::syncfs(fd);
+        const bool trusted = syncfsCoversFiles(fd);
+        if (::syncfs(fd) != 0 || !trusted) {
+            durable = false;
+        }
     }
+    return durable;
 }
 
 void commitEverything() noexcept {

@@ -48,9 +48,13 @@ bool setProtection(int fd, Protection protection) noexcept;
 bool meansProtected(int openError);
 
 /// Writes out the file systems that hold these open files, one syncfs each, where the system
-/// holds little else unwritten: a syncfs writes other programs' data too. Only advice, never
-/// fails: each file's own flush is what makes it durable.
-void writeOutFileSystemsOf(const std::vector<int>& descriptors) noexcept;
+/// holds little else unwritten: a syncfs writes other programs' data too. True only where that
+/// made every one of the files as durable as its own flush would: each file system is one whose
+/// syncfs waits for the data and metadata of all its files to reach the disk (ext4, xfs, btrfs),
+/// on a kernel whose syncfs reports an error in writing any of them since the descriptor it is
+/// given was opened (5.8 on), and each went through that file system's first descriptor given,
+/// which the caller opened first. Never fails: false, and each file's own flush makes it durable.
+bool writeOutFileSystemsOf(const std::vector<int>& descriptors) noexcept;
 
 /// Has every file system write out and commit what it holds (sync): blocks set free are free for
 /// use again only once their file system committed that (ext4 waits for its journal). Slow, so

@@ -18,12 +18,9 @@ SecretText::SecretText(std::string_view text) {
     append(text);
 }
 
-SecretText::SecretText(const SecretText& other) : SecretText(other.view()) {}
+SecretText::SecretText(const SecretText& other) = default;
 
-SecretText& SecretText::operator=(const SecretText& other) {
-    assign(other.view());
-    return *this;
-}
+SecretText& SecretText::operator=(const SecretText& other) = default;
 
 SecretText::SecretText(SecretText&& other) noexcept
     : m_bytes(std::move(other.m_bytes)), m_size(std::exchange(other.m_size, 0)) {}
@@ -35,16 +32,16 @@ SecretText& SecretText::operator=(SecretText&& other) noexcept {
 }
 
 void SecretText::reserve(std::size_t wanted) {
-    if (wanted <= m_bytes.size()) {
+    if (wanted <= capacity() && !shared()) {
         return;
     }
-    std::size_t capacity = std::max(kLeast, m_bytes.size());
-    while (capacity < wanted) {
-        capacity *= 2;
+    std::size_t size = std::max(kLeast, capacity());
+    while (size < wanted) {
+        size *= 2;
     }
-    sodium::Secret grown(capacity);
-    std::copy_n(m_bytes.data(), m_size, grown.data());
-    // The old memory is zeroed as it is freed.
+    auto grown = std::make_shared<sodium::Secret>(size);
+    std::copy_n(data(), m_size, grown->data());
+    // The old memory is zeroed as it is freed, by the last copy that shares it.
     m_bytes = std::move(grown);
 }
 
@@ -53,13 +50,14 @@ void SecretText::assign(std::string_view text) {
         clear();
         return;
     }
-    if (text.size() > m_bytes.size()) {
+    if (text.size() > capacity() || shared()) {
+        // Copied before this one lets go of its memory, where text may lie.
         *this = SecretText(text);
         return;
     }
     // Where text lies within this one, the move copies it before the rest is zeroed.
-    std::memmove(m_bytes.data(), text.data(), text.size());
-    sodium::wipe(m_bytes.span().subspan(text.size()));
+    std::memmove(m_bytes->data(), text.data(), text.size());
+    sodium::wipe(m_bytes->span().subspan(text.size()));
     m_size = text.size();
 }
 
@@ -68,16 +66,24 @@ void SecretText::append(std::string_view more) {
         return;
     }
     reserve(m_size + more.size());
-    std::copy(more.begin(), more.end(), m_bytes.data() + m_size);
+    std::copy(more.begin(), more.end(), m_bytes->data() + m_size);
     m_size += more.size();
 }
 
 void SecretText::pop_back() noexcept {
-    m_bytes.data()[--m_size] = 0;
+    --m_size;
+    // A copy that shares the memory still holds that byte.
+    if (!shared()) {
+        m_bytes->data()[m_size] = 0;
+    }
 }
 
 void SecretText::clear() noexcept {
-    sodium::wipe(m_bytes.span());
+    if (shared()) {
+        m_bytes.reset();
+    } else if (m_bytes) {
+        sodium::wipe(m_bytes->span());
+    }
     m_size = 0;
 }
 

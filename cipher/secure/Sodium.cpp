@@ -1,10 +1,12 @@
 #include "secure/Sodium.h"
 
 #include <array>
+#include <mutex>
 #include <new>
 #include <sodium.h>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace tessel::sodium {
 
@@ -15,9 +17,73 @@ void ensureReady() {
     }
 }
 
+namespace {
+
+// Each guarded allocation maps its pages and guard pages, locks them and keeps them out of core
+// dumps, and each free undoes all that: about ten system calls that change the process's
+// mappings, which with the batch's threads running means waiting for every processor they ran on.
+// A batch makes and frees a few small secrets for every file, so small ones freed are zeroed and
+// kept for the next of the same size, still guarded, locked and out of core dumps.
+class Kept {
+public:
+    static constexpr std::size_t Largest = 4096;
+    static constexpr std::size_t Most = 64;
+
+    std::uint8_t* take(std::size_t n) {
+        if (n <= Largest) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            for (std::size_t i = m_kept.size(); i-- > 0;) {
+                if (m_kept[i].second == n) {
+                    std::uint8_t* const data = m_kept[i].first;
+                    m_kept.erase(m_kept.begin() + static_cast<std::ptrdiff_t>(i));
+                    return data;
+                }
+            }
+        }
+        return static_cast<std::uint8_t*>(sodium_malloc(n));
+    }
+    void give(std::uint8_t* data, std::size_t n) noexcept {
+        if (data == nullptr) {
+            return;
+        }
+        if (n <= Largest) {
+            sodium_memzero(data, n);
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_kept.size() < Most) {
+                m_kept.emplace_back(data, n);
+                return;
+            }
+        }
+        sodium_free(data);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<std::uint8_t*, std::size_t>> m_kept = reserved();
+
+    static std::vector<std::pair<std::uint8_t*, std::size_t>> reserved() {
+        std::vector<std::pair<std::uint8_t*, std::size_t>> kept;
+        kept.reserve(Most);
+        return kept;
+    }
+};
+
+// Never destroyed: secrets may be freed by objects destroyed after it would be. What it keeps is
+// zeroed.
+Kept& kept() {
+    static Kept* const only = new Kept(); // NOLINT(cppcoreguidelines-owning-memory)
+    return *only;
+}
+
+std::size_t asked(std::size_t n) {
+    return n == 0 ? 1 : n;
+}
+
+} // namespace
+
 Secret::Secret(std::size_t n) : m_size(n) {
     ensureReady();
-    m_data = static_cast<std::uint8_t*>(sodium_malloc(n == 0 ? 1 : n));
+    m_data = kept().take(asked(n));
     if (m_data == nullptr) {
         throw std::bad_alloc();
     }
@@ -28,7 +94,7 @@ Secret::Secret(Secret&& other) noexcept
 
 Secret& Secret::operator=(Secret&& other) noexcept {
     if (this != &other) {
-        sodium_free(m_data);
+        kept().give(m_data, asked(m_size));
         m_data = std::exchange(other.m_data, nullptr);
         m_size = std::exchange(other.m_size, 0);
     }
@@ -36,7 +102,7 @@ Secret& Secret::operator=(Secret&& other) noexcept {
 }
 
 Secret::~Secret() {
-    sodium_free(m_data);
+    kept().give(m_data, asked(m_size));
 }
 
 bool Secret::sameAs(std::span<const std::uint8_t> other) const {

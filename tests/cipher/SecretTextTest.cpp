@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tessel {
 namespace {
@@ -50,6 +52,34 @@ TEST(SecretText, AssignsFromItselfAndBeyondItsMemory) {
     const std::string longer(500, 'x');
     text.assign(longer);
     EXPECT_EQ(text, longer);
+}
+
+// Copies share their memory until one changes: whichever way either one changes, the other keeps
+// its bytes, and a copy of a copy too.
+TEST(SecretText, CopiesThatShareStayApartWhenEitherChanges) {
+    const std::string word = "second part";
+    const std::vector<std::pair<const char*, void (*)(SecretText&)>> changes = {
+        {"pop_back", [](SecretText& text) { text.pop_back(); }},
+        {"clear", [](SecretText& text) { text.clear(); }},
+        {"append", [](SecretText& text) { text.append("!"); }},
+        {"assign", [](SecretText& text) { text.assign("other"); }},
+        {"assign a piece", [](SecretText& text) { text.assign(text.view().substr(7)); }},
+        {"assign a copy", [](SecretText& text) { text = SecretText("x"); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        SecretText original = word;
+        SecretText copy = original;
+        const SecretText copyOfCopy = copy;
+        change(copy);
+        EXPECT_EQ(original, word);
+        EXPECT_EQ(copyOfCopy, word);
+        change(original);
+        EXPECT_EQ(original, copy);
+        EXPECT_EQ(copyOfCopy, word);
+        original.append("more");
+        EXPECT_EQ(copy.size() + 4, original.size());
+    }
 }
 
 } // namespace

@@ -43,7 +43,10 @@ bool meansProtected(int) {
     return false;
 }
 
-void writeOutFileSystemsOf(const std::vector<int>&) noexcept {}
+// No volume-wide flush that makes each file durable: every file is flushed on its own.
+bool writeOutFileSystemsOf(const std::vector<int>&) noexcept {
+    return false;
+}
 
 void commitEverything() noexcept {}
 
