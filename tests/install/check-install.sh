@@ -122,17 +122,12 @@ check_tree() {
     *) [ ! -e "$entry" ] || fail "the desktop entry is installed without the program it starts" ;;
     esac
 
+    # Each program's manual page, in English and translated.
     for program in "$@"; do
-        [ -s "$prefix/$mandir/man1/$program.1" ] || fail "$mandir/man1/$program.1 is not installed"
-    done
-    case " $* " in
-    *" tessel-cli "*)
-        for language in de fr; do
-            [ -s "$prefix/$mandir/$language/man1/tessel-cli.1" ] ||
-                fail "$mandir/$language/man1/tessel-cli.1 is not installed"
+        for page in "$mandir/man1/$program.1" "$mandir/de/man1/$program.1" "$mandir/fr/man1/$program.1"; do
+            [ -s "$prefix/$page" ] || fail "$page is not installed"
         done
-        ;;
-    esac
+    done
     case " $* " in
     *" tessel-cli "*)
         completion=$prefix/$datadir/bash-completion/completions/tessel-cli

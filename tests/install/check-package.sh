@@ -68,15 +68,17 @@ case " $* " in
 esac
 case " $* " in
 *" tessel-cli "*) expected="$expected usr/share/bash-completion/completions/tessel-cli usr/share/locale/de/LC_MESSAGES/tessel.mo
-    usr/share/locale/fr/LC_MESSAGES/tessel.mo usr/share/man/de/man1/tessel-cli.1.gz usr/share/man/fr/man1/tessel-cli.1.gz" ;;
+    usr/share/locale/fr/LC_MESSAGES/tessel.mo" ;;
 esac
 for path in $expected; do
     grep -q " \./$path\$" "$scratch/contents" || fail "the package lacks /$path"
 done
 for program in "$@"; do
     grep -q " \./usr/bin/$program\$" "$scratch/contents" || fail "the package lacks /usr/bin/$program"
-    grep -q " \./usr/share/man/man1/$program\.1\.gz\$" "$scratch/contents" ||
-        fail "the package lacks /usr/share/man/man1/$program.1.gz"
+    for man in man1 de/man1 fr/man1; do
+        grep -q " \./usr/share/man/$man/$program\.1\.gz\$" "$scratch/contents" ||
+            fail "the package lacks /usr/share/man/$man/$program.1.gz"
+    done
 done
 
 # The newest changelog entry is this version's: a release without one would carry stale notes.
