@@ -37,14 +37,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -569,6 +574,39 @@ int checkBatch(bool encoding, const std::string& folder, const std::string& plai
     return verdict(findings);
 }
 
+// Calls each with every block of the file's data, block-aligned, skipping its holes.
+void eachDataBlock(const std::string& path, std::size_t block, const std::function<void(std::string_view)>& each) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw std::runtime_error("cannot open " + path);
+    }
+    std::string buffer(std::size_t{1} << 22, '\0');
+    off_t at = 0;
+    while ((at = ::lseek(fd, at, SEEK_DATA)) >= 0) {
+        at -= at % static_cast<off_t>(block);
+        const off_t hole = ::lseek(fd, at, SEEK_HOLE);
+        for (off_t from = at; from < hole;) {
+            const std::size_t want = std::min<std::size_t>(buffer.size(), static_cast<std::size_t>(hole - from));
+            const ssize_t got = ::pread(fd, buffer.data(), want, from);
+            if (got <= 0) {
+                ::close(fd);
+                throw std::runtime_error("cannot read " + path);
+            }
+            const std::string_view read(buffer.data(), static_cast<std::size_t>(got));
+            for (std::size_t i = 0; i + block <= read.size(); i += block) {
+                each(read.substr(i, block));
+            }
+            // A tail shorter than a block is read again with what follows it.
+            from += static_cast<off_t>(read.size() - read.size() % block);
+            if (read.size() < block) {
+                break;
+            }
+        }
+        at = hole;
+    }
+    ::close(fd);
+}
+
 // Whether a batch's wipe left plain bytes readable: an input gone from its name and from every
 // name of ours must have been overwritten before it went, so none of its blocks may be found
 // anywhere in the image (its free space included). Each run of the sweep has plain bytes of its
@@ -589,14 +627,21 @@ int checkUnwiped(const std::string& image, const std::string& folder, const std:
             blocksOfGone.emplace(plains[i].substr(at, kBlock), name);
         }
     }
-    const std::string disk = readAll(image);
     std::map<std::string, std::size_t> found;
-    for (std::size_t at = 0; at + kBlock <= disk.size(); at += kBlock) {
-        const auto known = blocksOfGone.find(disk.substr(at, kBlock));
-        if (known != blocksOfGone.end()) {
-            ++found[known->second];
-        }
+    if (blocksOfGone.empty()) {
+        return 0;
     }
+    // Looked up by view, without a copy of each block; only the image's data is read; its holes
+    // (never written, or trimmed) hold no block of anything.
+    std::unordered_map<std::string_view, const std::string*> wanted;
+    for (const auto& [block, name] : blocksOfGone) {
+        wanted.emplace(block, &name);
+    }
+    eachDataBlock(image, kBlock, [&](std::string_view block) {
+        if (const auto known = wanted.find(block); known != wanted.end()) {
+            ++found[*known->second];
+        }
+    });
     std::vector<std::string> findings;
     findings.reserve(found.size());
     for (const auto& [name, blocks] : found) {
