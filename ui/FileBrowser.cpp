@@ -120,6 +120,11 @@ void TFileListBox::followSelection() {
 
 TFileListBox::~TFileListBox() = default;
 
+void TFileListBox::doItemsLayout() {
+    QListView::doItemsLayout();
+    followSelection();
+}
+
 void TFileListBox::keyPressEvent(QKeyEvent* event) {
     // The list takes the keyboard with a current row that is not selected: the first arrow selects
     // the top row instead of skipping to the one after the current row (which may not even be the

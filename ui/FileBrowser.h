@@ -63,6 +63,11 @@ protected:
     /// The first Down or Up with nothing selected selects the top row.
     void keyPressEvent(QKeyEvent* event) override;
 
+public:
+    /// The view lays its rows out later than the model's signals come, on a busy machine after
+    /// the last of them: the followed selection is scrolled into sight once more after each layout.
+    void doItemsLayout() override;
+
 private:
     /// Reads the directory anew and selects keep when it is still there.
     void reload(const QString& keep);
