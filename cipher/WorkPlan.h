@@ -67,7 +67,6 @@ public:
     void finish();
 
     const Tally& tally() const { return m_tally; }
-    char action() const { return m_action; }
 
 private:
     void tell(std::size_t index, const OperationResult& result);

@@ -51,6 +51,11 @@ BatchRun::BatchRun(const TQuarnel& model, char action, const std::vector<BatchFi
     }
 }
 
+int BatchRun::planned() const {
+    return static_cast<int>(
+        std::count_if(m_files.begin(), m_files.end(), [](const File& file) { return !file.refused; }));
+}
+
 QStringList BatchRun::plannedPaths() const {
     QStringList paths;
     for (const File& file : m_files) {

@@ -37,9 +37,8 @@ public:
     BatchRun(const TQuarnel& model, char action, const std::vector<BatchFile>& files);
 
     char action() const { return m_action; }
-    /// How many files the batch will work on, and how many were refused before it starts.
-    int planned() const { return static_cast<int>(m_files.size() - m_plan->tally().refused); }
-    int refusedBefore() const { return static_cast<int>(m_plan->tally().refused); }
+    /// How many files the batch works on: those not refused before it starts.
+    int planned() const;
     /// The paths of the files the batch will work on, where they were chosen.
     QStringList plannedPaths() const;
     /// On the operation's thread: runs the planned files, reporting bytes of input over the whole

@@ -251,8 +251,9 @@ void TKeyConfirmationDialog::build(const QString& introText, const QStringList& 
         // must not go when the question comes.
         auto* meter = new StrengthMeter(this);
         meter->setObjectName(QStringLiteral("StrengthBar"));
-        meter->setMinimumSize(meter->fontMetrics().horizontalAdvance(QStringLiteral("very weak")) * 2,
-                              meter->fontMetrics().height() + 4);
+        meter->setMinimumSize(
+            meter->fontMetrics().horizontalAdvance(QString::fromStdString(strengthWords(StrengthLevel::VeryWeak))) * 2,
+            meter->fontMetrics().height() + 4);
         meter->showStrength(strong);
         auto* said = new QLabel(KeyConfirmation::strengthSaid(*strong), this);
         said->setObjectName(QStringLiteral("Strength"));

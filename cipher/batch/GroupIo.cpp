@@ -58,7 +58,7 @@ FlushGroup::FlushGroup(WorkThreads& threads, const std::vector<File*>& files, st
     for (std::size_t i = 0; i < files.size(); ++i) {
         try {
             FaultInjection::checkpoint(Step::Flush, files[i]->path());
-            const int own = ::dup(files[i]->descriptor());
+            const int own = sys::duplicate(files[i]->descriptor());
             if (own < 0) {
                 // Out of descriptors: this one is flushed here and now.
                 if (sys::flushFile(files[i]->descriptor()) != 0) {

@@ -37,8 +37,6 @@ struct Tally {
     std::size_t refused = 0;
     std::size_t failed = 0;
     std::size_t cancelled = 0;
-    /// Done, but with a warning (counted among strong and fixed too).
-    std::size_t warned = 0;
     /// The most serious outcome counted (Done when none was).
     OperationResult::Kind worst = OperationResult::Kind::Done;
 
@@ -46,8 +44,6 @@ struct Tally {
         worst = moreSerious(worst, result.kind);
         switch (result.kind) {
         case OperationResult::Kind::DoneWithWarning:
-            ++warned;
-            [[fallthrough]];
         case OperationResult::Kind::Done:
             ++(result.strong ? strong : fixed);
             break;

@@ -255,6 +255,10 @@ int flushFile(int fd) noexcept {
     return ::fsync(fd);
 }
 
+int duplicate(int fd) noexcept {
+    return ::dup(fd);
+}
+
 std::size_t openDescriptorCount() noexcept {
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("/proc/self/fd"), &::closedir);
     if (!dir) {

@@ -81,6 +81,10 @@ std::optional<std::size_t> openFileLimit() noexcept;
 /// Flushes the open file's data to the disk (fsync); 0, or -1 with errno.
 int flushFile(int fd) noexcept;
 
+/// A second descriptor for the open file (dup): one another thread may flush and close on its
+/// own. -1 with errno where there is none to be had.
+int duplicate(int fd) noexcept;
+
 /// The descriptors the process holds; 0 where that can't be told.
 std::size_t openDescriptorCount() noexcept;
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <io.h>
 
 namespace tessel::sys {
 
@@ -68,6 +69,11 @@ std::optional<std::size_t> openFileLimit() noexcept {
 
 int flushFile(int fd) noexcept {
     return win::flush(win::handleOf(fd));
+}
+
+int duplicate(int fd) noexcept {
+    // The runtime's table holds the handle: its dup duplicates the handle as well.
+    return ::_dup(fd);
 }
 
 std::size_t openDescriptorCount() noexcept {
