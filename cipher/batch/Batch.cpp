@@ -1,5 +1,6 @@
 #include "batch/Batch.h"
 
+#include "batch/BatchEntry.h"
 #include "batch/GroupIo.h"
 #include "files/DescriptorBudget.h"
 #include "files/SystemCalls.h"
@@ -78,25 +79,6 @@ Batch::Limits fitToDescriptors(Batch::Limits limits) {
 
 } // namespace
 
-struct Batch::Entry {
-    explicit Entry(Request asked) { operation.emplace(std::move(asked)); }
-
-    // One copy of the request, the operation's: its key words are in guarded memory, of which a
-    // process has only so many mappings, and a batch holds thousands of operations.
-    std::optional<Operation> operation;
-    // What is told instead of the operation's outcome: the first one, where trying again alone
-    // was refused (the first says why the file was left as it was).
-    std::optional<OperationResult> told;
-
-    bool ended() const { return operation->ended(); }
-    /// The operation from its start again.
-    void restart() {
-        Request again = operation->request();
-        operation.reset();
-        operation.emplace(std::move(again));
-    }
-};
-
 struct Batch::Group {
     std::vector<std::unique_ptr<Entry>> entries;
     // The inputs destroyed, still open.
@@ -126,7 +108,9 @@ Batch::Batch(Finished finished) : Batch(std::move(finished), Limits{}) {}
 
 Batch::Batch(Finished finished, Limits limits)
     : m_finished(std::move(finished)), m_limits(fitToDescriptors(limits)), m_filling(std::make_unique<Group>()),
-      m_adder(std::this_thread::get_id()), m_io(std::make_unique<WorkThreads>(m_limits.flushThreads + 1)) {}
+      m_adder(std::this_thread::get_id()),
+      m_io(std::make_unique<WorkThreads>(WorkThreads::OnDemand{m_limits.flushThreads + 1})),
+      m_writers(std::make_unique<WorkThreads>(WorkThreads::OnDemand{aheadWriters()})) {}
 
 Batch::~Batch() = default;
 
@@ -174,11 +158,17 @@ void Batch::shareSecrets(Request& request) {
 void Batch::add(Request request) {
     serialiseCallbacks(request);
     shareSecrets(request);
-    auto entry = std::make_unique<Entry>(std::move(request));
-    const auto stage = [&entry] { return entry->operation->hold() && entry->operation->stage(); };
-    if (!stage() && underPressure(entry->operation->result()) && holdsAnything()) {
+    admit(std::make_unique<Entry>(std::move(request)));
+}
+
+// A file opened, and written where it could be, joins the group being written.
+void Batch::place(std::unique_ptr<Entry> entry) {
+    std::vector<std::unique_ptr<Entry>> again;
+    if (entry->ended() && underPressure(entry->operation->result()) && (holdsAnything() || !m_ahead.empty())) {
         // A file fails only when it fails on its own: what the files before it hold is let go,
-        // and it is tried again. Groups stay smaller from now on, so it need not happen often.
+        // and it is tried again, those written ahead after it too. Groups stay smaller from now
+        // on, so it need not happen often.
+        again = takeBackAhead();
         std::size_t pending = m_filling->entries.size();
         std::uint64_t pendingBytes = m_filling->bytes;
         if (m_committing) {
@@ -191,7 +181,7 @@ void Batch::add(Request request) {
         }
         letGo();
         entry->restart();
-        stage();
+        entry->operation->hold() && entry->operation->stage();
     }
     if (entry->ended()) {
         const bool cancelled = entry->operation->result().kind == OperationResult::Kind::Cancelled;
@@ -199,20 +189,24 @@ void Batch::add(Request request) {
         if (cancelled) {
             cancelAll();
         }
-        return;
+    } else {
+        if (entry->operation->newFileHasOwnName()) {
+            m_limits.files = std::min(m_limits.files, kOwnNamesGroup);
+        }
+        m_filling->bytes += entry->operation->inputSize();
+        m_filling->entries.push_back(std::move(entry));
+        if (m_filling->entries.size() >= m_limits.files || m_filling->bytes >= m_limits.bytes) {
+            completeCommit();
+            startCommit();
+        }
     }
-    if (entry->operation->newFileHasOwnName()) {
-        m_limits.files = std::min(m_limits.files, kOwnNamesGroup);
-    }
-    m_filling->bytes += entry->operation->inputSize();
-    m_filling->entries.push_back(std::move(entry));
-    if (m_filling->entries.size() >= m_limits.files || m_filling->bytes >= m_limits.bytes) {
-        completeCommit();
-        startCommit();
+    for (auto& next : again) {
+        admit(std::move(next));
     }
 }
 
 void Batch::finish() {
+    placeAllAhead();
     completeCommit();
     startCommit();
     completeCommit();
@@ -366,6 +360,12 @@ void Batch::tryAloneAgain(Group& group) {
 // Nothing not yet named is kept: the unnamed new files go with their entries, and every input
 // not yet touched stays as it was.
 void Batch::cancelAll() {
+    // Those written ahead come after every file being written: cancelled with them, in order.
+    for (Ahead& ahead : m_ahead) {
+        ahead.written.wait();
+        m_filling->entries.push_back(std::move(ahead.entry));
+    }
+    m_ahead.clear();
     // A group already named is done: its inputs go as they would have.
     finishDestroying();
     for (Group* group : {m_committing.get(), m_filling.get()}) {

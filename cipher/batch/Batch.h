@@ -2,8 +2,10 @@
 // of a group are written and checked one after another, then flushed together, named, their
 // folders flushed once, and only then are the group's inputs destroyed and their folders flushed
 // once more. While one group is flushed, and the inputs of the one before it are destroyed on the
-// batch's own threads (batch/GroupIo.h, started once for its life), the next one is written. Every
-// file keeps the guarantees of a single Run, which drives the very same Operation.
+// batch's own threads (batch/GroupIo.h, started as the work needs them), the next one is written.
+// Middle-sized files are written a few at a time on threads of their own, so that one file's
+// reading, cipher and writing overlap another's. Every file keeps the guarantees of a single Run,
+// which drives the very same Operation.
 #pragma once
 
 #include "batch/GroupIo.h"
@@ -12,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
@@ -58,8 +61,9 @@ public:
     /// is tried again alone once its group's removed inputs are closed. The request's cancel
     /// check is asked as in Run, and again before a group is named: cancelled, every operation
     /// whose new file is not named yet ends Cancelled, its input untouched and no new file left.
-    /// The request's callbacks are called one at a time; its hook before the input is destroyed
-    /// may be called on the batch's own threads, and progress made there (a wipe) is not told.
+    /// The request's callbacks are called one at a time; the cancel check and the hook before the
+    /// input is destroyed may be called on the batch's own threads, and progress made there (a
+    /// middle-sized file written ahead, a wipe) is not told.
     /// A file that fails is told as its outcome, never raised. What is raised is what the
     /// callbacks raise (the request's, and Finished) and std::bad_alloc: a hook that raised on
     /// the batch's threads is raised by the add or finish that next waits for them. After that
@@ -71,9 +75,19 @@ public:
 private:
     struct Entry;
     struct Group;
+    // A file being written ahead, and when that is done.
+    struct Ahead {
+        std::unique_ptr<Entry> entry;
+        std::future<void> written;
+    };
 
     void serialiseCallbacks(Request& request);
     void shareSecrets(Request& request);
+    void admit(std::unique_ptr<Entry> entry);
+    void place(std::unique_ptr<Entry> entry);
+    void takeAhead();
+    void placeAllAhead();
+    std::vector<std::unique_ptr<Entry>> takeBackAhead();
     bool holdsAnything() const;
     void letGo();
     void startCommit();
@@ -106,6 +120,10 @@ private:
     // Last, so that every piece of work given to them is done before anything it works on goes,
     // and started after m_limits, whose sizing grows the descriptor table before any thread runs.
     std::unique_ptr<WorkThreads> m_io;
+    // The middle-sized files being written ahead, in the order added, and the threads that write
+    // them: last of all, so that none is still written once anything else goes.
+    std::deque<Ahead> m_ahead;
+    std::unique_ptr<WorkThreads> m_writers;
 };
 
 } // namespace tessel

@@ -17,10 +17,6 @@ using namespace detail;
 
 namespace {
 
-// From this size on the new file is read back beside the writing (below, one thread does both in
-// turn, which costs less than a thread).
-constexpr std::uint64_t kReadBackBesideFrom = 8ull << 20;
-
 // The two layers of a locked file: the outer one (second key) around the inner one (first key).
 // In the outer body the inner header comes first, so plain byte p sits at outer body offset
 // LockedHeader::Size + p.

@@ -63,6 +63,10 @@ private:
     std::uint64_t m_total = 0;
 };
 
+/// From this size of input on, the new file is read back beside the writing, on a thread of its
+/// own; below, the one thread that stages does both in turn, which costs less than a thread.
+inline constexpr std::uint64_t kReadBackBesideFrom = 8ull << 20;
+
 class Transform;
 
 class Operation {

@@ -16,9 +16,6 @@ using namespace detail;
 
 namespace {
 
-// From this size on, a new file is read back while it is written.
-constexpr std::uint64_t kReadBackBesideFrom = 8ull << 20;
-
 OperationResult damaged(const HeldInput& input, Reason reason) {
     return refused(QuarnelMessages::MsgDamaged, failureOf(Step::Check, input.shown, reason));
 }

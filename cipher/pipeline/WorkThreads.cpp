@@ -21,17 +21,43 @@ WorkThreads::WorkThreads(unsigned count, bool all) {
     }
 }
 
+WorkThreads::WorkThreads(OnDemand limit) : m_atMost(limit.atMost), m_onDemand(true) {
+    m_threads.reserve(m_atMost);
+}
+
 WorkThreads::~WorkThreads() {
     stop();
 }
 
 void WorkThreads::stop() {
+    std::vector<std::jthread> threads;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
+        // Work still running may give more; it goes to the threads there are, which do it all
+        // before they end.
+        threads.swap(m_threads);
     }
     m_wake.notify_all();
-    m_threads.clear();
+    threads.clear();
+}
+
+std::size_t WorkThreads::threads() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_threads.size();
+}
+
+// Under m_mutex: one more thread, where the limit and the system allow.
+bool WorkThreads::startOne() {
+    if (m_stopping || m_threads.size() >= m_atMost) {
+        return false;
+    }
+    try {
+        m_threads.emplace_back([this] { serve(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
 }
 
 void WorkThreads::both(const std::function<void()>& first, std::function<void()> second) {
@@ -51,12 +77,17 @@ void WorkThreads::both(const std::function<void()>& first, std::function<void()>
 }
 
 void WorkThreads::enqueue(std::function<void()> work) {
-    if (m_threads.empty()) {
-        work();
-        return;
-    }
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_onDemand && m_idle <= m_queue.size()) {
+            startOne();
+        }
+        if (m_threads.empty()) {
+            // No thread to give it to: done here and now.
+            lock.unlock();
+            work();
+            return;
+        }
         m_queue.push_back(std::move(work));
     }
     m_wake.notify_one();
@@ -68,7 +99,9 @@ void WorkThreads::serve() {
         std::function<void()> work;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
+            ++m_idle;
             m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            --m_idle;
             if (m_queue.empty()) {
                 return;
             }
@@ -83,7 +116,8 @@ std::shared_ptr<WorkThreads::Spread> WorkThreads::spread(std::size_t count, std:
                                                          std::function<void(std::size_t)> each) {
     auto job = std::make_shared<Spread>(count, std::move(first), std::move(each));
     // The waiter takes items too: with it, these are as many hands as the threads.
-    for (std::size_t t = 0; t < std::min(count, m_threads.size()); ++t) {
+    const std::size_t hands = m_onDemand ? m_atMost : threads();
+    for (std::size_t t = 0; t < std::min(count, hands); ++t) {
         enqueue([job] { job->work(); });
     }
     return job;

@@ -26,6 +26,12 @@ public:
     /// Starts up to count threads; fewer, or none, where the system gives no more. With all,
     /// every one of them or none: raises std::system_error where the system gives fewer.
     explicit WorkThreads(unsigned count, bool all = false);
+    /// Asks for threads as work comes: one more whenever work is given while every thread
+    /// started is busy, up to atMost. A batch of one small file starts none it does not use.
+    struct OnDemand {
+        unsigned atMost;
+    };
+    explicit WorkThreads(OnDemand limit);
     /// Does every piece of work given, then joins the threads.
     ~WorkThreads();
     WorkThreads(const WorkThreads&) = delete;
@@ -46,17 +52,23 @@ public:
     /// Runs first here and second on one of the threads at once, and returns once both are done;
     /// raises what either raised, first's before second's.
     void both(const std::function<void()>& first, std::function<void()> second);
-    std::size_t threads() const { return m_threads.size(); }
+    /// The threads started so far.
+    std::size_t threads();
 
 private:
     void stop();
     void enqueue(std::function<void()> work);
     void serve();
+    bool startOne();
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_queue;
     bool m_stopping = false;
+    // Started on demand: up to this many, one more whenever none is idle.
+    unsigned m_atMost = 0;
+    bool m_onDemand = false;
+    unsigned m_idle = 0;
     // Last, so that they are joined before the queue goes.
     std::vector<std::jthread> m_threads;
 };

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tessel {
@@ -23,6 +25,9 @@ using namespace test;
 
 // Sizes around the format's block (30000 bytes) and the shortest file that can be locked.
 const std::vector<std::size_t> kSizes{100, 5000, 40000, 7};
+// Middle-sized files, written ahead on the batch's writers, with a small one among them that is
+// written on the thread that adds, in its turn.
+const std::vector<std::size_t> kMiddleSizes{70000, 100, 150000, 90000};
 
 std::string plainName(std::size_t i) {
     return "f" + std::to_string(i);
@@ -39,6 +44,7 @@ protected:
     // Every component of the fixture locks with the strong format (and shares one keyring).
     bool strong = false;
     std::shared_ptr<StrongKeyring> keyring = cheapKeyring();
+    std::vector<std::size_t> sizes = kSizes;
     std::vector<std::string> plains;
     // Each file as Run locks it (the owner field's filler fixed, so a batch must give the same).
     std::vector<std::string> locked;
@@ -47,8 +53,8 @@ protected:
     void lockEachAlone() {
         plains.clear();
         locked.clear();
-        for (std::size_t i = 0; i < kSizes.size(); ++i) {
-            plains.push_back(randomBytes(kSizes[i], static_cast<std::uint32_t>(40 + i)));
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            plains.push_back(randomBytes(sizes[i], static_cast<std::uint32_t>(40 + i)));
             writeAll(plainName(i), plains[i]);
             TQuarnel q = component(false, i);
             ASSERT_TRUE(q.Run('c').ok());
@@ -78,7 +84,7 @@ protected:
         for (const std::string& name : listDir(".")) {
             ::unlink(name.c_str());
         }
-        for (std::size_t i = 0; i < kSizes.size(); ++i) {
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
             writeAll(inName(decoding, i), original(decoding, i));
         }
     }
@@ -109,7 +115,7 @@ protected:
                 results.push_back(r);
             },
             limits);
-        for (std::size_t i = 0; i < kSizes.size() && !cancelled; ++i) {
+        for (std::size_t i = 0; i < sizes.size() && !cancelled; ++i) {
             if (before) {
                 before(i);
             }
@@ -120,7 +126,7 @@ protected:
             batch.add(q.request(decoding ? Action::Decode : Action::Encode));
         }
         if (before) {
-            before(kSizes.size());
+            before(sizes.size());
         }
         batch.finish();
         return results;
@@ -135,7 +141,7 @@ protected:
             if (isScratchName(name)) {
                 const std::string kept = readAll(name);
                 bool known = false;
-                for (std::size_t i = 0; i < kSizes.size(); ++i) {
+                for (std::size_t i = 0; i < sizes.size(); ++i) {
                     if (overwrittenFromStart(kept, original(decoding, i))) {
                         known = true;
                         SCOPED_TRACE(name);
@@ -147,12 +153,12 @@ protected:
                 continue;
             }
             bool ours = false;
-            for (std::size_t i = 0; i < kSizes.size(); ++i) {
+            for (std::size_t i = 0; i < sizes.size(); ++i) {
                 ours = ours || name == inName(decoding, i) || name == outName(decoding, i);
             }
             EXPECT_TRUE(ours) << name << " was left behind";
         }
-        for (std::size_t i = 0; i < kSizes.size(); ++i) {
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
             SCOPED_TRACE(inName(decoding, i));
             const bool in = fileExists(inName(decoding, i));
             const bool out = fileExists(outName(decoding, i));
@@ -173,17 +179,17 @@ protected:
         for (const bool decoding : {false, true}) {
             SCOPED_TRACE(decoding ? "decode" : "encode");
             const auto results = run(decoding, limits);
-            ASSERT_EQ(results.size(), kSizes.size());
-            for (std::size_t i = 0; i < kSizes.size(); ++i) {
+            ASSERT_EQ(results.size(), sizes.size());
+            for (std::size_t i = 0; i < sizes.size(); ++i) {
                 EXPECT_EQ(results[i].kind, OperationResult::Kind::Done) << results[i].detail();
                 EXPECT_EQ(results[i].output, outName(decoding, i));
                 EXPECT_EQ(results[i].strong, strong);
                 expectResult(decoding, i);
             }
-            EXPECT_EQ(listDir("."), namesWhen(decoding, std::vector<bool>(kSizes.size(), true)));
+            EXPECT_EQ(listDir("."), namesWhen(decoding, std::vector<bool>(sizes.size(), true)));
             if (!decoding && strong) {
                 // Decoding starts from the files this batch locked.
-                for (std::size_t i = 0; i < kSizes.size(); ++i) {
+                for (std::size_t i = 0; i < sizes.size(); ++i) {
                     locked[i] = readAll(lockedName(i));
                 }
             }
@@ -213,7 +219,7 @@ protected:
                 [&](std::uint64_t n, bool crashed) {
                     expectEveryFileWhole(decoding);
                     if (!crashed) {
-                        EXPECT_EQ(listDir("."), namesWhen(decoding, std::vector<bool>(kSizes.size(), true)));
+                        EXPECT_EQ(listDir("."), namesWhen(decoding, std::vector<bool>(sizes.size(), true)));
                         EXPECT_GT(n, 40u);
                     }
                 });
@@ -221,10 +227,45 @@ protected:
         }
     }
 
+    /// The disk fills up at call n of those made from file `from` on, for every n in turn: every
+    /// file is whole and one left as it was, without a new file, is told why; every file is done
+    /// where the call was never made, or was one of the first allDoneUpTo (met while the files
+    /// before were pending, it is tried again once they are committed, and a full disk that
+    /// cleared does not fail it again).
+    void diskFullAtEveryCallFrom(std::size_t from, std::uint64_t allDoneUpTo) {
+        std::vector<OperationResult> results;
+        failEachCallInTurn(
+            "disk full at call ", 1000,
+            [&](std::uint64_t n) {
+                resetInputs(false);
+                results = run(false, Batch::Limits{}, {}, [&](std::size_t i) {
+                    if (i == from) {
+                        FaultInjection::arm(n, ENOSPC);
+                    }
+                });
+            },
+            [&](std::uint64_t n, bool fired) {
+                ASSERT_EQ(results.size(), sizes.size());
+                expectEveryFileWhole(false);
+                for (std::size_t i = 0; i < sizes.size(); ++i) {
+                    if (fileExists(plainName(i)) && !fileExists(lockedName(i))) {
+                        EXPECT_FALSE(results[i].ok()) << i;
+                        EXPECT_NE(results[i].detail().find("No space left on device"), std::string::npos)
+                            << results[i].detail();
+                    }
+                    EXPECT_TRUE(fired || results[i].kind == OperationResult::Kind::Done) << i;
+                    EXPECT_TRUE(n > allDoneUpTo || results[i].ok()) << i << ": " << results[i].detail();
+                }
+                if (!fired || n <= allDoneUpTo) {
+                    EXPECT_EQ(listDir("."), namesWhen(false, std::vector<bool>(sizes.size(), true)));
+                }
+            });
+    }
+
     /// Files in the folder: for each file, its output where `done`, its input otherwise.
     std::vector<std::string> namesWhen(bool decoding, const std::vector<bool>& done) const {
         std::vector<std::string> names;
-        for (std::size_t i = 0; i < kSizes.size(); ++i) {
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
             names.push_back(done[i] ? outName(decoding, i) : inName(decoding, i));
         }
         std::sort(names.begin(), names.end());
@@ -294,8 +335,8 @@ TEST_P(BatchChange, AFileChangedMidBatchIsKeptWithWhatWasRead) {
         }
     });
     ASSERT_TRUE(changedOnce);
-    ASSERT_EQ(results.size(), kSizes.size());
-    for (std::size_t i = 0; i < kSizes.size(); ++i) {
+    ASSERT_EQ(results.size(), sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
         SCOPED_TRACE(plainName(i));
         EXPECT_EQ(readAll(lockedName(i)), locked[i]);
         if (i == c.changed) {
@@ -317,14 +358,14 @@ INSTANTIATE_TEST_SUITE_P(Batch, BatchChange,
 // The third of four flushes of a group fails: that file keeps its input and gets no new file;
 // the files before and after it in the group are done.
 TEST_F(BatchOfFiles, AFailedFlushInAGroupAffectsThatFileAlone) {
-    const auto results = run(false, Batch::Limits{}, {}, [](std::size_t i) {
-        if (i == kSizes.size()) {
+    const auto results = run(false, Batch::Limits{}, {}, [this](std::size_t i) {
+        if (i == sizes.size()) {
             // Nothing is flushed before the group is committed: the flushes are its first calls.
             FaultInjection::arm(3);
         }
     });
-    ASSERT_EQ(results.size(), kSizes.size());
-    for (std::size_t i = 0; i < kSizes.size(); ++i) {
+    ASSERT_EQ(results.size(), sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
         if (i == 2) {
             EXPECT_EQ(results[i].kind, OperationResult::Kind::Failed);
             EXPECT_EQ(results[i].message, TQuarnel::MsgInternalProblem);
@@ -361,42 +402,7 @@ TEST_F(BatchOfFiles, ADiskFullMidGroupKeepsEveryFileWhole) {
     ASSERT_GT(third, 5u);
     ASSERT_GT(fourth, 5u);
 
-    std::vector<OperationResult> results;
-    failEachCallInTurn(
-        "disk full at call ", 1000,
-        [&](std::uint64_t n) {
-            resetInputs(false);
-            results = run(false, Batch::Limits{}, {}, [&](std::size_t i) {
-                if (i == 2) {
-                    FaultInjection::arm(n, ENOSPC);
-                }
-            });
-        },
-        [&](std::uint64_t n, bool fired) {
-            ASSERT_EQ(results.size(), kSizes.size());
-            expectEveryFileWhole(false);
-            for (std::size_t i = 0; i < kSizes.size(); ++i) {
-                // A file left as it was, without a new file, is told why.
-                if (fileExists(plainName(i)) && !fileExists(lockedName(i))) {
-                    EXPECT_FALSE(results[i].ok()) << i;
-                    EXPECT_NE(results[i].detail().find("No space left on device"), std::string::npos)
-                        << results[i].detail();
-                }
-            }
-            if (n <= third + fourth) {
-                // Met while the third or the fourth file was being written and checked: it fails
-                // only if it fails again on its own, which a full disk that cleared does not.
-                for (std::size_t i = 0; i < kSizes.size(); ++i) {
-                    EXPECT_TRUE(results[i].ok()) << i << ": " << results[i].detail();
-                }
-                EXPECT_EQ(listDir("."), namesWhen(false, std::vector<bool>(kSizes.size(), true)));
-            }
-            if (!fired) {
-                for (const OperationResult& r : results) {
-                    EXPECT_EQ(r.kind, OperationResult::Kind::Done);
-                }
-            }
-        });
+    diskFullAtEveryCallFrom(2, third + fourth);
 }
 
 // No space to name a new file in, or to move an input aside in: the file is tried again alone
@@ -430,8 +436,8 @@ TEST_F(BatchOfFiles, AFileWithoutSpaceToBeNamedIsTriedAgainAlone) {
         const auto results = run(false, limits, [](std::size_t, TQuarnel& q) { q.SetSecurity(true); });
         FaultInjection::observe(nullptr);
         ASSERT_EQ(failed, c.times);
-        ASSERT_EQ(results.size(), kSizes.size());
-        for (std::size_t i = 0; i < kSizes.size(); ++i) {
+        ASSERT_EQ(results.size(), sizes.size());
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
             if (i == 1 && c.times > 1) {
                 EXPECT_EQ(results[i].kind, OperationResult::Kind::Failed);
                 ASSERT_TRUE(results[i].failure.has_value());
@@ -574,13 +580,13 @@ TEST_P(BatchCancel, LeavesTheFilesNotYetCommittedAsTheyWere) {
                 q.SetProgress([&](std::uint64_t, std::uint64_t) { stop = true; });
             }
         },
-        [&](std::size_t i) { stop = stop || (i == kSizes.size() && i == c.at); });
-    ASSERT_EQ(results.size(), kSizes.size());
-    for (std::size_t i = 0; i < kSizes.size(); ++i) {
+        [&](std::size_t i) { stop = stop || (i == sizes.size() && i == c.at); });
+    ASSERT_EQ(results.size(), sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
         EXPECT_EQ(results[i].kind, i < c.done ? OperationResult::Kind::Done : OperationResult::Kind::Cancelled) << i;
         EXPECT_FALSE(results[i].kind == OperationResult::Kind::Cancelled && !results[i].message.empty());
     }
-    std::vector<bool> done(kSizes.size(), false);
+    std::vector<bool> done(sizes.size(), false);
     std::fill_n(done.begin(), c.done, true);
     EXPECT_EQ(listDir("."), namesWhen(false, done));
     expectEveryFileWhole(false);
@@ -590,6 +596,65 @@ INSTANTIATE_TEST_SUITE_P(Batch, BatchCancel,
                          ::testing::Values(CancelCase{"while_the_last_file_is_read", 3, 1, 2},
                                            CancelCase{"before_the_last_group_is_named", 4, 2, 2}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Middle-sized files, written ahead on the batch's writers while the next ones are opened, in
+// the fixed format and the strong one.
+class BatchOfMiddleFiles : public BatchOfFiles, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        strong = GetParam();
+        sizes = kMiddleSizes;
+        lockEachAlone();
+    }
+};
+
+// Written ahead or in their turn, every file gets what Run gives it, told in the order added,
+// whatever the groups; a kill at any call, on whichever thread, loses nothing and leaves nothing.
+TEST_P(BatchOfMiddleFiles, GiveEveryFileWhatRunGives) {
+    for (const std::size_t groupSize : {1, 3, 64}) {
+        SCOPED_TRACE("groups of " + std::to_string(groupSize));
+        expectWhatRunGives(groupSize);
+    }
+}
+
+TEST_P(BatchOfMiddleFiles, ACrashAtAnyStepLosesNothingAndLeavesNothing) {
+    crashAtEveryStep();
+}
+
+// The disk fills up at any one call from the second file on, on whichever thread makes it: a
+// file that meets it while others are pending, or ahead of it, is tried again once they are
+// committed; every file is whole, and one left as it was is told why.
+TEST_P(BatchOfMiddleFiles, ADiskFullAtAnyCallKeepsEveryFileWhole) {
+    diskFullAtEveryCallFrom(1, 0);
+}
+
+// A stop asked while a file is written ahead ends it and every file after it Cancelled, with
+// those before it not named yet; what was named before is done. A front end stops adding once it
+// is told of the stop, which may come before the last file was added.
+TEST_P(BatchOfMiddleFiles, AStopWhileAFileIsWrittenAheadLeavesTheRestAsItWas) {
+    const auto adder = std::this_thread::get_id();
+    std::atomic<bool> stop{false};
+    Batch::Limits limits;
+    limits.files = 1;
+    const auto results = run(false, limits, [&](std::size_t i, TQuarnel& q) {
+        q.SetCancelCheck([&stop, &adder, i] {
+            if (i == 2 && std::this_thread::get_id() != adder) {
+                stop = true;
+            }
+            return stop.load();
+        });
+    });
+    ASSERT_TRUE(stop);
+    ASSERT_GE(results.size(), 3u);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i].kind, i == 0 ? OperationResult::Kind::Done : OperationResult::Kind::Cancelled) << i;
+    }
+    EXPECT_EQ(listDir("."), namesWhen(false, {true, false, false, false}));
+    expectEveryFileWhole(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, BatchOfMiddleFiles, ::testing::Bool(),
+                         [](const auto& row) { return row.param ? "strong" : "fixed"; });
 
 // The kernel grows the descriptor table as descriptors are opened, and with the batch's threads
 // running each growth waits for them all to pass through the scheduler (a few milliseconds on a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -70,6 +71,35 @@ TEST(WorkThreads, BothHalvesEndBeforeEitherFailureIsRaised) {
         EXPECT_TRUE(secondDone) << "the second half ended before the first's failure was raised";
         EXPECT_THROW(beside.both([] {}, [] { throw std::logic_error("second"); }), std::logic_error);
     }
+}
+
+// Started on demand, a thread is asked for only when work finds every thread busy, never more
+// than the limit; until then none runs. Everything given is done, the spread job too.
+TEST(WorkThreads, StartOnDemandOnlyWhatTheWorkNeeds) {
+    WorkThreads io(WorkThreads::OnDemand{3});
+    EXPECT_EQ(io.threads(), 0u);
+    EXPECT_EQ(io.post([] { return 1; }).get(), 1);
+    EXPECT_EQ(io.threads(), 1u) << "one piece of work needs one thread";
+
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::vector<std::future<int>> held;
+    held.reserve(5);
+    for (int i = 0; i < 5; ++i) {
+        held.push_back(io.post([released, i] {
+            released.wait();
+            return i;
+        }));
+    }
+    EXPECT_EQ(io.threads(), 3u);
+    release.set_value();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(held[static_cast<std::size_t>(i)].get(), i);
+    }
+    std::atomic<int> items{0};
+    io.spread(50, {}, [&](std::size_t) { ++items; })->wait();
+    EXPECT_EQ(items, 50);
+    EXPECT_EQ(io.threads(), 3u);
 }
 
 } // namespace
