@@ -19,7 +19,7 @@ namespace {
 // writing then overlap the others', where one thread would do them one after another. Smaller
 // files cost the kernel's calls more than the cipher's work, and their buffers would take more
 // memory than they save time.
-constexpr std::uint64_t kAheadFrom = 64 * 1024;
+constexpr std::uint64_t kAheadFrom = std::uint64_t{64} * 1024;
 
 } // namespace
 
@@ -36,10 +36,9 @@ void Batch::admit(std::unique_ptr<Entry> entry) {
     if (operation.hold() && operation.inputSize() >= kAheadFrom && operation.inputSize() < kReadBackBesideFrom) {
         m_ahead.push_back({std::move(entry), m_writers->post([&operation] { operation.stage(); })});
         // One waiting for each writer, within the descriptors a group may hold.
-        const std::size_t atMost = std::min<std::size_t>(2 * aheadWriters(), m_limits.files);
-        while (!m_ahead.empty() &&
-               (m_ahead.size() > atMost ||
-                m_ahead.front().written.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+        const std::size_t atMost = std::min(std::size_t{2} * aheadWriters(), m_limits.files);
+        while (!m_ahead.empty() && (m_ahead.size() > atMost || m_ahead.front().written.wait_for(std::chrono::seconds(
+                                                                   0)) == std::future_status::ready)) {
             takeAhead();
         }
         return;

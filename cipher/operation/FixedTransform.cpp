@@ -7,6 +7,7 @@
 #include "fixed/BodyCipher.h"
 #include "pipeline/ReaderBeside.h"
 #include "pipeline/Stream.h"
+#include "strong/StrongStream.h"
 
 #include <algorithm>
 #include <array>
@@ -95,6 +96,23 @@ std::optional<OperationResult> readHeaders(const Request& request, HeldInput& in
     return std::nullopt;
 }
 
+// Whether the new locked file starts with the headers meant (a file still being written is waited
+// for until they are written).
+bool headersAsMeant(File& out, const TwoLayers& layers, const LockedHeader& inner, const LockedHeader& outer,
+                    WrittenSoFar* written) {
+    if (written != nullptr && !written->await(LockedHeader::BothHeaders)) {
+        return false;
+    }
+    std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
+    out.readExactAt(headers.data(), headers.size(), 0);
+    LockedHeader readOuter;
+    LockedHeader readInner;
+    std::copy_n(headers.begin(), LockedHeader::Size, readOuter.bytes().begin());
+    std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, readInner.bytes().begin());
+    layers.unlockInnerHeader(readInner);
+    return readOuter.bytes() == outer.bytes() && readInner.bytes() == inner.bytes();
+}
+
 // Whether the new file gives back what was read: Encode's own headers as meant, and the locked
 // body, unlocked, the plain bytes (what the input gave is still at hand for a small file; the new
 // file is always read).
@@ -104,20 +122,8 @@ bool readBackMatches(bool encoding, File& input, File& out, const TwoLayers& lay
                      const ChunkDone& progress, WrittenSoFar* written = nullptr) {
     File& locked = encoding ? out : input;
     File& plain = encoding ? input : out;
-    if (encoding) {
-        if (written != nullptr && !written->await(LockedHeader::BothHeaders)) {
-            return false;
-        }
-        std::array<std::uint8_t, LockedHeader::BothHeaders> headers{};
-        out.readExactAt(headers.data(), headers.size(), 0);
-        LockedHeader readOuter;
-        LockedHeader readInner;
-        std::copy_n(headers.begin(), LockedHeader::Size, readOuter.bytes().begin());
-        std::copy_n(headers.begin() + LockedHeader::Size, LockedHeader::Size, readInner.bytes().begin());
-        layers.unlockInnerHeader(readInner);
-        if (readOuter.bytes() != outer.bytes() || readInner.bytes() != inner.bytes()) {
-            return false;
-        }
+    if (encoding && !headersAsMeant(out, layers, inner, outer, written)) {
+        return false;
     }
     KnownBytes known;
     (encoding ? known.b : known.a) = pumped.source;
@@ -164,11 +170,15 @@ Written writeBody(const Body& body, std::span<const std::uint8_t> headers, Integ
     File& out = body.out;
     const TwoLayers& layers = body.layers;
     const std::uint64_t plainSize = body.plainSize;
-    const auto pumpAll = [&](WrittenSoFar* written) {
+    // plain: the checksum of the plain bytes as the writer has them, where it is kept.
+    const auto pumpAll = [&](WrittenSoFar* written, Integrity* plain) {
         if (encoding) {
             return pump(
                 input, 0, out,
-                [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
+                [&layers, &checksum, plain](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
+                    if (plain != nullptr) {
+                        plain->update(data, n);
+                    }
                     layers.lock(data, n, offset);
                     checksum.update(data, n);
                 },
@@ -176,28 +186,42 @@ Written writeBody(const Body& body, std::span<const std::uint8_t> headers, Integ
         }
         return pump(
             input, LockedHeader::BothHeaders, out,
-            [&layers, &checksum](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
+            [&layers, &checksum, plain](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
                 checksum.update(data, n);
                 layers.unlock(data, n, offset);
+                if (plain != nullptr) {
+                    plain->update(data, n);
+                }
             },
             progress, PumpOptions{plainSize, {}, true, written});
     };
     Written written;
     if (plainSize < kReadBackBesideFrom) {
-        written.pumped = pumpAll(nullptr);
+        written.pumped = pumpAll(nullptr, nullptr);
         return written;
     }
-    // A large file is read back on a second thread right behind the writing, while what it reads
-    // is still in memory: the input is read from the disk once. The reader has layers of its own,
-    // which make their tables as they go.
+    // A large file is read back on a second thread right behind the writing, and what the new
+    // file gives back is held against the checksum of the plain bytes the writer had: the input
+    // is read from the disk once, however little memory there is. The reader has layers of its
+    // own, which make their tables as they go.
     work.progress.begin(plainSize + (work.request.wipe ? work.input.state.size : 0));
     const TwoLayers readLayers(body.inner, body.outer);
-    writeWithReaderBeside([&](WrittenSoFar& soFar) { pumpAll(&soFar); },
+    Integrity plainWritten;
+    std::optional<IntegrityRecord> givenBack;
+    writeWithReaderBeside([&](WrittenSoFar& soFar) { pumpAll(&soFar, &plainWritten); },
                           [&](WrittenSoFar& soFar) {
-                              written.readBack = readBackMatches(
-                                  encoding, input, out, readLayers, body.inner, body.outer, plainSize, {},
-                                  [](std::uint64_t) {}, &soFar);
+                              const ChunkDone unseen = [](std::uint64_t) {};
+                              if (!encoding) {
+                                  givenBack = checksumOf(out, unseen, &soFar);
+                              } else if (headersAsMeant(out, readLayers, body.inner, body.outer, &soFar)) {
+                                  givenBack = checksumOf(
+                                      out, unseen, &soFar, LockedHeader::BothHeaders,
+                                      [&readLayers](std::uint8_t* data, std::size_t n, std::uint64_t offset) {
+                                          readLayers.unlock(data, n, offset);
+                                      });
+                              }
                           });
+    written.readBack = givenBack == plainWritten.record();
     return written;
 }
 

@@ -170,11 +170,12 @@ StrongRead strongUnlock(File& source, std::uint64_t sourceSize, const StrongHead
     return StrongRead{StrongRead::Verdict::Whole, 0, moved};
 }
 
-IntegrityRecord checksumOf(File& file, const ChunkDone& done, WrittenSoFar* written) {
+IntegrityRecord checksumOf(File& file, const ChunkDone& done, WrittenSoFar* written, std::uint64_t from,
+                           const ChunkTransform& transform) {
     RunBuffers& buffers = RunBuffers::forChunks(std::size_t{1} << StrongHeader::DefaultChunkLog);
     const std::size_t run = buffers.plain.size();
     Integrity checksum;
-    std::uint64_t offset = 0;
+    std::uint64_t offset = from;
     bool ended = written == nullptr;
     while (true) {
         ended = ended || !written->await(offset + run);
@@ -182,8 +183,14 @@ IntegrityRecord checksumOf(File& file, const ChunkDone& done, WrittenSoFar* writ
         const std::size_t asked = ended ? run + 1 : run;
         const std::size_t got = file.readAtLeast(buffers.compared.data(), asked, asked, offset);
         const std::size_t used = std::min(got, run);
+        if (transform) {
+            transform(buffers.compared.data(), used, offset - from);
+        }
         checksum.update(buffers.compared.data(), used);
         offset += used;
+        if (written != nullptr) {
+            written->consumed(offset);
+        }
         done(used);
         // A file shorter than written said can only end the reading: its checksum will tell.
         if (ended ? got <= run : got < run) {

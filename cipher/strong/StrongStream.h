@@ -84,8 +84,10 @@ struct StrongSinks {
 StrongRead strongUnlock(File& source, std::uint64_t sourceSize, const StrongHeader& header, const StrongFileKeys& keys,
                         const StrongSinks& sinks, const ChunkDone& done, WrittenSoFar* written = nullptr);
 
-/// The checksum of file's bytes from its start to its end; of a file still being written, as far
-/// as written says once it has ended. Raises FileError.
-IntegrityRecord checksumOf(File& file, const ChunkDone& done, WrittenSoFar* written = nullptr);
+/// The checksum of file's bytes from offset from to its end, each run passed through transform
+/// first where there is one (told its offset from from); of a file still being written, as far as
+/// written says once it has ended, telling it what was read. Raises FileError.
+IntegrityRecord checksumOf(File& file, const ChunkDone& done, WrittenSoFar* written = nullptr, std::uint64_t from = 0,
+                           const ChunkTransform& transform = {});
 
 } // namespace tessel

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tessel {
 namespace {
@@ -32,6 +34,18 @@ protected:
     RecordingInfoBox box;
     TQuarnel q{box};
     void SetUp() override { useZeroFiller(q); }
+
+    /// A file large enough to be read back beside its writing ("doc"), and what it locks to
+    /// ("doc.Tessel", which stays).
+    std::pair<std::string, std::string> lockALargeFile(std::uint32_t seed) {
+        setKeyWords(q, kPart1, kPart2, kOffset1, kOffset2);
+        std::string plain = randomBytes((std::size_t{8} << 20) + 7, seed);
+        writeAll("doc", plain);
+        q.SetFile_In("doc");
+        q.SetFile_Out("doc.Tessel");
+        EXPECT_EQ(q.Run('c').kind, OperationResult::Kind::Done);
+        return {std::move(plain), readAll("doc.Tessel")};
+    }
 };
 
 // Known-answer files (tests/data/vectors/MANIFEST.txt): one pass, owner "Accounts Dept", filler 0x00.
@@ -122,13 +136,10 @@ TEST_F(Format, OneStreamWritesWhatTwoPassesWrite) {
 // A large file is read back on a second thread as it is written: a failure at any call, or a
 // stop, leaves the input as it was, or the whole new file alone.
 TEST_F(Format, ReadingBackBesideTheWritingFailsAndStopsCleanly) {
-    setKeyWords(q, kPart1, kPart2, kOffset1, kOffset2);
-    const std::string plain = randomBytes((std::size_t{8} << 20) + 7, 11);
-    writeAll("doc", plain);
-    q.SetFile_In("doc");
-    q.SetFile_Out("doc.Tessel");
-    ASSERT_EQ(q.Run('c').kind, OperationResult::Kind::Done);
-    const std::string locked = readAll("doc.Tessel");
+    const auto large = lockALargeFile(11);
+    const std::string& plain = large.first;
+    const std::string& locked = large.second;
+    ASSERT_FALSE(HasFailure());
     for (const bool encoding : {true, false}) {
         const std::string& from = encoding ? plain : locked;
         const std::string& to = encoding ? locked : plain;
@@ -164,6 +175,50 @@ TEST_F(Format, ReadingBackBesideTheWritingFailsAndStopsCleanly) {
         EXPECT_EQ(listDir("."), std::vector<std::string>{in});
         EXPECT_TRUE(readAll(in) == from);
         q.SetCancelCheck({});
+    }
+}
+
+// The new file of a large file is held against what the writer read, on the reader beside it: a
+// byte of the new file changed behind the writer's back, just before the reader comes to it, fails
+// the file with the input as it was and no new file left, either way.
+TEST_F(Format, ANewFileThatDoesNotGiveBackWhatWasReadIsCaughtBesideTheWriting) {
+    const auto large = lockALargeFile(12);
+    const std::string& plain = large.first;
+    const std::string& locked = large.second;
+    ASSERT_FALSE(HasFailure());
+    for (const bool encoding : {true, false}) {
+        SCOPED_TRACE(encoding ? "encode" : "decode");
+        const std::string in = encoding ? "doc" : "doc.Tessel";
+        const std::string out = encoding ? "doc.Tessel" : "doc";
+        ::unlink(out.c_str());
+        writeAll(in, encoding ? plain : locked);
+        bool changed = false;
+        FaultInjection::observe([&](Step step, const std::string& path) {
+            if (changed || step != Step::Read || path != out) {
+                return;
+            }
+            // The new file has no name yet: it is the descriptor of a removed file here.
+            for (int fd = 3; fd < 1024 && !changed; ++fd) {
+                char link[4096];
+                const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+                if (n > 0 && std::string(link, static_cast<std::size_t>(n)).find("(deleted)") != std::string::npos) {
+                    std::uint8_t byte = 0;
+                    const off_t at = LockedHeader::BothHeaders + 1000;
+                    changed = ::pread(fd, &byte, 1, at) == 1 && (byte ^= 0x20, ::pwrite(fd, &byte, 1, at) == 1);
+                }
+            }
+        });
+        q.SetFile_In(in);
+        q.SetFile_Out(out);
+        const OperationResult result = q.Run(encoding ? 'c' : 'd');
+        FaultInjection::observe(nullptr);
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(result.kind, OperationResult::Kind::Failed);
+        EXPECT_EQ(result.message, TQuarnel::MsgInternalProblem);
+        ASSERT_TRUE(result.failure.has_value());
+        EXPECT_EQ(result.failure->step, Step::ReadBack);
+        EXPECT_EQ(listDir("."), std::vector<std::string>{in});
+        EXPECT_TRUE(readAll(in) == (encoding ? plain : locked));
     }
 }
 
