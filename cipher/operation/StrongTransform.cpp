@@ -123,7 +123,7 @@ std::optional<OperationResult> lockInto(const StrongStage& stage) {
     const std::uint64_t size = input.state.size;
     const std::uint64_t lockedSize = StrongLayout::lockedSize(size, header);
     stage.keyed.layout = StrongLayout::of(lockedSize, header);
-    const auto readBack = [&](const ChunkDone& done, WrittenSoFar* written) {
+    const auto readBack = [&](const ChunkDone& done, WrittenSoFar* written, const StrongSinks& sinks) {
         if (written != nullptr && !written->await(StrongHeader::Size)) {
             return StrongRead{StrongRead::Verdict::Short, 1, 0};
         }
@@ -132,20 +132,29 @@ std::optional<OperationResult> lockInto(const StrongStage& stage) {
         if (back.bytes() != header.bytes()) {
             return StrongRead{StrongRead::Verdict::Differs, 0, 0};
         }
-        return strongUnlock(out, lockedSize, back, stage.keys, StrongSinks{nullptr, &input.file, nullptr}, done,
-                            written);
+        return strongUnlock(out, lockedSize, back, stage.keys, sinks, done, written);
     };
     StrongRead back;
     if (size < kReadBackBesideFrom) {
         strongLock(input.file, size, out, header, stage.keys, stage.progress);
-        back = readBack(stage.progress, nullptr);
+        back = readBack(stage.progress, nullptr, StrongSinks{nullptr, &input.file, nullptr});
     } else {
+        // What the chunks read back open to is held against the checksum of the plain bytes as
+        // they were read, not against the input read again: the input is read from the disk once,
+        // however little memory there is.
         stage.work.progress.begin(size + (stage.work.request.wipe ? size : 0));
+        Integrity plainRead;
+        Integrity givenBack;
         writeWithReaderBeside(
             [&](WrittenSoFar& written) {
-                strongLock(input.file, size, out, header, stage.keys, stage.progress, &written);
+                strongLock(input.file, size, out, header, stage.keys, stage.progress, &written, &plainRead);
             },
-            [&](WrittenSoFar& written) { back = readBack([](std::uint64_t) {}, &written); });
+            [&](WrittenSoFar& written) {
+                back = readBack([](std::uint64_t) {}, &written, StrongSinks{nullptr, nullptr, &givenBack});
+            });
+        if (back.verdict == StrongRead::Verdict::Whole && givenBack.record() != plainRead.record()) {
+            back = StrongRead{StrongRead::Verdict::Differs, 0, 0};
+        }
     }
     if (auto changed = changedWhileRead(input, true)) {
         return changed;

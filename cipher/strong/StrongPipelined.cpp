@@ -111,7 +111,8 @@ std::vector<Slot> pipelineSlots(std::size_t chunkSize) {
 } // namespace
 
 std::uint64_t lockPipelined(File& source, std::uint64_t plainSize, File& target, const StrongHeader& header,
-                            ChunkSealer& sealer, const ChunkDone& done, WrittenSoFar* writtenSoFar) {
+                            ChunkSealer& sealer, const ChunkDone& done, WrittenSoFar* writtenSoFar,
+                            Integrity* plainRead) {
     const std::size_t chunkSize = header.chunkSize();
     const std::size_t runPlain = chunksPerRun(chunkSize) * chunkSize;
     std::vector<Slot> slots = pipelineSlots(chunkSize);
@@ -137,6 +138,9 @@ std::uint64_t lockPipelined(File& source, std::uint64_t plainSize, File& target,
                               if (n < want) {
                                   endedEarly = read + n;
                                   return false;
+                              }
+                              if (plainRead != nullptr) {
+                                  plainRead->update(slot.plain.data(), n);
                               }
                               slot.at = read;
                               slot.plainBytes = n;

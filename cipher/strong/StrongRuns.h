@@ -63,7 +63,8 @@ std::optional<StrongRead> deliverRun(const StrongSinks& sinks, const std::uint8_
 // strongLock for a large file: a run is read while the one before is sealed and the one before
 // that written.
 std::uint64_t lockPipelined(File& source, std::uint64_t plainSize, File& target, const StrongHeader& header,
-                            ChunkSealer& sealer, const ChunkDone& done, WrittenSoFar* writtenSoFar);
+                            ChunkSealer& sealer, const ChunkDone& done, WrittenSoFar* writtenSoFar,
+                            Integrity* plainRead);
 
 // strongUnlock for a large file: a run is read while the one before is opened and the one before
 // that given to the sinks. What it comes to is what the one-thread loop would say: the first run

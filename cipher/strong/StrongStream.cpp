@@ -81,12 +81,13 @@ std::uint64_t StrongLayout::lockedSize(std::uint64_t plainSize, const StrongHead
 }
 
 std::uint64_t strongLock(File& source, std::uint64_t plainSize, File& target, StrongHeader& header,
-                         const StrongFileKeys& keys, const ChunkDone& done, WrittenSoFar* writtenSoFar) {
+                         const StrongFileKeys& keys, const ChunkDone& done, WrittenSoFar* writtenSoFar,
+                         Integrity* plainRead) {
     const std::unique_ptr<ChunkSealer> sealer = ChunkSealer::start(header, keys.streamKey());
     keys.signHeader(header);
     header.seal();
     if (plainSize >= kPipelinedFrom) {
-        return lockPipelined(source, plainSize, target, header, *sealer, done, writtenSoFar);
+        return lockPipelined(source, plainSize, target, header, *sealer, done, writtenSoFar, plainRead);
     }
 
     const std::size_t chunkSize = header.chunkSize();
@@ -102,6 +103,9 @@ std::uint64_t strongLock(File& source, std::uint64_t plainSize, File& target, St
         if (n < want) {
             // The source ended early: what was read is not the file, and the caller will say so.
             return read + n;
+        }
+        if (plainRead != nullptr) {
+            plainRead->update(buffers.plain.data(), n);
         }
         const std::size_t bytes =
             sealRun(*sealer, header, buffers.plain.data(), n, read, plainSize, buffers.sealed.data());

@@ -37,10 +37,11 @@ struct StrongLayout {
 /// Writes header and the sealed chunks of plainSize bytes of source to target. Fills in the
 /// header's stream header, key check and checksum first. Stops short where source ends early
 /// (the caller learns from its status that it changed). Returns the plain bytes read. A large file's
-/// chunks are sealed on a second thread; every call on the files is made on this one. Raises
-/// FileError.
+/// chunks are sealed on a second thread; every call on the files is made on this one. plainRead,
+/// where given, takes the checksum of the plain bytes as they were read. Raises FileError.
 std::uint64_t strongLock(File& source, std::uint64_t plainSize, File& target, StrongHeader& header,
-                         const StrongFileKeys& keys, const ChunkDone& done, WrittenSoFar* written = nullptr);
+                         const StrongFileKeys& keys, const ChunkDone& done, WrittenSoFar* written = nullptr,
+                         Integrity* plainRead = nullptr);
 
 /// What reading a strongly locked body came to.
 struct StrongRead {

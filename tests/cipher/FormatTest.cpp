@@ -35,6 +35,24 @@ protected:
     TQuarnel q{box};
     void SetUp() override { useZeroFiller(q); }
 
+    /// Flips a byte of the new file being written: it has no name yet, so it is the one descriptor
+    /// of a removed file. Whether it was found.
+    static bool flipAByteOfTheUnnamedFile(off_t at) {
+        for (int fd = 3; fd < 1024; ++fd) {
+            char link[4096];
+            const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+            if (n > 0 && std::string(link, static_cast<std::size_t>(n)).find("(deleted)") != std::string::npos) {
+                std::uint8_t byte = 0;
+                if (::pread(fd, &byte, 1, at) != 1) {
+                    return false;
+                }
+                byte ^= 0x20;
+                return ::pwrite(fd, &byte, 1, at) == 1;
+            }
+        }
+        return false;
+    }
+
     /// A file large enough to be read back beside its writing ("doc"), and what it locks to
     /// ("doc.Tessel", which stays).
     std::pair<std::string, std::string> lockALargeFile(std::uint32_t seed) {
@@ -180,45 +198,40 @@ TEST_F(Format, ReadingBackBesideTheWritingFailsAndStopsCleanly) {
 
 // The new file of a large file is held against what the writer read, on the reader beside it: a
 // byte of the new file changed behind the writer's back, just before the reader comes to it, fails
-// the file with the input as it was and no new file left, either way.
+// the file with the input as it was and no new file left, either way, fixed or strong.
 TEST_F(Format, ANewFileThatDoesNotGiveBackWhatWasReadIsCaughtBesideTheWriting) {
-    const auto large = lockALargeFile(12);
-    const std::string& plain = large.first;
-    const std::string& locked = large.second;
-    ASSERT_FALSE(HasFailure());
-    for (const bool encoding : {true, false}) {
-        SCOPED_TRACE(encoding ? "encode" : "decode");
-        const std::string in = encoding ? "doc" : "doc.Tessel";
-        const std::string out = encoding ? "doc.Tessel" : "doc";
-        ::unlink(out.c_str());
-        writeAll(in, encoding ? plain : locked);
-        bool changed = false;
-        FaultInjection::observe([&](Step step, const std::string& path) {
-            if (changed || step != Step::Read || path != out) {
-                return;
-            }
-            // The new file has no name yet: it is the descriptor of a removed file here.
-            for (int fd = 3; fd < 1024 && !changed; ++fd) {
-                char link[4096];
-                const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
-                if (n > 0 && std::string(link, static_cast<std::size_t>(n)).find("(deleted)") != std::string::npos) {
-                    std::uint8_t byte = 0;
-                    const off_t at = LockedHeader::BothHeaders + 1000;
-                    changed = ::pread(fd, &byte, 1, at) == 1 && (byte ^= 0x20, ::pwrite(fd, &byte, 1, at) == 1);
+    for (const bool strong : {false, true}) {
+        q.SetStrong(strong);
+        q.SetStrongKeyring(cheapKeyring());
+        const auto large = lockALargeFile(12);
+        ASSERT_FALSE(HasFailure());
+        for (const bool encoding : {true, false}) {
+            SCOPED_TRACE(std::string(strong ? "strong " : "fixed ") + (encoding ? "encode" : "decode"));
+            const std::string& from = encoding ? large.first : large.second;
+            const std::string in = encoding ? "doc" : "doc.Tessel";
+            const std::string out = encoding ? "doc.Tessel" : "doc";
+            ::unlink(out.c_str());
+            writeAll(in, from);
+            bool changed = false;
+            FaultInjection::observe([&](Step step, const std::string& path) {
+                if (!changed && step == Step::Read && path == out) {
+                    changed = flipAByteOfTheUnnamedFile(LockedHeader::BothHeaders + 1000);
                 }
-            }
-        });
-        q.SetFile_In(in);
-        q.SetFile_Out(out);
-        const OperationResult result = q.Run(encoding ? 'c' : 'd');
-        FaultInjection::observe(nullptr);
-        ASSERT_TRUE(changed);
-        EXPECT_EQ(result.kind, OperationResult::Kind::Failed);
-        EXPECT_EQ(result.message, TQuarnel::MsgInternalProblem);
-        ASSERT_TRUE(result.failure.has_value());
-        EXPECT_EQ(result.failure->step, Step::ReadBack);
-        EXPECT_EQ(listDir("."), std::vector<std::string>{in});
-        EXPECT_TRUE(readAll(in) == (encoding ? plain : locked));
+            });
+            q.SetFile_In(in);
+            q.SetFile_Out(out);
+            const OperationResult result = q.Run(encoding ? 'c' : 'd');
+            FaultInjection::observe(nullptr);
+            ASSERT_TRUE(changed);
+            EXPECT_EQ(result.kind, OperationResult::Kind::Failed);
+            EXPECT_EQ(result.message, TQuarnel::MsgInternalProblem);
+            ASSERT_TRUE(result.failure.has_value());
+            EXPECT_EQ(result.failure->step, Step::ReadBack);
+            EXPECT_EQ(listDir("."), std::vector<std::string>{in});
+            EXPECT_TRUE(readAll(in) == from);
+        }
+        ::unlink("doc");
+        ::unlink("doc.Tessel");
     }
 }
 
