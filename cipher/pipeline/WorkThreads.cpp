@@ -131,24 +131,32 @@ void WorkThreads::Spread::work() {
         if (m_first) {
             m_first();
         }
-        m_firstDone = true;
-        m_firstDone.notify_all();
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_firstDone = true;
+        }
+        m_changed.notify_all();
     } else {
-        m_firstDone.wait(false);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_firstDone; });
     }
     for (std::size_t k = m_next++; k < m_count; k = m_next++) {
         m_each(k);
-        if (++m_done == m_count) {
-            m_done.notify_all();
+        bool all = false;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            all = ++m_done == m_count;
+        }
+        if (all) {
+            m_changed.notify_all();
         }
     }
 }
 
 void WorkThreads::Spread::wait() {
     work();
-    for (std::size_t done = m_done.load(); done < m_count; done = m_done.load()) {
-        m_done.wait(done);
-    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_done == m_count; });
 }
 
 } // namespace tessel

@@ -87,9 +87,13 @@ private:
     std::function<void()> m_first;
     std::function<void(std::size_t)> m_each;
     std::atomic<bool> m_firstTaken{false};
-    std::atomic<bool> m_firstDone{false};
     std::atomic<std::size_t> m_next{0};
-    std::atomic<std::size_t> m_done{0};
+    // Waited for with a condition variable, not std::atomic's wait: MinGW's runtime can lose its
+    // wake-up, and a waiter would then wait for ever.
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_firstDone = false;
+    std::size_t m_done = 0;
 };
 
 } // namespace tessel
