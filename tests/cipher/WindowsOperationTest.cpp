@@ -15,6 +15,8 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -509,6 +511,65 @@ TEST_F(WindowsOperation, OnlyWhatTheRecordOfAGoneRunListsIsCleanedUp) {
     EXPECT_EQ(names(dir), left);
     EXPECT_EQ(get(unlisted), "not listed");
     EXPECT_EQ(get("a"), "plain words");
+}
+
+// Gives what stands at path to the built-in Users group, as another user's file would be owned;
+// false where the system won't let us.
+bool giveAway(const fs::path& path) {
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID users = nullptr;
+    if (AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS, 0, 0, 0, 0, 0, 0,
+                                 &users) == 0) {
+        return false;
+    }
+    std::wstring name = path.wstring();
+    bool given = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, users, nullptr, nullptr,
+                                       nullptr) == ERROR_SUCCESS;
+    // Asked again: a system may say yes and keep no owner it is given (wine on a Linux file system).
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    given = given && GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                                           nullptr, nullptr, &descriptor) == ERROR_SUCCESS;
+    given = given && owner != nullptr && EqualSid(owner, users) != 0;
+    LocalFree(descriptor);
+    FreeSid(users);
+    return given;
+}
+
+// Windows keeps no owner by number: whose a record and a listed file are, their owner SIDs say.
+// Another user's record is no run of ours, and nothing it lists goes, nor does it; another user's
+// file under a name our record lists stays, and the record goes.
+TEST_F(WindowsOperation, AnotherUsersRecordOrFileIsLeftAlone) {
+    for (const bool recordTheirs : {true, false}) {
+        SCOPED_TRACE(recordTheirs ? "the record is another user's" : "the listed file is another user's");
+        removeTree(utf8(dir));
+        fs::create_directories(dir);
+        put("a", "plain words");
+        PROCESS_INFORMATION run = startChild(kHoldVariable, utf8(dir));
+        ASSERT_NE(run.hProcess, nullptr);
+        std::vector<std::string> left;
+        for (int wait = 0; wait < 600 && left.size() < 3; ++wait) {
+            Sleep(50);
+            left = names(dir);
+        }
+        TerminateProcess(run.hProcess, 1);
+        awaitChild(run);
+        ASSERT_EQ(left.size(), 3u) << "the run never made its new file";
+        const auto given = std::find_if(left.begin(), left.end(), [&](const std::string& name) {
+            return recordTheirs ? isRunRecord(name) : isScratchName(name);
+        });
+        ASSERT_NE(given, left.end());
+        if (!giveAway(dir / fs::u8path(*given))) {
+            GTEST_SKIP() << "the system keeps no other owner given to a file of ours";
+        }
+        EXPECT_TRUE(cleanUp(dir).empty());
+        std::vector<std::string> after = left;
+        if (!recordTheirs) {
+            after.erase(std::remove_if(after.begin(), after.end(), [](const auto& name) { return isRunRecord(name); }),
+                        after.end());
+        }
+        EXPECT_EQ(names(dir), after);
+    }
 }
 
 } // namespace
