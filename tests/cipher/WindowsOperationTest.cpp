@@ -480,18 +480,27 @@ INSTANTIATE_TEST_SUITE_P(Operations, WindowsCrashSweep,
                                            Sweep{"power_cut_decode_strong_backup_wipe", true, true, true, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// What the folder holds once the run started in it (beside "a") has made its record and its new
+// file: three names; fewer where it never did, or is gone.
+class WindowsRunRecord : public WindowsOperation {
+protected:
+    std::vector<std::string> awaitNewFile(const PROCESS_INFORMATION& run) const {
+        std::vector<std::string> held;
+        for (int wait = 0; wait < 600 && held.size() < 3 && run.hProcess != nullptr; ++wait) {
+            Sleep(50);
+            held = names(dir);
+        }
+        return held;
+    }
+};
+
 // A run still at work holds its record: a later run leaves it and all it lists alone, and a name
 // of ours that no record lists stays too, even one carrying a gone run's ID. Once the run is
 // killed, what its record lists goes where a whole copy is beside it, and so does the record.
-TEST_F(WindowsOperation, OnlyWhatTheRecordOfAGoneRunListsIsCleanedUp) {
+TEST_F(WindowsRunRecord, OnlyWhatTheRecordOfAGoneRunListsIsCleanedUp) {
     put("a", "plain words");
     PROCESS_INFORMATION run = startChild(kHoldVariable, utf8(dir));
-    ASSERT_NE(run.hProcess, nullptr);
-    std::vector<std::string> before;
-    for (int wait = 0; wait < 600 && before.size() < 3; ++wait) {
-        Sleep(50);
-        before = names(dir);
-    }
+    const std::vector<std::string> before = awaitNewFile(run);
     ASSERT_EQ(before.size(), 3u) << "the run never made its new file";
     const auto record = std::find_if(before.begin(), before.end(), [](const auto& name) { return isRunRecord(name); });
     ASSERT_NE(record, before.end());
@@ -539,19 +548,14 @@ bool giveAway(const fs::path& path) {
 // Windows keeps no owner by number: whose a record and a listed file are, their owner SIDs say.
 // Another user's record is no run of ours, and nothing it lists goes, nor does it; another user's
 // file under a name our record lists stays, and the record goes.
-TEST_F(WindowsOperation, AnotherUsersRecordOrFileIsLeftAlone) {
+TEST_F(WindowsRunRecord, AnotherUsersRecordOrFileIsLeftAlone) {
     for (const bool recordTheirs : {true, false}) {
         SCOPED_TRACE(recordTheirs ? "the record is another user's" : "the listed file is another user's");
         removeTree(utf8(dir));
         fs::create_directories(dir);
         put("a", "plain words");
         PROCESS_INFORMATION run = startChild(kHoldVariable, utf8(dir));
-        ASSERT_NE(run.hProcess, nullptr);
-        std::vector<std::string> left;
-        for (int wait = 0; wait < 600 && left.size() < 3; ++wait) {
-            Sleep(50);
-            left = names(dir);
-        }
+        const std::vector<std::string> left = awaitNewFile(run);
         TerminateProcess(run.hProcess, 1);
         awaitChild(run);
         ASSERT_EQ(left.size(), 3u) << "the run never made its new file";
