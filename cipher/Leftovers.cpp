@@ -72,10 +72,11 @@ bool overwriteWithZeros(const Folder& folder, const std::string& name, const Fil
 
 // One file a record lists: gone where its run's own and a whole copy is beside it.
 std::optional<Cleaned> cleanOne(const Folder& folder, const std::set<std::string>& names, const std::string& scratch,
-                                uid_t owner) {
+                                const runRecord::Dead& dead) {
     const auto state = folder.stateOf(scratch);
     // Another name for it, another owner, or no longer a file: not only that run's own.
-    if (!state || !state->isRegular() || state->links != 1 || state->owner != owner) {
+    if (!state || !state->isRegular() || state->links != 1 ||
+        !runRecord::isRunUsersFile(folder, scratch, *state, dead)) {
         return std::nullopt;
     }
     const auto whole = wholeBeside(folder, names, scratch);
@@ -115,7 +116,7 @@ std::vector<Cleaned> cleanAfterDeadRuns(const Folder& folder, const std::vector<
                 continue;
             }
             try {
-                if (auto one = cleanOne(folder, present, listed, dead->owner)) {
+                if (auto one = cleanOne(folder, present, listed, *dead)) {
                     cleaned.push_back(std::move(*one));
                 }
             } catch (const FileError&) {

@@ -107,8 +107,9 @@ private:
         // gives is made from it, and in a deep tree it is long.
         std::once_flag joined;
         std::string path;
-        std::once_flag identified;
-        std::pair<std::uint64_t, std::uint64_t> identity;
+        // Under mutex, not a once: a failure raised from a call_once leaves it taken for good
+        // with some threading libraries (winpthreads, on Windows).
+        std::optional<std::pair<std::uint64_t, std::uint64_t>> identity;
     };
 
     // How messages name a folder: the name of the one it was opened in and its own last part, so

@@ -60,11 +60,12 @@ std::vector<std::string> Folder::names() const {
 }
 
 std::pair<std::uint64_t, std::uint64_t> Folder::identity() const {
-    std::call_once(m_held->identified, [this] {
+    const std::lock_guard<std::mutex> lock(m_held->mutex);
+    if (!m_held->identity) {
         const FileState folder = state();
-        m_held->identity = {folder.device, folder.inode};
-    });
-    return m_held->identity;
+        m_held->identity = std::make_pair(folder.device, folder.inode);
+    }
+    return *m_held->identity;
 }
 
 File Folder::openInput(const std::string& name) const {

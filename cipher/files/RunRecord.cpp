@@ -1,47 +1,20 @@
+// A run's record on Linux: made with O_EXCL, held with flock, written out with fsync.
 #include "files/RunRecord.h"
 
 #include "files/FileError.h"
-#include "files/Paths.h"
+#include "files/RunRecordFile.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <ctime>
 #include <fcntl.h>
-#include <memory>
-#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tessel::runRecord {
 
-namespace {
+namespace detail {
 
-constexpr const char* kRecordPrefix = ".tessel-run.";
-// The hex digits of a run's ID in a folder; the rest of a scratch name's tag counts its names.
-constexpr std::size_t kIdDigits = 8;
-constexpr std::size_t kTagDigits = 16;
-// Records held open at once (each holds its folder and itself open); beyond, those whose names are
-// all gone are removed, as a run leaves folder after folder of a tree behind.
-constexpr std::size_t kHeldAtMost = 64;
-
-struct Kept {
-    Folder folder;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    Descriptor fd;
-    std::string name;
-    std::string id;
-    std::uint32_t count = 0;
-};
-
-// The batch moves inputs aside on threads of its own.
-std::mutex g_mutex;
-std::vector<std::unique_ptr<Kept>> g_kept;
-
-bool writeAll(int fd, const std::string& bytes) {
+bool append(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -56,129 +29,37 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// The ID a name of ours carries in its tag; empty for any other name.
-std::string idOf(const std::string& name) {
-    return isScratchName(name) ? name.substr(name.size() - kTagDigits, kIdDigits) : std::string();
-}
-
-// Whether a name the record lists still stands in its folder.
-bool namesLeft(const Kept& kept) {
-    try {
-        const auto names = kept.folder.names();
-        return std::any_of(names.begin(), names.end(), [&](const std::string& name) { return idOf(name) == kept.id; });
-    } catch (const FileError&) {
-        return true;
-    }
-}
-
-void removeIfDone(Kept& kept) noexcept {
-    if (!namesLeft(kept)) {
-        ::unlinkat(kept.folder.descriptor(), kept.name.c_str(), 0);
-    }
-    kept.fd.reset();
-}
-
-// The record, locked and on the disk with its folder, before the first name it lists is given.
-std::unique_ptr<Kept> makeRecord(const Folder& folder, std::pair<std::uint64_t, std::uint64_t> identity) {
-    auto kept = std::make_unique<Kept>();
-    kept->folder = folder.duplicate();
-    kept->device = identity.first;
-    kept->inode = identity.second;
-    for (int attempt = 1;; ++attempt) {
-        kept->id = randomTag().substr(0, kIdDigits);
-        kept->name = kRecordPrefix + kept->id;
-        kept->fd = Descriptor(::openat(folder.descriptor(), kept->name.c_str(),
-                                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (kept->fd.get() >= 0) {
-            break;
-        }
-        if (errno != EEXIST || attempt >= ScratchNameTries) {
-            raiseErrno(Step::Create, folder.shown(kept->name));
-        }
+Descriptor makeRecord(const Folder& folder, const std::string& name, const std::string& header) {
+    Descriptor fd(
+        ::openat(folder.descriptor(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+        return fd;
     }
     // Where the system has no locks, a later run can't tell this run is gone and leaves it alone.
-    ::flock(kept->fd.get(), LOCK_EX | LOCK_NB);
-    char header[128];
-    std::snprintf(header, sizeof header, "Tessel run record\npid %ld\nstarted %lld\n", static_cast<long>(::getpid()),
-                  static_cast<long long>(std::time(nullptr)));
-    if (!writeAll(kept->fd.get(), std::string(header) + '\0') || ::fsync(kept->fd.get()) != 0) {
+    ::flock(fd.get(), LOCK_EX | LOCK_NB);
+    if (!append(fd.get(), header) || ::fsync(fd.get()) != 0) {
         const int error = errno;
-        ::unlinkat(folder.descriptor(), kept->name.c_str(), 0);
-        throw FileError(failureOf(Step::Create, folder.shown(kept->name), Reason::None, error));
+        ::unlinkat(folder.descriptor(), name.c_str(), 0);
+        throw FileError(failureOf(Step::Create, folder.shown(name), Reason::None, error));
     }
     try {
         folder.sync();
     } catch (const FileError&) {
-        ::unlinkat(folder.descriptor(), kept->name.c_str(), 0);
+        ::unlinkat(folder.descriptor(), name.c_str(), 0);
         throw;
     }
-    return kept;
+    return fd;
 }
 
-} // namespace
-
-std::string scratchNameIn(const Folder& folder, const std::string& name, bool forNewFile) {
-    std::unique_lock<std::mutex> lock(g_mutex);
-    if (g_kept.empty() && !forNewFile) {
-        // Where files can be unnamed, as on most file systems, no record is kept anywhere.
-        return scratchName(name, randomTag());
-    }
-    lock.unlock();
-    const auto identity = folder.identity();
-    lock.lock();
-    // The folder of a record is held open, so no other folder can have its number meanwhile.
-    auto found = std::find_if(g_kept.begin(), g_kept.end(), [&](const auto& kept) {
-        return kept->device == identity.first && kept->inode == identity.second;
-    });
-    if (found == g_kept.end()) {
-        if (!forNewFile) {
-            return scratchName(name, randomTag());
-        }
-        if (g_kept.size() >= kHeldAtMost) {
-            const auto done =
-                std::find_if(g_kept.begin(), g_kept.end(), [](const auto& kept) { return !namesLeft(*kept); });
-            if (done != g_kept.end()) {
-                removeIfDone(**done);
-                g_kept.erase(done);
-            }
-        }
-        g_kept.push_back(makeRecord(folder, identity));
-        found = std::prev(g_kept.end());
-    }
-    Kept& kept = **found;
-    char count[kIdDigits + 1];
-    std::snprintf(count, sizeof count, "%08x", static_cast<unsigned>(kept.count++));
-    std::string scratch = scratchName(name, kept.id + count);
-    // Written before the file stands under the name: a kill after it leaves nothing unlisted.
-    if (!writeAll(kept.fd.get(), scratch + '\0')) {
-        throw FileError(failureOf(Step::Create, folder.shown(kept.name), Reason::None, errno));
-    }
-    return scratch;
+void removeOwn(const Folder& folder, const std::string& name, Descriptor& fd) noexcept {
+    ::unlinkat(folder.descriptor(), name.c_str(), 0);
+    fd.reset();
 }
 
-void endRun() noexcept {
-    const std::lock_guard<std::mutex> lock(g_mutex);
-    for (const auto& kept : g_kept) {
-        removeIfDone(*kept);
-    }
-    g_kept.clear();
-}
-
-bool isRecordName(const std::string& name) {
-    const std::string prefix = kRecordPrefix;
-    return name.size() == prefix.size() + kIdDigits && name.compare(0, prefix.size(), prefix) == 0 &&
-           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-std::optional<Dead> takeDead(const Folder& folder, const std::string& name) {
-    if (!isRecordName(name)) {
-        return std::nullopt;
-    }
-    Dead dead;
-    dead.name = name;
+std::optional<std::string> openDead(const Folder& folder, Dead& dead) {
     dead.owner = ::geteuid();
-    dead.fd = Descriptor(::openat(folder.descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    dead.fd =
+        Descriptor(::openat(folder.descriptor(), dead.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat held {};
     // Another user's record is no run of ours: what it lists is not ours to remove.
     if (dead.fd.get() < 0 || ::fstat(dead.fd.get(), &held) != 0 || !S_ISREG(held.st_mode) ||
@@ -188,7 +69,7 @@ std::optional<Dead> takeDead(const Folder& folder, const std::string& name) {
     // Locked, it is still the one at the name: no run that ended cleaning it removed it first.
     std::optional<FileState> named;
     try {
-        named = folder.stateOf(name);
+        named = folder.stateOf(dead.name);
     } catch (const FileError&) {
     }
     if (!named || named->device != held.st_dev || named->inode != held.st_ino) {
@@ -205,20 +86,13 @@ std::optional<Dead> takeDead(const Folder& folder, const std::string& name) {
         }
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    const std::string id = name.substr(name.size() - kIdDigits);
-    // The header, then each name given, ended by a zero byte; a name cut short by a kill is no name.
-    for (std::size_t at = text.find('\0'); at != std::string::npos && at + 1 < text.size();) {
-        const std::size_t end = text.find('\0', at + 1);
-        if (end == std::string::npos) {
-            break;
-        }
-        std::string listed = text.substr(at + 1, end - at - 1);
-        if (idOf(listed) == id) {
-            dead.names.push_back(std::move(listed));
-        }
-        at = end;
-    }
-    return dead;
+    return text;
+}
+
+} // namespace detail
+
+bool isRunUsersFile(const Folder&, const std::string&, const FileState& looked, const Dead& dead) {
+    return looked.owner == dead.owner;
 }
 
 void removeDead(const Folder& folder, Dead& dead) noexcept {

@@ -41,6 +41,9 @@ struct Dead {
 /// The record name in folder when its run is gone (its lock is free), locked now; nothing when
 /// the run is alive, the record is not one, or the system can't tell (no locks).
 std::optional<Dead> takeDead(const Folder& folder, const std::string& name);
+/// Whether the file looked at under name in folder (looked: its state then) is the user's whose run
+/// left dead: no other user's file can be that run's own.
+bool isRunUsersFile(const Folder& folder, const std::string& name, const FileState& looked, const Dead& dead);
 /// Removes the record of a run that is gone, while the name still leads to it.
 void removeDead(const Folder& folder, Dead& dead) noexcept;
 

@@ -1,15 +1,21 @@
 // The operation on one file over the Windows side of the file layer, run on Windows or under
 // wine: the same Encode and Decode as on Linux, every failing call of the layer in turn, names
-// of any script beyond 260 characters. Wine keeps its files on a Linux file system, so what
-// depends on NTFS (named streams) is checked for the answer each kind of volume must give.
+// of any script beyond 260 characters, and what a later run cleans up after one that was killed
+// or cut off. Wine keeps its files on a Linux file system, so what depends on NTFS (named
+// streams) is checked for the answer each kind of volume must give.
+#include "Leftovers.h"
 #include "TestSupport.h"
 #include "files/FileLayer.h"
+#include "files/RunRecord.h"
 #include "files/windows/WindowsCalls.h"
+#include "files/windows/WindowsFacts.h"
 #include "operation/Operation.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <aclapi.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -83,7 +89,11 @@ protected:
         // A cheap password hash: the test is of the files, not of the hash's cost.
         keyring = std::make_shared<StrongKeyring>(StrongCost{StrongLimits::MinPasses, StrongLimits::MinMemoryKiB});
     }
-    void TearDown() override { removeTree(utf8(dir)); }
+    void TearDown() override {
+        // The run ends here: its records go, and with them what they hold open.
+        runRecord::endRun();
+        removeTree(utf8(dir));
+    }
 
     // The C++ library's remove_all stops at Windows' old 260 characters; the file layer doesn't.
     static void removeTree(const std::string& path) {
@@ -122,9 +132,12 @@ protected:
         return found;
     }
 
+    // One operation as a run of its own, which ends with it.
     OperationResult run(Action action, const std::string& in, const std::string& out, bool strong,
                         bool backupAndWipe = false) const {
-        return Operation(request(action, in, out, strong, backupAndWipe)).run();
+        OperationResult result = Operation(request(action, in, out, strong, backupAndWipe)).run();
+        runRecord::endRun();
+        return result;
     }
     Request request(Action action, const std::string& in, const std::string& out, bool strong,
                     bool backupAndWipe) const {
@@ -222,6 +235,8 @@ struct Sweep {
     bool decode;
     bool strong;
     bool backupAndWipe;
+    // Ended as a power cut ends it, the hidden new file left where a kill removes it.
+    bool powerCut = false;
 };
 
 // An operation stopped at each call of the file layer in turn, in one of the ways a sweep chooses.
@@ -291,11 +306,13 @@ TEST_P(WindowsFaultSweep, EveryFailingCallKeepsTheDataWhole) {
             fired = FaultInjection::fired();
             FaultInjection::disarm();
         }
+        runRecord::endRun();
         for (const std::string& name : names(dir)) {
-            // An input overwritten already that could not be removed stays under our name, and is said.
-            const bool wipedAndSaid =
-                isScratchName(name) && (result.message == QuarnelMessages::MsgWipedNotRemoved ||
-                                        result.message == QuarnelMessages::MsgPartlyWipedNotRemoved);
+            // An input overwritten already that could not be removed stays under our name, and is
+            // said; the run's record stays with it, for a later run to clean it up.
+            const bool wipedAndSaid = (isScratchName(name) || isRunRecord(name)) &&
+                                      (result.message == QuarnelMessages::MsgWipedNotRemoved ||
+                                       result.message == QuarnelMessages::MsgPartlyWipedNotRemoved);
             EXPECT_TRUE(name == in || name == out || name == "backup" || wipedAndSaid) << name << ": " << said(result);
         }
         if (!has(out)) {
@@ -318,14 +335,25 @@ INSTANTIATE_TEST_SUITE_P(Operations, WindowsFaultSweep,
                          [](const auto& row) { return std::string(row.param.name); });
 
 // The process ended at every call of the layer in turn, as a kill or a power cut would end it: a
-// child of this test program runs the operation (TESSEL_CRASH_AT names the call, the folder and
-// the case) and ends at that call. Whatever the moment, the input is whole or the output is, and
-// no hidden new file is left: Windows removes one marked for removal with the process.
+// child of this test program runs the operation (TESSEL_CRASH_AT names the call, the case and the
+// folder) and ends at that call. Whatever the moment, the input is whole or the output is. A kill
+// leaves no hidden new file (Windows removes one marked for removal with the process); a power
+// cut does. Either may leave an input moved aside, and the run's records say what is that run's
+// own: the next run cleans up what a whole copy stands beside.
 constexpr const char* kCrashVariable = "TESSEL_CRASH_AT";
+// A run that stays at work with a new file in the folder this names until it is killed.
+constexpr const char* kHoldVariable = "TESSEL_HOLD_IN";
 
 class CrashChild : public ::testing::Environment {
 public:
     void SetUp() override {
+        if (const char* folder = std::getenv(kHoldVariable)) {
+            winfacts::leaveNewFilesAsAPowerCut(true);
+            NewFile file = NewFile::createIn(Folder::open(nullptr, folder, folder), "a.Tessel");
+            // Killed long before; never left behind should the test itself be gone.
+            Sleep(120'000);
+            std::_Exit(1);
+        }
         const char* asked = std::getenv(kCrashVariable);
         if (asked == nullptr) {
             return;
@@ -334,27 +362,29 @@ public:
         std::uint64_t call = 0;
         int decode = 0;
         int strong = 0;
+        int powerCut = 0;
         std::string folder;
-        in >> call >> decode >> strong >> std::ws;
+        in >> call >> decode >> strong >> powerCut >> std::ws;
         std::getline(in, folder);
+        winfacts::leaveNewFilesAsAPowerCut(powerCut != 0);
         auto keyring = std::make_shared<StrongKeyring>(StrongCost{StrongLimits::MinPasses, StrongLimits::MinMemoryKiB});
         Operation operation(requestIn(fs::u8path(folder), keyring, decode != 0 ? Action::Decode : Action::Encode,
                                       decode != 0 ? "doc.Tessel" : "doc", decode != 0 ? "doc" : "doc.Tessel",
                                       strong != 0, true));
         FaultInjection::armCrash(call);
         operation.run();
+        // As the program ends a run.
+        runRecord::endRun();
         std::_Exit(0);
     }
 };
 
 [[maybe_unused]] const auto* const g_crashChild = ::testing::AddGlobalTestEnvironment(new CrashChild);
 
-// Runs this program as the child that ends at call n; its exit status. It is given one test to
-// run, so that its environment is set up (and ends it) at all.
-DWORD runCrashChild(std::uint64_t n, bool decode, bool strong, const fs::path& dir) {
-    const std::string asked =
-        std::to_string(n) + " " + (decode ? "1" : "0") + " " + (strong ? "1" : "0") + " " + utf8(dir);
-    SetEnvironmentVariableA(kCrashVariable, asked.c_str());
+// Starts this program as a child told what to do by variable (set to value for it alone). It is
+// given one test to run, so that its environment is set up (and ends it) at all.
+PROCESS_INFORMATION startChild(const char* variable, const std::string& value) {
+    SetEnvironmentVariableA(variable, value.c_str());
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring line =
@@ -364,36 +394,80 @@ DWORD runCrashChild(std::uint64_t n, bool decode, bool strong, const fs::path& d
     // Without standard streams: what the child's test runner says is of no interest.
     startup.dwFlags = STARTF_USESTDHANDLES;
     PROCESS_INFORMATION child{};
+    if (CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child) == 0) {
+        child = PROCESS_INFORMATION{};
+    }
+    SetEnvironmentVariableA(variable, nullptr);
+    return child;
+}
+
+// The child's exit status once it is gone (1000 where it never started).
+DWORD awaitChild(PROCESS_INFORMATION& child) {
     DWORD status = 1000;
-    if (CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child) != 0) {
+    if (child.hProcess != nullptr) {
         WaitForSingleObject(child.hProcess, INFINITE);
         GetExitCodeProcess(child.hProcess, &status);
         CloseHandle(child.hThread);
         CloseHandle(child.hProcess);
     }
-    SetEnvironmentVariableA(kCrashVariable, nullptr);
+    child = PROCESS_INFORMATION{};
     return status;
+}
+
+// Runs this program as the child that ends at call n; its exit status.
+DWORD runCrashChild(std::uint64_t n, const Sweep& c, const fs::path& dir) {
+    PROCESS_INFORMATION child =
+        startChild(kCrashVariable, std::to_string(n) + " " + (c.decode ? "1" : "0") + " " + (c.strong ? "1" : "0") +
+                                       " " + (c.powerCut ? "1" : "0") + " " + utf8(dir));
+    return awaitChild(child);
+}
+
+// What the next run over the folder at path cleans up there.
+std::vector<Cleaned> cleanUp(const fs::path& path) {
+    const Folder folder = Folder::open(nullptr, utf8(path), utf8(path));
+    return cleanAfterDeadRuns(folder, folder.names());
 }
 
 class WindowsCrashSweep : public SweepTest {};
 
-TEST_P(WindowsCrashSweep, AProcessEndedAtAnyCallLosesNothingAndLeavesNothing) {
+TEST_P(WindowsCrashSweep, AProcessEndedAtAnyCallLosesNothingAndTheNextRunCleansUp) {
     const Sweep c = GetParam();
     prepare();
+    // How often the new file was left hidden, and what the next runs cleaned up.
+    std::size_t newFilesLeft = 0;
+    std::size_t cleaned = 0;
     for (std::uint64_t n = 1;; ++n) {
         SCOPED_TRACE("ended at call " + std::to_string(n));
         reset(n);
-        const DWORD status = runCrashChild(n, c.decode, c.strong, dir);
+        const DWORD status = runCrashChild(n, c, dir);
         ASSERT_TRUE(status == 0 || status == FaultInjection::CrashExitStatus) << status;
         for (const std::string& name : names(dir)) {
-            // An input overwritten in part stays under our name: the output holds its data then.
-            const bool wipedAside = isScratchName(name) && has(out);
-            EXPECT_TRUE(name == in || name == out || name == "backup" || wipedAside) << name;
+            newFilesLeft += isScratchName(name) && scratchNameSource(name) == out ? 1 : 0;
+            // An input overwritten in part stays under our name, the output whole beside it; the
+            // hidden new file stays after a power cut; the record of a run that did not end.
+            const bool ours = (isScratchName(name) && (has(out) || c.powerCut)) || (isRunRecord(name) && status != 0);
+            EXPECT_TRUE(name == in || name == out || name == "backup" || ours) << name;
+        }
+        // Beside each file of ours here stands a whole copy: all of it goes, and the records.
+        cleaned += cleanUp(dir).size();
+        for (const std::string& name : names(dir)) {
+            EXPECT_TRUE(name == in || name == out || name == "backup") << "after the next run: " << name;
+        }
+        if (has("backup")) {
+            // A backup not yet named has no whole copy beside it: it stays, for the walk to name.
+            cleanUp(dir / "backup");
+            for (const std::string& name : names(dir / "backup")) {
+                EXPECT_TRUE(name == "copy" || (c.powerCut && isScratchName(name) && !has("backup/copy")))
+                    << "after the next run: backup/" << name;
+            }
         }
         expectDataWhole();
         if (status == 0) {
             EXPECT_FALSE(has(in));
             EXPECT_GT(n, 10u);
+            // Only a power cut leaves the new file; each leaves an input moved aside at times.
+            EXPECT_EQ(newFilesLeft > 0, c.powerCut) << newFilesLeft;
+            EXPECT_GT(cleaned, newFilesLeft);
             return;
         }
     }
@@ -401,8 +475,106 @@ TEST_P(WindowsCrashSweep, AProcessEndedAtAnyCallLosesNothingAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Operations, WindowsCrashSweep,
                          ::testing::Values(Sweep{"decode_backup_wipe", true, false, true},
-                                           Sweep{"encode_strong_backup_wipe", false, true, true}),
+                                           Sweep{"encode_strong_backup_wipe", false, true, true},
+                                           Sweep{"power_cut_encode_backup_wipe", false, false, true, true},
+                                           Sweep{"power_cut_decode_strong_backup_wipe", true, true, true, true}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// What the folder holds once the run started in it (beside "a") has made its record and its new
+// file: three names; fewer where it never did, or is gone.
+class WindowsRunRecord : public WindowsOperation {
+protected:
+    std::vector<std::string> awaitNewFile(const PROCESS_INFORMATION& run) const {
+        std::vector<std::string> held;
+        for (int wait = 0; wait < 600 && held.size() < 3 && run.hProcess != nullptr; ++wait) {
+            Sleep(50);
+            held = names(dir);
+        }
+        return held;
+    }
+};
+
+// A run still at work holds its record: a later run leaves it and all it lists alone, and a name
+// of ours that no record lists stays too, even one carrying a gone run's ID. Once the run is
+// killed, what its record lists goes where a whole copy is beside it, and so does the record.
+TEST_F(WindowsRunRecord, OnlyWhatTheRecordOfAGoneRunListsIsCleanedUp) {
+    put("a", "plain words");
+    PROCESS_INFORMATION run = startChild(kHoldVariable, utf8(dir));
+    const std::vector<std::string> before = awaitNewFile(run);
+    ASSERT_EQ(before.size(), 3u) << "the run never made its new file";
+    const auto record = std::find_if(before.begin(), before.end(), [](const auto& name) { return isRunRecord(name); });
+    ASSERT_NE(record, before.end());
+    EXPECT_TRUE(cleanUp(dir).empty());
+    EXPECT_EQ(names(dir), before) << "a live run's record and files are its own";
+
+    TerminateProcess(run.hProcess, 1);
+    awaitChild(run);
+    // The gone run's ID, on a name its record never listed.
+    const std::string unlisted = scratchName("a.Tessel", record->substr(record->size() - 8) + "ffffffff");
+    put(unlisted, "not listed");
+    const auto cleaned = cleanUp(dir);
+    ASSERT_EQ(cleaned.size(), 1u);
+    EXPECT_EQ(cleaned[0].what, Cleaned::What::PlainCopyWiped);
+    std::vector<std::string> left{"a", unlisted};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(names(dir), left);
+    EXPECT_EQ(get(unlisted), "not listed");
+    EXPECT_EQ(get("a"), "plain words");
+}
+
+// Gives what stands at path to the built-in Users group, as another user's file would be owned;
+// false where the system won't let us.
+bool giveAway(const fs::path& path) {
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID users = nullptr;
+    if (AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS, 0, 0, 0, 0, 0, 0,
+                                 &users) == 0) {
+        return false;
+    }
+    std::wstring name = path.wstring();
+    bool given = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, users, nullptr, nullptr,
+                                       nullptr) == ERROR_SUCCESS;
+    // Asked again: a system may say yes and keep no owner it is given (wine on a Linux file system).
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    given = given && GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                                           nullptr, nullptr, &descriptor) == ERROR_SUCCESS;
+    given = given && owner != nullptr && EqualSid(owner, users) != 0;
+    LocalFree(descriptor);
+    FreeSid(users);
+    return given;
+}
+
+// Windows keeps no owner by number: whose a record and a listed file are, their owner SIDs say.
+// Another user's record is no run of ours, and nothing it lists goes, nor does it; another user's
+// file under a name our record lists stays, and the record goes.
+TEST_F(WindowsRunRecord, AnotherUsersRecordOrFileIsLeftAlone) {
+    for (const bool recordTheirs : {true, false}) {
+        SCOPED_TRACE(recordTheirs ? "the record is another user's" : "the listed file is another user's");
+        removeTree(utf8(dir));
+        fs::create_directories(dir);
+        put("a", "plain words");
+        PROCESS_INFORMATION run = startChild(kHoldVariable, utf8(dir));
+        const std::vector<std::string> left = awaitNewFile(run);
+        TerminateProcess(run.hProcess, 1);
+        awaitChild(run);
+        ASSERT_EQ(left.size(), 3u) << "the run never made its new file";
+        const auto given = std::find_if(left.begin(), left.end(), [&](const std::string& name) {
+            return recordTheirs ? isRunRecord(name) : isScratchName(name);
+        });
+        ASSERT_NE(given, left.end());
+        if (!giveAway(dir / fs::u8path(*given))) {
+            GTEST_SKIP() << "the system keeps no other owner given to a file of ours";
+        }
+        EXPECT_TRUE(cleanUp(dir).empty());
+        std::vector<std::string> after = left;
+        if (!recordTheirs) {
+            after.erase(std::remove_if(after.begin(), after.end(), [](const auto& name) { return isRunRecord(name); }),
+                        after.end());
+        }
+        EXPECT_EQ(names(dir), after);
+    }
+}
 
 } // namespace
 } // namespace tessel

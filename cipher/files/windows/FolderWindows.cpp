@@ -6,6 +6,7 @@
 #include "files/FaultInjection.h"
 #include "files/FileError.h"
 #include "files/Paths.h"
+#include "files/RunRecord.h"
 #include "files/windows/WindowsCalls.h"
 #include "files/windows/WindowsFacts.h"
 
@@ -145,7 +146,8 @@ std::string Folder::moveAside(const std::string& name) const {
     FaultInjection::checkpoint(Step::Remove, shown(name));
     const std::string source = winfacts::pathIn(descriptor(), name, Step::Remove, shown(name));
     for (int attempt = 1;; ++attempt) {
-        std::string aside = scratchName(name, randomTag());
+        // Listed in the run's record where the folder has one: there, a later run may clean it up.
+        std::string aside = runRecord::scratchNameIn(*this, name, false);
         if (win::renamePath(source, winfacts::pathIn(descriptor(), aside, Step::Remove, shown(name))) == 0) {
             return aside;
         }

@@ -1,11 +1,13 @@
 // NewFile on Windows: a hidden file under a name of its own beside the output, marked for removal
-// from its first moment, so that a kill or a power cut leaves nothing of it; publishing unmarks
-// it and renames it by its handle, never over an existing name.
+// from its first moment, so that a kill leaves nothing of it; publishing unmarks it and renames it
+// by its handle, never over an existing name. The mark does not outlive a power cut: the name is
+// listed in the run's record first, so that a later run knows the file for this one's.
 #include "files/NewFile.h"
 
 #include "files/FaultInjection.h"
 #include "files/FileError.h"
 #include "files/Paths.h"
+#include "files/RunRecord.h"
 #include "files/windows/WindowsCalls.h"
 #include "files/windows/WindowsFacts.h"
 
@@ -13,13 +15,24 @@
 
 namespace tessel {
 
+namespace {
+
+// Test seam: new files as a power cut leaves them.
+bool g_leaveAsAPowerCut = false;
+
+} // namespace
+
+void winfacts::leaveNewFilesAsAPowerCut(bool leave) {
+    g_leaveAsAPowerCut = leave;
+}
+
 NewFile NewFile::createIn(const Folder& folder, const std::string& name) {
     const std::string shown = folder.shown(name);
     FaultInjection::checkpoint(Step::Create, shown);
     const std::string where = winfacts::folderPath(folder.descriptor(), Step::Create, shown);
     for (int attempt = 1;; ++attempt) {
-        std::string scratch = scratchName(name, randomTag());
-        win::Handle handle = win::createHidden(where, scratch);
+        std::string scratch = runRecord::scratchNameIn(folder, name, true);
+        win::Handle handle = win::createHidden(where, scratch, !g_leaveAsAPowerCut);
         if (handle.isOpen()) {
             const int fd = win::descriptorOf(std::move(handle));
             if (fd < 0) {

@@ -302,14 +302,14 @@ int setBasicFacts(void* file, const BasicFacts& facts) {
     return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0 ? 0 : failWithLastError();
 }
 
-Handle createHidden(const std::string& folder, const std::string& name) {
+Handle createHidden(const std::string& folder, const std::string& name, bool markForRemoval) {
     const auto path = longPath(folder + "\\" + name);
     if (!path) {
         return Handle();
     }
     Handle file = handleOf(CreateFileW(path->c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                                        CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
-    if (file.isOpen() && !setDeleteOnClose(file.get(), true)) {
+    if (file.isOpen() && markForRemoval && !setDeleteOnClose(file.get(), true)) {
         // A file system that can't mark it: it goes now, by the name we just made it under.
         const int error = errnoOf(GetLastError());
         file.reset();

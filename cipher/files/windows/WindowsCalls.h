@@ -98,7 +98,8 @@ int setBasicFacts(void* file, const BasicFacts& facts);
 /// Makes a new file beside the output in folder (UTF-8), under name: hidden, for reading and
 /// writing, and marked for removal, so that it is gone when its handle closes (or the process
 /// ends) unless publish named it first. Fails with EEXIST rather than open an existing name.
-Handle createHidden(const std::string& folder, const std::string& name);
+/// Unmarked (markForRemoval false) it stays as a power cut leaves one: for tests.
+Handle createHidden(const std::string& folder, const std::string& name, bool markForRemoval = true);
 /// Gives the hidden file its final name (a full path, UTF-8) in the same folder; never replaces
 /// what stands there (EEXIST, the file then still marked for removal), unless told to replace.
 /// Unmarks it and shows it.
@@ -140,6 +141,26 @@ struct HandleFacts {
     std::uint32_t links = 0;
 };
 std::optional<HandleFacts> factsOf(void* file);
+
+// A run's record of the hidden names it gives (WindowsRecordCalls.cpp).
+
+/// Creates the record at path, hidden, never opening or following what stands there (EEXIST),
+/// each write through to the disk before it returns. While this handle is open no other may
+/// write, rename or remove the file; reading it is shared.
+Handle createRecord(const std::string& path);
+/// Opens the existing record at path as itself (a regular file) to read and remove it, sharing
+/// only reading: fails (EBUSY) while its run still holds it, and holds it from other runs.
+Handle openRecord(const std::string& path);
+/// Takes the record's lock (a byte far past its data) without waiting; false (EBUSY) while another
+/// handle holds it. Windows lets it go with the handle, and with the process.
+bool lockRecord(void* file);
+/// Writes up to n bytes at the handle's own position, which moves on; the count or -1 with errno.
+long long writeOn(void* file, const void* buffer, std::size_t n);
+/// Opens the regular file at path as itself, only to look at its facts and whose it is.
+Handle openToLookAtOwner(const std::string& path);
+/// Whether the open file's owner is the user this process runs as, or the owner it gives the
+/// files it makes; false where it can't be told.
+bool ownedByThisUser(void* file);
 
 // The calls by name, for the held folder's files (WindowsPaths.cpp).
 

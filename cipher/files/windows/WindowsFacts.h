@@ -31,5 +31,8 @@ std::string pathIn(int folder, const std::string& name, Step step, const std::st
 int setReadOnly(void* handle, bool readOnly);
 /// Gives the file these access and modification dates (its creation date kept).
 int setTimes(void* handle, const struct timespec& accessed, const struct timespec& modified);
+/// Test seam: new files made without the mark for removal, so that the end of the process leaves
+/// them behind as a power cut would.
+void leaveNewFilesAsAPowerCut(bool leave);
 
 } // namespace tessel::winfacts
