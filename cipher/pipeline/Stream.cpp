@@ -2,6 +2,7 @@
 
 #include "files/FileLayer.h"
 #include "fixed/LockedHeader.h"
+#include "pipeline/PerThread.h"
 #include "pipeline/ReaderBeside.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ enum class RunBuffer : std::size_t { Pump, Compare, SourceKept };
 // every file of a batch cost more than the small file's own work: one for each file sameAfter
 // compares, and a copy of what pump read from a small source.
 std::uint8_t* runBuffer(RunBuffer which) {
-    thread_local std::array<std::unique_ptr<std::uint8_t[]>, 3> kept;
+    auto& kept = perThread<std::array<std::unique_ptr<std::uint8_t[]>, 3>>();
     auto& buffer = kept[static_cast<std::size_t>(which)];
     if (!buffer) {
         buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kRunBufferSize);

@@ -3,6 +3,7 @@
 #include "strong/StrongRuns.h"
 
 #include "files/FileLayer.h"
+#include "pipeline/PerThread.h"
 #include "pipeline/RunPipeline.h"
 #include "secure/Sodium.h"
 #include "strong/ChunkCipher.h"
@@ -31,7 +32,7 @@ struct RunBuffers {
     std::vector<std::uint8_t> sealed;
 
     static RunBuffers& forChunks(std::size_t chunkSize) {
-        thread_local RunBuffers kept;
+        RunBuffers& kept = perThread<RunBuffers>();
         const std::size_t plainSize = chunksPerRun(chunkSize) * chunkSize;
         if (kept.plain.size() < plainSize) {
             kept.plain = sodium::Secret(plainSize);

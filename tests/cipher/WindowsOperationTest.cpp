@@ -5,6 +5,7 @@
 // streams) is checked for the answer each kind of volume must give.
 #include "Leftovers.h"
 #include "TestSupport.h"
+#include "batch/Batch.h"
 #include "files/FileLayer.h"
 #include "files/RunRecord.h"
 #include "files/windows/WindowsCalls.h"
@@ -192,6 +193,57 @@ INSTANTIATE_TEST_SUITE_P(Formats, WindowsRoundTrip,
                          ::testing::Values(Kind{"fixed", false, false}, Kind{"fixed_backup_wipe", false, true},
                                            Kind{"strong", true, false}, Kind{"strong_backup_wipe", true, true}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A batch on Windows, fixed and strong: small files and middle-sized ones (written ahead on the
+// batch's writers) locked and opened again in groups, each told in order and given back byte for
+// byte; the folder's one record goes once the run ends, and nothing else is left.
+TEST_F(WindowsOperation, ABatchLocksAndOpensEveryFileInItsGroup) {
+    constexpr std::size_t kFiles = 12;
+    std::vector<std::string> plains;
+    for (std::size_t i = 0; i < kFiles; ++i) {
+        plains.push_back(test::vectorPlain(i % 2 == 0 ? 300 + i : 70'000 + i));
+    }
+    for (const bool strong : {false, true}) {
+        SCOPED_TRACE(strong ? "strong" : "fixed");
+        std::vector<std::string> plainNames;
+        std::vector<std::string> lockedNames;
+        for (std::size_t i = 0; i < kFiles; ++i) {
+            plainNames.push_back("f" + std::to_string(i + 10));
+            lockedNames.push_back(plainNames.back() + ".Tessel");
+            put(plainNames.back(), plains[i]);
+        }
+        std::sort(plainNames.begin(), plainNames.end());
+        std::sort(lockedNames.begin(), lockedNames.end());
+        for (const Action action : {Action::Encode, Action::Decode}) {
+            const bool encoding = action == Action::Encode;
+            std::vector<std::size_t> told;
+            {
+                Batch::Limits limits;
+                limits.files = 5;
+                Batch batch(
+                    [&](std::size_t index, const OperationResult& result) {
+                        EXPECT_EQ(result.kind, OperationResult::Kind::Done) << index << ": " << said(result);
+                        told.push_back(index);
+                    },
+                    limits);
+                for (std::size_t i = 0; i < kFiles; ++i) {
+                    const std::string plain = "f" + std::to_string(i + 10);
+                    batch.add(request(action, encoding ? plain : plain + ".Tessel",
+                                      encoding ? plain + ".Tessel" : plain, strong, false));
+                }
+                batch.finish();
+            }
+            runRecord::endRun();
+            ASSERT_EQ(told.size(), kFiles);
+            EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+            EXPECT_EQ(names(dir), encoding ? lockedNames : plainNames);
+        }
+        for (std::size_t i = 0; i < kFiles; ++i) {
+            EXPECT_TRUE(get("f" + std::to_string(i + 10)) == plains[i]) << i;
+            removeIfExists(utf8(dir / ("f" + std::to_string(i + 10))));
+        }
+    }
+}
 
 TEST_F(WindowsOperation, AnExistingOutputIsNeverReplaced) {
     put("doc", "the user's words");
