@@ -446,7 +446,12 @@ PROCESS_INFORMATION startChild(const char* variable, const std::string& value) {
     // Without standard streams: what the child's test runner says is of no interest.
     startup.dwFlags = STARTF_USESTDHANDLES;
     PROCESS_INFORMATION child{};
-    if (CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child) == 0) {
+    // Wine now and then fails to start a program at all (CreateProcess itself fails, the child
+    // never runs): only that is tried again, twice at most; a child that ran is never run again.
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        if (CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child) != 0) {
+            break;
+        }
         child = PROCESS_INFORMATION{};
     }
     SetEnvironmentVariableA(variable, nullptr);
