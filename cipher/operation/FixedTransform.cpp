@@ -113,16 +113,15 @@ bool headersAsMeant(File& out, const TwoLayers& layers, const LockedHeader& inne
     return readOuter.bytes() == outer.bytes() && readInner.bytes() == inner.bytes();
 }
 
-// Whether the new file gives back what was read: Encode's own headers as meant, and the locked
-// body, unlocked, the plain bytes (what the input gave is still at hand for a small file; the new
-// file is always read).
-// A new file still being written (written) is read as far as the writing has come.
+// Whether a small file's new file gives back what was read, once it is written: Encode's own
+// headers as meant, and the locked body, unlocked, the plain bytes (what the input gave is still
+// at hand; the new file is always read).
 bool readBackMatches(bool encoding, File& input, File& out, const TwoLayers& layers, const LockedHeader& inner,
                      const LockedHeader& outer, std::uint64_t plainSize, const Pumped& pumped,
-                     const ChunkDone& progress, WrittenSoFar* written = nullptr) {
+                     const ChunkDone& progress) {
     File& locked = encoding ? out : input;
     File& plain = encoding ? input : out;
-    if (encoding && !headersAsMeant(out, layers, inner, outer, written)) {
+    if (encoding && !headersAsMeant(out, layers, inner, outer, nullptr)) {
         return false;
     }
     KnownBytes known;
@@ -130,7 +129,7 @@ bool readBackMatches(bool encoding, File& input, File& out, const TwoLayers& lay
     return sameAfter(
         locked, LockedHeader::BothHeaders,
         [&layers](std::uint8_t* data, std::size_t n, std::uint64_t offset) { layers.unlock(data, n, offset); }, plain,
-        0, plainSize, progress, known, encoding ? written : nullptr, encoding ? nullptr : written);
+        0, plainSize, progress, known);
 }
 
 // Both headers as they stand at the start of the locked file.

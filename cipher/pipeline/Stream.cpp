@@ -109,31 +109,24 @@ Pumped pump(File& source, std::uint64_t sourceOffset, File& target, const ChunkT
 }
 
 bool sameAfter(File& a, std::uint64_t aOffset, const ChunkTransform& transform, File& b, std::uint64_t bOffset,
-               std::uint64_t length, const ChunkDone& done, const KnownBytes& known, WrittenSoFar* aWritten,
-               WrittenSoFar* bWritten) {
+               std::uint64_t length, const ChunkDone& done, const KnownBytes& known) {
     std::uint8_t* const fromA = runBuffer(RunBuffer::Pump);
     std::uint8_t* const fromB = runBuffer(RunBuffer::Compare);
     // The bytes of one file for a run: given, or read; the last run asks for a byte more, which
     // must not be there.
     const auto fetch = [length](File& file, std::uint64_t offset, std::span<const std::uint8_t> given,
-                                WrittenSoFar* written, std::uint8_t* into, std::uint64_t at, std::size_t n) {
+                                std::uint8_t* into, std::uint64_t at, std::size_t n) {
         if (given.data() != nullptr && given.size() == length) {
             std::memcpy(into, given.data() + at, n);
             return true;
         }
         const bool last = at + n == length;
-        if (written != nullptr) {
-            // The byte after the last one is there only if the writer wrote too much: it is
-            // waited for until the writer ends.
-            written->await(offset + at + n + (last ? 1 : 0));
-        }
         return file.readAtLeast(into, last ? std::max<std::size_t>(n, 1) : n, last ? n + 1 : n, offset + at) == n;
     };
     std::uint64_t compared = 0;
     do {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kIoChunk, length - compared));
-        if (!fetch(a, aOffset, known.a, aWritten, fromA, compared, n) ||
-            !fetch(b, bOffset, known.b, bWritten, fromB, compared, n)) {
+        if (!fetch(a, aOffset, known.a, fromA, compared, n) || !fetch(b, bOffset, known.b, fromB, compared, n)) {
             return false;
         }
         transform(fromA, n, compared);
@@ -141,11 +134,6 @@ bool sameAfter(File& a, std::uint64_t aOffset, const ChunkTransform& transform, 
             return false;
         }
         compared += n;
-        for (const auto& [written, offset] : {std::pair{aWritten, aOffset}, std::pair{bWritten, bOffset}}) {
-            if (written != nullptr) {
-                written->consumed(offset + compared);
-            }
-        }
         done(n);
     } while (compared < length);
     return true;

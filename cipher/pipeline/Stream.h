@@ -66,9 +66,7 @@ struct KnownBytes {
 /// Reads length bytes of a and of b from their offsets (or takes those given in known),
 /// transforms a's runs, and tells whether they then hold the same bytes, and whether each file
 /// read ends right there. Raises FileError.
-/// A file still being written (aWritten, bWritten) is read as far as the writer has come.
 bool sameAfter(File& a, std::uint64_t aOffset, const ChunkTransform& transform, File& b, std::uint64_t bOffset,
-               std::uint64_t length, const ChunkDone& done, const KnownBytes& known = {},
-               WrittenSoFar* aWritten = nullptr, WrittenSoFar* bWritten = nullptr);
+               std::uint64_t length, const ChunkDone& done, const KnownBytes& known = {});
 
 } // namespace tessel
